@@ -1,0 +1,34 @@
+# Shared compile settings for every target of the project.
+add_library(camfw_options INTERFACE)
+target_compile_options(camfw_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+  -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
+  -Wnull-dereference -Wimplicit-fallthrough -Wformat=2)
+if(CAMFW_WERROR)
+  target_compile_options(camfw_options INTERFACE -Werror)
+endif()
+if(CAMFW_SANITIZE)
+  target_compile_options(camfw_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(camfw_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_include_directories(camfw_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(camfw_options INTERFACE
+  CAMFW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  QT_NO_KEYWORDS)
+
+# camfw_library(name SOURCES ... DEPS ...)
+function(camfw_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC camfw_options ${ARG_DEPS})
+endfunction()
+
+# camfw_gtest(name SOURCES ... DEPS ... [LABELS ...])
+function(camfw_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE camfw_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CAMFW_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures"
+    LABELS "${ARG_LABELS}")
+endfunction()

@@ -1,0 +1,16 @@
+#pragma once
+// The subcommands of `camfw`, one file each. Each takes the arguments after its name and
+// returns the exit status.
+#include <string>
+#include <vector>
+
+namespace camfw::cli {
+
+int cmd_list(std::vector<std::string> args);       // cmd_list.cpp
+int cmd_inspect(std::vector<std::string> args);    // cmd_inspect.cpp
+int cmd_catalogue(std::vector<std::string> args);  // cmd_catalogue.cpp
+int cmd_pack(std::vector<std::string> args);       // cmd_pack.cpp
+int cmd_dump(std::vector<std::string> args);       // cmd_dump.cpp
+int cmd_update(std::vector<std::string> args);     // cmd_update.cpp
+
+}  // namespace camfw::cli

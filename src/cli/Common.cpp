@@ -1,0 +1,171 @@
+#include "cli/Common.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdlib>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "device/libusb/LibusbHost.h"
+#include "device/usb/UsbHost.h"
+#include "sim/SimHost.h"
+
+#ifndef CAMFW_DATA_DIR
+#define CAMFW_DATA_DIR "/usr/local/share/camfw"
+#endif
+#ifndef CAMFW_CONFIG_DIR
+#define CAMFW_CONFIG_DIR "/usr/local/etc/camfw"
+#endif
+
+namespace camfw::cli {
+namespace {
+std::shared_ptr<sim::SimHost> gSimHost;
+}
+
+Args::Args(std::vector<std::string> args, std::string usage)
+    : args_(std::move(args)), used_(args_.size(), false), usage_(std::move(usage)) {
+  for (std::size_t i = 0; i < args_.size(); ++i) {
+    if (args_[i] == "--") break;
+    if (args_[i] == "--help" || args_[i] == "-h") {
+      help_ = true;
+      used_[i] = true;
+    }
+  }
+}
+
+bool Args::flag(const std::string& name) {
+  bool found = false;
+  for (std::size_t i = 0; i < args_.size(); ++i) {
+    if (args_[i] == "--") break;
+    if (!used_[i] && args_[i] == "--" + name) {
+      used_[i] = true;
+      found = true;
+    }
+  }
+  return found;
+}
+
+std::vector<std::string> Args::values(const std::string& name) {
+  std::vector<std::string> out;
+  const std::string opt = "--" + name;
+  for (std::size_t i = 0; i < args_.size(); ++i) {
+    if (args_[i] == "--") break;
+    if (used_[i]) continue;
+    if (args_[i] == opt) {
+      used_[i] = true;
+      if (i + 1 < args_.size()) {
+        used_[i + 1] = true;
+        out.push_back(args_[++i]);
+      } else if (error_.empty()) {
+        error_ = opt + " needs a value";
+      }
+    } else if (args_[i].rfind(opt + "=", 0) == 0) {
+      used_[i] = true;
+      out.push_back(args_[i].substr(opt.size() + 1));
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> Args::value(const std::string& name) {
+  std::vector<std::string> all = values(name);
+  if (all.empty()) return std::nullopt;
+  if (all.size() > 1 && error_.empty()) error_ = "--" + name + " given more than once";
+  return all.back();
+}
+
+CommonOptions Args::common(bool allowJson, bool allowSimulate) {
+  CommonOptions o;
+  if (allowJson) o.json = flag("json");
+  if (auto r = value("resources")) o.resources = *r;
+  if (auto p = value("passphrase-file")) o.passphraseFile = *p;
+  if (allowSimulate) o.simulate = values("simulate");
+  return o;
+}
+
+bool Args::finish(std::vector<std::string>* positional, std::string* error) {
+  if (!error_.empty()) {
+    *error = error_;
+    return false;
+  }
+  bool afterDashes = false;
+  for (std::size_t i = 0; i < args_.size(); ++i) {
+    if (used_[i]) continue;
+    if (!afterDashes && args_[i] == "--") {
+      afterDashes = true;
+      continue;
+    }
+    if (!afterDashes && args_[i].size() > 1 && args_[i][0] == '-') {
+      *error = "unknown option " + args_[i];
+      return false;
+    }
+    if (positional) positional->push_back(args_[i]);
+  }
+  return true;
+}
+
+std::filesystem::path defaultResourceDir() {
+  if (const char* env = std::getenv("CAMFW_RESOURCES"); env && *env) return env;
+  return CAMFW_DATA_DIR;
+}
+
+std::filesystem::path defaultPassphraseFile() { return std::filesystem::path(CAMFW_CONFIG_DIR) / "passphrase"; }
+
+std::filesystem::path resourceDir(const CommonOptions& options) {
+  return options.resources.empty() ? defaultResourceDir() : options.resources;
+}
+
+std::optional<std::string> readPassphrase(const CommonOptions& options, std::string* error) {
+  std::filesystem::path path = options.passphraseFile.value_or(defaultPassphraseFile());
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (options.passphraseFile) *error = "cannot read the passphrase file " + path.string();
+    return std::nullopt;
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+bool installHost(const CommonOptions& options, std::string* error) {
+  if (!options.simulate.empty()) {
+    auto simHost = std::make_shared<sim::SimHost>();
+    for (const std::string& spec : options.simulate) {
+      std::string why;
+      auto camera = sim::SimCamera::fromSpec(spec, &why);
+      if (!camera) {
+        *error = "--simulate " + spec + ": " + why;
+        return false;
+      }
+      simHost->plug(camera);
+    }
+    gSimHost = simHost;
+    usb::setHost(simHost);
+    return true;
+  }
+  auto host = usb::makeLibusbHost(error);
+  if (!host) return false;
+  usb::setHost(host);
+  return true;
+}
+
+void saveSimulatedCameras() {
+  if (gSimHost) gSimHost->saveAll();
+}
+
+void printJson(const QJsonValue& value) {
+  QJsonDocument doc = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+  QByteArray bytes = doc.toJson(QJsonDocument::Indented);
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+  std::fflush(stdout);
+}
+
+int usageError(const std::string& message, const std::string& command) {
+  std::fprintf(stderr, "camfw %s: %s (try 'camfw %s --help')\n", command.c_str(), message.c_str(), command.c_str());
+  return kExitUsage;
+}
+
+}  // namespace camfw::cli

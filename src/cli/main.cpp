@@ -1,0 +1,56 @@
+// camfw: the command line of the camera firmware updater.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include "cli/Commands.h"
+#include "cli/Common.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  const char* summary;
+  int (*run)(std::vector<std::string> args);
+};
+
+const Command kCommands[] = {
+    {"list", "list attached cameras with chip id and firmware version", camfw::cli::cmd_list},
+    {"inspect", "parse firmware image files and show their headers", camfw::cli::cmd_inspect},
+    {"catalogue", "load the firmware catalogue as the updater does", camfw::cli::cmd_catalogue},
+    {"pack", "write an encrypted three-file firmware package", camfw::cli::cmd_pack},
+    {"dump", "read a camera's flash or EEPROM into a file (a backup)", camfw::cli::cmd_dump},
+    {"update", "update the attached camera's firmware", camfw::cli::cmd_update},
+};
+
+void printHelp() {
+  std::printf("usage: camfw COMMAND [OPTIONS]\n\nUpdates the firmware of USB cameras.\n\ncommands:\n");
+  for (const Command& c : kCommands) std::printf("  %-10s %s\n", c.name, c.summary);
+  std::printf("\nRun 'camfw COMMAND --help' for the options of a command.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    printHelp();
+    return camfw::cli::kExitUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    printHelp();
+    return camfw::cli::kExitOk;
+  }
+  for (const Command& c : kCommands) {
+    if (args[0] == c.name) {
+      int rc = c.run(std::vector<std::string>(args.begin() + 1, args.end()));
+      camfw::cli::saveSimulatedCameras();
+      return rc;
+    }
+  }
+  std::fprintf(stderr, "camfw: unknown command '%s' (try 'camfw --help')\n", args[0].c_str());
+  return camfw::cli::kExitUsage;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The device access object: opens a camera by vendor and product id, holds what the transports
+// need, recognises the serial-flash family, and gives EEPROM access and the camera's identity.
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "device/usb/UsbHost.h"
+#include "package/FirmwareInfo.h"
+
+class kvHardwareLib {
+ public:
+  kvHardwareLib();  // init
+  ~kvHardwareLib();
+  kvHardwareLib(const kvHardwareLib&) = delete;
+  kvHardwareLib& operator=(const kvHardwareLib&) = delete;
+
+  // Connection
+  bool initDevice(std::uint32_t VID, std::uint32_t PID, std::uint16_t interfaceClass);
+  std::shared_ptr<camfw::usb::UsbInterface> GetUSBInterfaceInterfaceHandle();
+  std::uint8_t isHXM4Hardware() const { return is_hxm4_hardware; }
+  std::uint16_t GetVendorID() const { return mVid; }
+  std::uint16_t GetProductID() const { return mPid; }
+  void custom_dealloc();
+
+  // EEPROM and identity
+  std::uint32_t fEEPROMRead(std::uint32_t address, std::uint32_t bytes_count, std::uint8_t* bytes);
+  std::uint32_t fEEPROMWrite(std::uint32_t address, std::uint32_t bytes_count, const std::uint8_t* bytes);
+  const std::uint8_t* GetEeprom256Bytes();
+  std::uint32_t GetFirmwareVersion();
+  std::u16string GetProductString();
+  std::u16string GetManufacturerString();
+  std::u16string GetSerialNumberString();
+
+  const HXM4_FW_INFO& firmwareInfo() const { return myHXM4_FW_Info; }
+
+  std::mutex mLock;  // makes each I2C transfer whole
+
+ private:
+  std::uint8_t* my256ByteData = nullptr;
+  std::uint16_t mPid = 0;
+  std::uint16_t mVid = 0;
+  std::uint8_t is_hxm4_hardware = 0;
+  HXM4_FW_INFO myHXM4_FW_Info{};
+  std::shared_ptr<camfw::usb::UsbDevice> mDevice;  // the matched device, kept while connected
+};
+
+// I2C over vendor control requests (the device object gives its lock and interface handle).
+std::uint32_t usbreq_i2cWrite(kvHardwareLib* device, int address, int count, const std::uint8_t* bytes,
+                              bool noStop);
+std::uint32_t usbreq_i2cRead(kvHardwareLib* device, int address, int count, std::uint8_t* buffer);

@@ -1,0 +1,31 @@
+#include "device/usb/InterfaceHandle.h"
+
+#include <atomic>
+#include <mutex>
+#include <utility>
+
+namespace camfw::usb {
+namespace {
+std::mutex gHandleMutex;
+std::shared_ptr<UsbInterface> gHandle;
+std::atomic<std::uint8_t> gInterfaceNumber{0};
+}  // namespace
+
+std::shared_ptr<UsbInterface> interfaceHandle() {
+  std::lock_guard<std::mutex> lock(gHandleMutex);
+  return gHandle;
+}
+
+void setInterfaceHandle(std::shared_ptr<UsbInterface> handle) {
+  std::shared_ptr<UsbInterface> old;
+  {
+    std::lock_guard<std::mutex> lock(gHandleMutex);
+    old = std::exchange(gHandle, std::move(handle));
+  }
+  // `old` is released here, outside the lock; a transfer still holding it keeps it alive.
+}
+
+std::uint8_t interfaceNumber() { return gInterfaceNumber.load(); }
+void setInterfaceNumber(std::uint8_t number) { gInterfaceNumber.store(number); }
+
+}  // namespace camfw::usb

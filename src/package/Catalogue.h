@@ -1,0 +1,52 @@
+#pragma once
+// The firmware catalogue that ships with the program: plain images in <resources>/Opt, or else
+// the encrypted three-file package in <resources>.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+class BinFileInfo {
+ public:
+  std::int32_t pid() const { return mPid; }
+  std::int32_t vid() const { return mVId; }
+  std::int32_t firmwareVersion() const { return static_cast<std::int32_t>(mFirmwareVersion); }
+  void setPID(std::int32_t v) { mPid = static_cast<std::uint16_t>(v); }
+  void setVID(std::int32_t v) { mVId = static_cast<std::uint16_t>(v); }
+  void setFirmwareVersion(std::int32_t v) { mFirmwareVersion = static_cast<std::uint32_t>(v); }
+
+ private:
+  std::uint16_t mPid = 0;
+  std::uint16_t mVId = 0;
+  std::uint32_t mFirmwareVersion = 0;
+};
+
+namespace camfw {
+
+enum class CatalogueSource { None, Opt, Package };
+
+// The three parallel lists and the entries. One index addresses all four: an image whose
+// header does not parse keeps its place with an empty entry (std::nullopt).
+struct Catalogue {
+  CatalogueSource source = CatalogueSource::None;
+  bool present = false;  // false: the lists are absent (no images and no package)
+  std::vector<std::vector<std::uint8_t>> UnzippedBinFileData;
+  std::vector<std::string> UnzippedBinFileNames;
+  std::vector<std::uint64_t> UnzippedBinFileByteLengths;
+  std::vector<std::optional<BinFileInfo>> myDevicesInfo;
+  bool forceUpdate = false;  // set when the images come from Opt
+};
+
+struct CatalogueOptions {
+  std::filesystem::path resourceDir;
+  std::optional<std::string> passphrase;  // the package's passphrase setting, if any
+};
+
+// Loads the catalogue as start-up does. Problems with single files or the package are logged
+// (one line each, to standard error, naming the file and the reason, never the passphrase).
+Catalogue loadCatalogue(const CatalogueOptions& options);
+
+const char* toString(CatalogueSource source);  // "none", "opt", "package"
+
+}  // namespace camfw

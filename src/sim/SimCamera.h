@@ -1,0 +1,76 @@
+#pragma once
+// Simulated cameras. They sit beneath the USB host seam, so everything above them (connection,
+// HID and I2C transports, SPI layer, update procedures) runs exactly as it does for a real camera.
+//
+// A camera is described by a word and options:
+//   hxm4,chip=0xb3,jedec=c22010,vid=0x1234,pid=0x5678,image=FILE,flash=FILE
+//   eeprom,vid=0x1234,pid=0x5678,eeprom=FILE
+// with the faults fail=N, fail-rate=P,seed=S, unplug-after=N, stuck-busy, no-latch,
+// flip-read=P,seed=S.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "device/usb/UsbHost.h"
+
+namespace camfw::sim {
+
+// One control request as the camera received it.
+struct RecordedRequest {
+  std::uint8_t bmRequestType = 0;
+  std::uint8_t bRequest = 0;
+  std::uint16_t wValue = 0;
+  std::uint16_t wIndex = 0;
+  std::uint16_t wLength = 0;
+  std::uint32_t noDataTimeout = 0;
+  std::uint32_t completionTimeout = 0;
+  std::vector<std::uint8_t> data;  // host-to-device: what was sent; device-to-host: what was returned
+  usb::IOReturn status = 0;
+  std::uint64_t atNs = 0;  // clock reading when it arrived
+};
+
+class SpiFlashModel;
+class EepromModel;
+
+class SimCamera {
+ public:
+  enum class Family { Hxm4, Eeprom };
+
+  // Parses a camera description; on a bad description returns null and names the bad option.
+  static std::shared_ptr<SimCamera> fromSpec(const std::string& spec, std::string* error);
+  virtual ~SimCamera();
+
+  virtual Family family() const = 0;
+  virtual std::uint16_t vid() const = 0;
+  virtual std::uint16_t pid() const = 0;
+  // Device descriptor followed by the configuration descriptor with its interfaces.
+  virtual std::vector<std::uint8_t> descriptors() const = 0;
+  virtual std::vector<usb::InterfaceDesc> interfaces() const = 0;
+
+  // One control request on the default pipe; for device-to-host requests fills req.pData.
+  // Records the request. Thread-safe. Fails every request once the camera is unplugged.
+  virtual usb::IOReturn handleControl(usb::IOUSBDevRequestTO& req) = 0;
+
+  virtual bool plugged() const = 0;
+  virtual void unplug() = 0;
+
+  // The memory models, for tests and for `flash=`/`eeprom=` persistence (null when absent).
+  virtual SpiFlashModel* flash() = 0;
+  virtual EepromModel* eeprom() = 0;
+  // Writes the memory back to its `flash=` / `eeprom=` file, if one was named.
+  virtual bool save(std::string* error) = 0;
+
+  std::vector<RecordedRequest> requests() const;
+  void clearRequests();
+
+ protected:
+  void record(RecordedRequest r);
+
+ private:
+  mutable std::mutex recordMutex_;
+  std::vector<RecordedRequest> requests_;
+};
+
+}  // namespace camfw::sim
