@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #pragma pack(push, 1)
 
@@ -111,6 +112,11 @@ bool deriveAddresses(HXM4_FW_INFO& info);
 
 // Copies the user-space and default UVC blocks out of the 4 KiB sector that holds them.
 void copyBlocksFromSector(HXM4_FW_INFO& info, std::span<const std::uint8_t, kSectorSize> sector);
+
+// Decodes a string field of the user-space block as the serial-flash family does: StringLen
+// bytes (at most 128) of UTF-16LE from the start of StringData, read from a zero-filled
+// 128-byte copy so nothing past the field is touched. U+0000 characters are kept here.
+std::u16string decodeUsbString(const USB_STRING_t& field);
 
 }  // namespace camfw::fwinfo
 

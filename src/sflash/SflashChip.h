@@ -1,0 +1,28 @@
+#pragma once
+// The SPI flash chips that serial-flash cameras are built with, and page programming.
+#include <cstddef>
+#include <cstdint>
+
+struct SFLASH_CHIP_INFO_t {
+  std::uint64_t Index;
+  const char* Name;
+  std::uint8_t ManufacturerID;
+  std::uint8_t MemoryType;
+  std::uint8_t MemoryCapacity;
+  std::uint32_t PageSize;
+  std::uint32_t Size;
+};
+
+struct SFLASH_PARAM_t {
+  std::uint32_t Size;
+  std::uint32_t PageSize;
+};
+
+inline constexpr std::size_t kSflashChipCount = 9;
+extern const SFLASH_CHIP_INFO_t sflashChipTable[kSflashChipCount];
+
+// The row whose JEDEC bytes match, or null.
+const SFLASH_CHIP_INFO_t* sflashFindChip(std::uint8_t manufacturer, std::uint8_t memoryType, std::uint8_t capacity);
+
+bool spi_identifyChip(SFLASH_PARAM_t* result);
+bool spi_pageProgram(std::uint32_t address, std::uint32_t length, const std::uint8_t* data);

@@ -1,0 +1,45 @@
+#pragma once
+// SPI transactions to the camera's flash chip, carried by the command and data reports, and the
+// flash operations built on them. Every wait is a bounded busy poll of the status register.
+#include <cstdint>
+
+// Opcodes and status bits, in one place.
+namespace spi_op {
+inline constexpr std::uint8_t kWriteStatus = 0x01;
+inline constexpr std::uint8_t kPageProgram = 0x02;
+inline constexpr std::uint8_t kReadData = 0x03;
+inline constexpr std::uint8_t kWriteDisable = 0x04;
+inline constexpr std::uint8_t kReadStatus = 0x05;
+inline constexpr std::uint8_t kWriteEnable = 0x06;
+inline constexpr std::uint8_t kSectorErase = 0x20;
+inline constexpr std::uint8_t kReadJedecId = 0x9F;
+}  // namespace spi_op
+
+namespace spi_status {
+inline constexpr std::uint8_t kBusy = 0x01;
+inline constexpr std::uint8_t kWriteLatch = 0x02;
+inline constexpr std::uint8_t kBusyAndLatch = 0x03;
+inline constexpr std::uint8_t kProtection = 0x0C;
+inline constexpr std::uint8_t kAllButProtection = 0xF3;
+}  // namespace spi_status
+
+inline constexpr std::uint64_t kSpiPollTimeoutMs = 3000;
+inline constexpr int kSpiWriteEnableAttempts = 5;
+inline constexpr std::uint32_t kSpiMaxTransferBytes = 37;  // SPI bytes in one data report
+inline constexpr std::uint32_t kSpiMaxReadBytes = 32;      // bytes fetched by one read transfer
+
+std::uint64_t spi_nowMs();
+bool spi_writeTransfer(std::uint8_t endFlag, std::uint32_t headerCount, const std::uint8_t* header,
+                       std::uint32_t dataCount, const std::uint8_t* data);
+bool spi_readTransfer(std::uint8_t endFlag, std::uint32_t writeCount, const std::uint8_t* writeBytes,
+                      std::uint32_t readCount, std::uint8_t* out);
+bool spi_readStatus(std::uint8_t* status);
+bool spi_pollStatus(std::uint8_t mask, std::uint8_t value);
+bool spi_writeEnable();
+bool spi_writeDisable();
+bool spi_unprotect();
+bool spi_protect();
+bool spi_setProtection(std::int32_t on);
+bool spi_setWriteLatch(std::int32_t enable);
+bool spi_sectorErase(std::uint32_t address);
+bool spi_readData(std::uint32_t address, std::uint32_t length, std::uint8_t* out);
