@@ -1,0 +1,231 @@
+#include "package/Aes.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
+#include <climits>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace camfw::aes {
+
+namespace {
+
+// The six failures of the cipher, by meaning.
+enum class Failure {
+  FunctionNotImplemented,
+  Decryption,
+  InputAlignment,
+  MemoryAllocation,
+  InsufficientBuffer,
+  IllegalParameter,
+};
+
+[[noreturn]] void raise(Failure failure) {
+  switch (failure) {
+    case Failure::FunctionNotImplemented:
+      throw CryptoException("FunctionNotImplementedException", "Function not implemented for the current algorithm.");
+    case Failure::Decryption:
+      throw CryptoException("DecryptionException.", "Input data did not decode or decrypt properly.");
+    case Failure::InputAlignment:
+      throw CryptoException("InputAlignmentException", "Input size was not aligned properly. ");
+    case Failure::MemoryAllocation:
+      throw CryptoException("MemoryAllocationFailure.", "Memory allocation failure.");
+    case Failure::InsufficientBuffer:
+      throw CryptoException("InsufficentBufferException", "Insufficent buffer provided for specified operation.");
+    case Failure::IllegalParameter:
+      break;
+  }
+  throw CryptoException("IllegalParameterValueException", "Illegal parameter value.");
+}
+
+constexpr std::size_t kBlock = 16;
+constexpr std::size_t kKeySize = 32;
+// The cipher takes its input length as an int, and the output needs one more block.
+constexpr std::size_t kMaxInput = static_cast<std::size_t>(INT_MAX) - kBlock;
+
+struct CtxDeleter {
+  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter>;
+
+// Turns the reason OpenSSL left on this thread's error queue into one of the named failures,
+// or into "no result" when none of them fits. Clears the queue either way.
+std::optional<Failure> failureFromOpenSsl() {
+  const unsigned long code = ERR_peek_last_error();
+  ERR_clear_error();
+  if (code == 0) return std::nullopt;
+  const int reason = ERR_GET_REASON(code);
+  if (reason == ERR_R_MALLOC_FAILURE) return Failure::MemoryAllocation;
+  if (ERR_GET_LIB(code) != ERR_LIB_EVP) return std::nullopt;
+  switch (reason) {
+    case EVP_R_BAD_DECRYPT:
+      return Failure::Decryption;
+    case EVP_R_DATA_NOT_MULTIPLE_OF_BLOCK_LENGTH:
+    case EVP_R_WRONG_FINAL_BLOCK_LENGTH:
+      return Failure::InputAlignment;
+    case EVP_R_INVALID_KEY_LENGTH:
+    case EVP_R_INVALID_IV_LENGTH:
+      return Failure::IllegalParameter;
+    case EVP_R_UNSUPPORTED_CIPHER:
+      return Failure::FunctionNotImplemented;
+    default:
+      return std::nullopt;
+  }
+}
+
+Bytes digest(const EVP_MD* md, const std::uint8_t* bytes, std::size_t size, std::size_t keep, const char* name) {
+  unsigned char full[EVP_MAX_MD_SIZE];
+  unsigned int written = 0;
+  static const std::uint8_t kNothing = 0;
+  if (md == nullptr || EVP_Digest(size == 0 ? &kNothing : bytes, size, full, &written, md, nullptr) != 1 ||
+      written < keep) {
+    ERR_clear_error();
+    throw CryptoException(name, "Unknown");
+  }
+  return Bytes(full, full + keep);
+}
+
+}  // namespace
+
+CryptoException::CryptoException(std::string name, std::string reason)
+    : mName(std::move(name)), mReason(std::move(reason)), mWhat(mName + " - " + mReason) {}
+
+Bytes sha1Prefix16(const std::uint8_t* bytes, std::size_t size) {
+  return digest(EVP_sha1(), bytes, size, kBlock, "SHA1Exception");
+}
+
+Bytes sha256(const std::uint8_t* bytes, std::size_t size) {
+  return digest(EVP_sha256(), bytes, size, kKeySize, "SHA256Exception");
+}
+
+std::optional<Bytes> transform(const Bytes& key, const Bytes& data, const std::optional<Bytes>& iv,
+                               Direction direction, std::uint32_t options) {
+  if ((options & ~(kPKCS7Padding | kECBMode)) != 0) raise(Failure::IllegalParameter);
+  const bool padding = (options & kPKCS7Padding) != 0;
+  const bool ecb = (options & kECBMode) != 0;
+  const std::size_t n = data.size();
+  if (n > kMaxInput) raise(Failure::IllegalParameter);
+
+  const Bytes hashedKey = key.size() == kKeySize ? Bytes{} : sha256(key.data(), key.size());
+  const std::uint8_t* keyBytes = key.size() == kKeySize ? key.data() : hashedKey.data();
+
+  Bytes out;
+  try {
+    out.resize((n / kBlock) * kBlock + kBlock);
+  } catch (const std::bad_alloc&) {
+    raise(Failure::MemoryAllocation);
+  }
+
+  Bytes ivBytes(kBlock, 0);
+  if (iv) ivBytes = iv->size() == kBlock ? *iv : sha1Prefix16(iv->data(), iv->size());
+
+  // Without padding only whole blocks can be transformed, and a padded ciphertext is always
+  // whole blocks too; OpenSSL would say so only after writing most of the output.
+  if ((!padding || direction == Direction::Decrypt) && n % kBlock != 0) raise(Failure::InputAlignment);
+  // A padded ciphertext holds at least the padding block.
+  if (padding && direction == Direction::Decrypt && n == 0) raise(Failure::Decryption);
+
+  ERR_clear_error();
+  CtxPtr ctx(EVP_CIPHER_CTX_new());
+  if (!ctx) raise(Failure::MemoryAllocation);
+  const EVP_CIPHER* cipher = ecb ? EVP_aes_256_ecb() : EVP_aes_256_cbc();
+  const int enc = direction == Direction::Encrypt ? 1 : 0;
+  int updateLen = 0;
+  int finalLen = 0;
+  const bool ok = EVP_CipherInit_ex(ctx.get(), cipher, nullptr, keyBytes, ecb ? nullptr : ivBytes.data(), enc) == 1 &&
+                  EVP_CIPHER_CTX_set_padding(ctx.get(), padding ? 1 : 0) == 1 &&
+                  EVP_CipherUpdate(ctx.get(), out.data(), &updateLen, data.data(), static_cast<int>(n)) == 1 &&
+                  EVP_CipherFinal_ex(ctx.get(), out.data() + updateLen, &finalLen) == 1;
+  if (!ok) {
+    if (const auto failure = failureFromOpenSsl()) raise(*failure);
+    return std::nullopt;
+  }
+  const auto written = static_cast<std::size_t>(updateLen) + static_cast<std::size_t>(finalLen);
+  if (written > out.size()) raise(Failure::InsufficientBuffer);  // cannot happen with the sizing above
+  out.resize(written);
+  return out;
+}
+
+// --- immutable buffers ---------------------------------------------------------------------
+
+std::optional<Bytes> encrypt(const Bytes& data, const Bytes& key, const std::optional<Bytes>& iv,
+                             std::uint32_t padding) {
+  return transform(key, data, iv, Direction::Encrypt, padding);
+}
+std::optional<Bytes> encrypt(const Bytes& data, const Bytes& key, const std::optional<Bytes>& iv) {
+  return encrypt(data, key, iv, kPKCS7Padding);
+}
+std::optional<Bytes> encrypt(const Bytes& data, const Bytes& key) { return encrypt(data, key, std::nullopt); }
+std::optional<Bytes> encrypt(const Bytes& data, const Bytes& key, std::uint32_t padding) {
+  return encrypt(data, key, std::nullopt, padding);
+}
+std::optional<Bytes> encryptWithString(const Bytes& data, std::string_view key) {
+  return encrypt(data, Bytes(key.begin(), key.end()), std::nullopt);
+}
+std::optional<Bytes> encryptWithKey(const Bytes& data, const Bytes& key) {
+  return encrypt(data, key, kPKCS7Padding);
+}
+std::optional<Bytes> encryptWithKey(const Bytes& data, const Bytes& key, std::uint32_t padding) {
+  return encrypt(data, key, padding);
+}
+std::optional<Bytes> encryptValue(const Bytes& key, const Bytes& value) {
+  return encrypt(value, key, kPKCS7Padding);
+}
+std::optional<Bytes> encryptValue(const Bytes& key, const Bytes& value, std::uint32_t padding) {
+  return encrypt(value, key, padding);
+}
+
+std::optional<Bytes> decrypt(const Bytes& data, const Bytes& key, const std::optional<Bytes>& iv,
+                             std::uint32_t padding) {
+  return transform(key, data, iv, Direction::Decrypt, padding);
+}
+std::optional<Bytes> decrypt(const Bytes& data, const Bytes& key, const std::optional<Bytes>& iv) {
+  return decrypt(data, key, iv, kPKCS7Padding);
+}
+std::optional<Bytes> decrypt(const Bytes& data, const Bytes& key) { return decrypt(data, key, std::nullopt); }
+std::optional<Bytes> decrypt(const Bytes& data, const Bytes& key, std::uint32_t padding) {
+  return decrypt(data, key, std::nullopt, padding);
+}
+std::optional<Bytes> decryptWithString(const Bytes& data, std::string_view key) {
+  return decrypt(data, Bytes(key.begin(), key.end()), std::nullopt);
+}
+std::optional<Bytes> decryptWithKey(const Bytes& data, const Bytes& key) {
+  return decrypt(data, key, kPKCS7Padding);
+}
+std::optional<Bytes> decryptWithKey(const Bytes& data, const Bytes& key, std::uint32_t padding) {
+  return decrypt(data, key, padding);
+}
+std::optional<Bytes> decryptValue(const Bytes& key, const Bytes& value) {
+  return decrypt(value, key, kPKCS7Padding);
+}
+std::optional<Bytes> decryptValue(const Bytes& key, const Bytes& value, std::uint32_t padding) {
+  return decrypt(value, key, padding);
+}
+
+// --- in place ------------------------------------------------------------------------------
+
+namespace {
+const Bytes& inPlace(Bytes& data, const Bytes& key, Direction direction, std::uint32_t padding) {
+  // The transform throws before `data` is touched, so an exception leaves it as it was.
+  std::optional<Bytes> result = transform(key, data, std::nullopt, direction, padding);
+  if (result) {
+    data = std::move(*result);
+  } else {
+    data.clear();
+  }
+  return key;
+}
+}  // namespace
+
+const Bytes& encryptInPlace(Bytes& data, const Bytes& key, std::uint32_t padding) {
+  return inPlace(data, key, Direction::Encrypt, padding);
+}
+const Bytes& encryptInPlace(Bytes& data, const Bytes& key) { return encryptInPlace(data, key, kPKCS7Padding); }
+const Bytes& decryptInPlace(Bytes& data, const Bytes& key, std::uint32_t padding) {
+  return inPlace(data, key, Direction::Decrypt, padding);
+}
+const Bytes& decryptInPlace(Bytes& data, const Bytes& key) { return decryptInPlace(data, key, kPKCS7Padding); }
+
+}  // namespace camfw::aes

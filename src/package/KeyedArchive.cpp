@@ -1,0 +1,345 @@
+#include "package/KeyedArchive.h"
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+namespace camfw::package {
+
+namespace {
+
+struct PlistDeleter {
+  void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+constexpr std::string_view kBinaryMagic = "bplist00";
+
+bool looksLikeXml(const std::uint8_t* bytes, std::size_t size) {
+  std::size_t i = 0;
+  if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;  // UTF-8 byte order mark
+  while (i < size && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+  const std::string_view rest(reinterpret_cast<const char*>(bytes + i), size - i);
+  return rest.starts_with("<?xml") || rest.starts_with("<!DOCTYPE plist") || rest.starts_with("<plist");
+}
+
+// Only hand the parsers what announces itself as a property list: a decrypted buffer that is
+// garbage should be refused here rather than fed to the XML parser.
+PlistPtr parse(const std::uint8_t* bytes, std::size_t size, std::string* why) {
+  if (size > std::numeric_limits<std::uint32_t>::max()) {
+    *why = "too large for a property list";
+    return nullptr;
+  }
+  const auto length = static_cast<std::uint32_t>(size);
+  const char* text = reinterpret_cast<const char*>(bytes);
+  plist_t root = nullptr;
+  if (size >= kBinaryMagic.size() && std::memcmp(bytes, kBinaryMagic.data(), kBinaryMagic.size()) == 0) {
+    plist_from_bin(text, length, &root);
+  } else if (looksLikeXml(bytes, size)) {
+    plist_from_xml(text, length, &root);
+  } else {
+    *why = "not a property list";
+    return nullptr;
+  }
+  if (root == nullptr) *why = "property list does not parse";
+  return PlistPtr(root);
+}
+
+std::string_view stringOf(plist_t node) {
+  if (!PLIST_IS_STRING(node)) return {};
+  std::uint64_t length = 0;
+  const char* s = plist_get_string_ptr(node, &length);
+  return s == nullptr ? std::string_view{} : std::string_view(s, static_cast<std::size_t>(length));
+}
+
+// A reference is a UID node; XML archives may spell it as a dictionary {CF$UID: n}.
+std::optional<std::uint64_t> uidOf(plist_t node) {
+  std::uint64_t value = 0;
+  if (PLIST_IS_UID(node)) {
+    plist_get_uid_val(node, &value);
+    return value;
+  }
+  if (PLIST_IS_DICT(node) && plist_dict_get_size(node) == 1) {
+    plist_t inner = plist_dict_get_item(node, "CF$UID");
+    if (PLIST_IS_UINT(inner)) {
+      plist_get_uint_val(inner, &value);
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+class Archive {
+ public:
+  bool open(const std::uint8_t* bytes, std::size_t size, std::string* why) {
+    mRoot = parse(bytes, size, why);
+    if (!mRoot) return false;
+    plist_t top = mRoot.get();
+    if (!PLIST_IS_DICT(top) || stringOf(plist_dict_get_item(top, "$archiver")) != "NSKeyedArchiver") {
+      *why = "not a keyed archive (no $archiver \"NSKeyedArchiver\")";
+      return false;
+    }
+    mObjects = plist_dict_get_item(top, "$objects");
+    if (!PLIST_IS_ARRAY(mObjects)) {
+      *why = "keyed archive has no $objects array";
+      return false;
+    }
+    plist_t tops = plist_dict_get_item(top, "$top");
+    const auto rootUid = PLIST_IS_DICT(tops) ? uidOf(plist_dict_get_item(tops, "root")) : std::nullopt;
+    if (!rootUid) {
+      *why = "keyed archive has no root object in $top";
+      return false;
+    }
+    mRootUid = *rootUid;
+    return true;
+  }
+
+  std::uint64_t rootUid() const { return mRootUid; }
+  plist_t objects() const { return mObjects; }
+  std::uint32_t objectCount() const { return plist_array_get_size(mObjects); }
+
+  // nullptr when the reference points outside $objects.
+  plist_t object(std::uint64_t uid) const {
+    return uid < objectCount() ? plist_array_get_item(mObjects, static_cast<std::uint32_t>(uid)) : nullptr;
+  }
+
+  // The $classname of an archived object (a dictionary with a $class reference), or empty.
+  std::string_view className(plist_t node) const {
+    if (!PLIST_IS_DICT(node)) return {};
+    const auto classUid = uidOf(plist_dict_get_item(node, "$class"));
+    if (!classUid) return {};
+    plist_t cls = object(*classUid);
+    return PLIST_IS_DICT(cls) ? stringOf(plist_dict_get_item(cls, "$classname")) : std::string_view{};
+  }
+
+  std::string describe(std::uint64_t uid) const {
+    if (uid == 0) return "nil";
+    plist_t node = object(uid);
+    switch (plist_get_node_type(node)) {
+      case PLIST_BOOLEAN: return "a boolean";
+      case PLIST_UINT: return "an integer";
+      case PLIST_REAL: return "a real";
+      case PLIST_STRING: return "a string";
+      case PLIST_ARRAY: return "a plain array";
+      case PLIST_DATE: return "a date";
+      case PLIST_DATA: return "data";
+      case PLIST_UID: return "a reference";
+      case PLIST_DICT: {
+        const std::string_view cls = className(node);
+        return cls.empty() ? "an object without a class" : "an " + std::string(cls);
+      }
+      default: return "an unknown value";
+    }
+  }
+
+ private:
+  PlistPtr mRoot;
+  plist_t mObjects = nullptr;
+  std::uint64_t mRootUid = 0;
+};
+
+// The element references of the root array, checked to lie inside $objects.
+bool rootElements(const Archive& archive, std::vector<std::uint64_t>* uids, std::string* why) {
+  const std::uint64_t rootUid = archive.rootUid();
+  plist_t root = archive.object(rootUid);
+  if (root == nullptr) {
+    *why = "root object reference " + std::to_string(rootUid) + " is outside the archive";
+    return false;
+  }
+  const std::string_view cls = archive.className(root);
+  plist_t items = PLIST_IS_DICT(root) ? plist_dict_get_item(root, "NS.objects") : nullptr;
+  if (rootUid == 0 || (cls != "NSArray" && cls != "NSMutableArray") || !PLIST_IS_ARRAY(items)) {
+    *why = "root object is not an array (it is " + archive.describe(rootUid) + ")";
+    return false;
+  }
+  const std::uint32_t count = plist_array_get_size(items);
+  uids->reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const auto uid = uidOf(plist_array_get_item(items, i));
+    if (!uid) {
+      *why = "element " + std::to_string(i) + " is not an object reference";
+      return false;
+    }
+    if (archive.object(*uid) == nullptr) {
+      *why = "element " + std::to_string(i) + " refers to object " + std::to_string(*uid) + ", outside the archive";
+      return false;
+    }
+    uids->push_back(*uid);
+  }
+  return true;
+}
+
+// The value node of an element: inline, or the `field` of an object of one of two classes
+// (whose field may itself be one reference away). nullptr when it is neither.
+plist_t valueNode(const Archive& archive, std::uint64_t uid, plist_type type, std::string_view class1,
+                  std::string_view class2, const char* field) {
+  if (uid == 0) return nullptr;  // $null
+  plist_t node = archive.object(uid);
+  if (plist_get_node_type(node) == type) return node;
+  const std::string_view cls = archive.className(node);
+  if (cls.empty() || (cls != class1 && cls != class2)) return nullptr;
+  plist_t value = plist_dict_get_item(node, field);
+  if (const auto inner = uidOf(value)) value = *inner == 0 ? nullptr : archive.object(*inner);
+  return plist_get_node_type(value) == type ? value : nullptr;
+}
+
+template <typename T, typename Convert>
+bool unarchiveList(const std::uint8_t* bytes, std::size_t size, std::vector<T>* out, std::string* error,
+                   const char* kind, Convert convert) {
+  std::string why;
+  Archive archive;
+  std::vector<std::uint64_t> uids;
+  std::vector<T> values;
+  bool ok = archive.open(bytes, size, &why) && rootElements(archive, &uids, &why);
+  if (ok) {
+    values.reserve(uids.size());
+    for (std::size_t i = 0; ok && i < uids.size(); ++i) {
+      std::optional<T> value = convert(archive, uids, i);
+      if (value) {
+        values.push_back(std::move(*value));
+      } else {
+        why = "element " + std::to_string(i) + " is not " + kind + " (it is " + archive.describe(uids[i]) + ")";
+        ok = false;
+      }
+    }
+  }
+  if (!ok) {
+    if (error) *error = std::move(why);
+    return false;
+  }
+  if (out) *out = std::move(values);
+  return true;
+}
+
+// --- writer --------------------------------------------------------------------------------
+
+std::optional<Bytes> toBinary(PlistPtr root) {
+  char* buffer = nullptr;
+  std::uint32_t length = 0;
+  plist_to_bin(root.get(), &buffer, &length);
+  root.reset();  // the nodes are no longer needed: free them before the copy below
+  if (buffer == nullptr) return std::nullopt;
+  std::unique_ptr<char, decltype(&plist_to_bin_free)> owned(buffer, &plist_to_bin_free);
+  const auto* begin = reinterpret_cast<const std::uint8_t*>(buffer);
+  return Bytes(begin, begin + length);
+}
+
+template <typename MakeNode>
+std::optional<Bytes> archiveList(std::size_t count, MakeNode makeNode) {
+  if (count > std::numeric_limits<std::uint32_t>::max() - 3u) return std::nullopt;
+  PlistPtr root(plist_new_dict());
+  plist_dict_set_item(root.get(), "$version", plist_new_uint(100000));
+  plist_dict_set_item(root.get(), "$archiver", plist_new_string("NSKeyedArchiver"));
+  plist_t top = plist_new_dict();
+  plist_dict_set_item(top, "root", plist_new_uid(1));
+  plist_dict_set_item(root.get(), "$top", top);
+
+  plist_t objects = plist_new_array();
+  plist_array_append_item(objects, plist_new_string("$null"));
+  plist_t array = plist_new_dict();
+  plist_t refs = plist_new_array();
+  for (std::size_t i = 0; i < count; ++i) plist_array_append_item(refs, plist_new_uid(i + 2));
+  plist_dict_set_item(array, "NS.objects", refs);
+  plist_dict_set_item(array, "$class", plist_new_uid(count + 2));
+  plist_array_append_item(objects, array);
+  for (std::size_t i = 0; i < count; ++i) plist_array_append_item(objects, makeNode(i));
+  plist_t cls = plist_new_dict();
+  plist_dict_set_item(cls, "$classname", plist_new_string("NSArray"));
+  plist_t classes = plist_new_array();
+  plist_array_append_item(classes, plist_new_string("NSArray"));
+  plist_array_append_item(classes, plist_new_string("NSObject"));
+  plist_dict_set_item(cls, "$classes", classes);
+  plist_array_append_item(objects, cls);
+  plist_dict_set_item(root.get(), "$objects", objects);
+  return toBinary(std::move(root));
+}
+
+}  // namespace
+
+bool unarchiveDataList(const std::uint8_t* bytes, std::size_t size, std::vector<Bytes>* out, std::string* error) {
+  // Images are large: count the references to each object so that its node can be freed as
+  // soon as its last reference has been copied out.
+  std::vector<std::uint32_t> remaining;
+  return unarchiveList<Bytes>(
+      bytes, size, out, error, "data",
+      [&remaining](const Archive& archive, const std::vector<std::uint64_t>& uids, std::size_t i) -> std::optional<Bytes> {
+        if (i == 0) {
+          remaining.assign(archive.objectCount(), 0);
+          for (const std::uint64_t uid : uids) ++remaining[static_cast<std::size_t>(uid)];
+        }
+        plist_t node = valueNode(archive, uids[i], PLIST_DATA, "NSData", "NSMutableData", "NS.data");
+        if (node == nullptr) return std::nullopt;
+        std::uint64_t length = 0;
+        const char* data = plist_get_data_ptr(node, &length);
+        const auto* begin = reinterpret_cast<const std::uint8_t*>(data);
+        Bytes value = data == nullptr ? Bytes{} : Bytes(begin, begin + length);
+        const auto uid = static_cast<std::uint32_t>(uids[i]);
+        if (--remaining[uid] == 0 && PLIST_IS_DATA(archive.object(uid))) {
+          plist_array_set_item(archive.objects(), plist_new_bool(0), uid);
+        }
+        return value;
+      });
+}
+
+bool unarchiveStringList(const std::uint8_t* bytes, std::size_t size, std::vector<std::string>* out,
+                         std::string* error) {
+  return unarchiveList<std::string>(
+      bytes, size, out, error, "a string",
+      [](const Archive& archive, const std::vector<std::uint64_t>& uids, std::size_t i) -> std::optional<std::string> {
+        plist_t node = valueNode(archive, uids[i], PLIST_STRING, "NSString", "NSMutableString", "NS.string");
+        if (node == nullptr) return std::nullopt;
+        return std::string(stringOf(node));
+      });
+}
+
+bool unarchiveNumberList(const std::uint8_t* bytes, std::size_t size, std::vector<std::uint64_t>* out,
+                         std::string* error) {
+  return unarchiveList<std::uint64_t>(
+      bytes, size, out, error, "a whole non-negative number",
+      [](const Archive& archive, const std::vector<std::uint64_t>& uids, std::size_t i) -> std::optional<std::uint64_t> {
+        if (uids[i] == 0) return std::nullopt;
+        plist_t node = archive.object(uids[i]);
+        if (PLIST_IS_UINT(node)) {
+          std::uint64_t value = 0;
+          plist_get_uint_val(node, &value);
+          return value;
+        }
+        if (PLIST_IS_REAL(node)) {
+          double value = 0;
+          plist_get_real_val(node, &value);
+          // 2^64 itself does not fit; every double below it that is whole does.
+          if (std::isfinite(value) && value >= 0 && value < 18446744073709551616.0 && std::floor(value) == value) {
+            return static_cast<std::uint64_t>(value);
+          }
+        }
+        return std::nullopt;
+      });
+}
+
+std::optional<Bytes> archiveDataList(const std::vector<Bytes>& items) {
+  static const char kNothing = 0;
+  return archiveList(items.size(), [&items](std::size_t i) {
+    const char* bytes = items[i].empty() ? &kNothing : reinterpret_cast<const char*>(items[i].data());
+    return plist_new_data(bytes, items[i].size());
+  });
+}
+
+std::optional<Bytes> archiveStringList(const std::vector<std::string>& items) {
+  // The property-list writer takes C strings: a NUL inside a name would silently cut it.
+  for (const std::string& item : items) {
+    if (item.find('\0') != std::string::npos) return std::nullopt;
+  }
+  return archiveList(items.size(), [&items](std::size_t i) { return plist_new_string(items[i].c_str()); });
+}
+
+std::optional<Bytes> archiveNumberList(const std::vector<std::uint64_t>& items) {
+  return archiveList(items.size(), [&items](std::size_t i) { return plist_new_uint(items[i]); });
+}
+
+}  // namespace camfw::package

@@ -1,0 +1,38 @@
+#pragma once
+// Keyed archives as Apple's keyed archiver writes them, limited to what the firmware package
+// holds: a root array (NSArray or NSMutableArray) whose elements are all data, all strings or
+// all numbers.
+//
+// The reader takes a binary property list, or an XML one (UIDs as {CF$UID: n}). It follows
+// object references one level at a time and never recurses, so shared and circular
+// references are safe; anything it does not understand is refused with a reason.
+//
+// The writer lays the archive out as Apple's archiver does: $version 100000, $archiver
+// "NSKeyedArchiver", $top {root: UID 1}, $objects ["$null", {NS.objects: [UIDs], $class: UID},
+// elements..., {$classname: "NSArray", $classes: ["NSArray", "NSObject"]}], as a binary plist.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace camfw::package {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Each returns false and sets `error` (when given) if the archive is not a root array of the
+// asked element type. `out` is changed only on success.
+bool unarchiveDataList(const std::uint8_t* bytes, std::size_t size, std::vector<Bytes>* out, std::string* error);
+bool unarchiveStringList(const std::uint8_t* bytes, std::size_t size, std::vector<std::string>* out,
+                         std::string* error);
+// Integers, and reals that hold a whole non-negative value; booleans are not numbers here.
+bool unarchiveNumberList(const std::uint8_t* bytes, std::size_t size, std::vector<std::uint64_t>* out,
+                         std::string* error);
+
+// std::nullopt when the property-list writer cannot hold the archive faithfully (over 4 GiB,
+// or a string with a NUL inside).
+std::optional<Bytes> archiveDataList(const std::vector<Bytes>& items);
+std::optional<Bytes> archiveStringList(const std::vector<std::string>& items);
+std::optional<Bytes> archiveNumberList(const std::vector<std::uint64_t>& items);
+
+}  // namespace camfw::package
