@@ -118,6 +118,24 @@ void copyBlocksFromSector(HXM4_FW_INFO& info, std::span<const std::uint8_t, kSec
 // 128-byte copy so nothing past the field is touched. U+0000 characters are kept here.
 std::u16string decodeUsbString(const USB_STRING_t& field);
 
+// Why an image yields no record, for the catalogue's log and `camfw inspect`.
+enum class Refusal {
+  None,               // the record was filled
+  HeaderMissing,      // fewer than the 16 header bytes
+  BaseTooHigh,        // base of 0xE000 or more
+  BlockPastSector,    // user-space offset inside its sector above 3800
+  ImageTooShort,      // the image ends before SectorAddr + 4096
+};
+
+// binfile_readFirmwareInfo with the reason of a refusal.
+Refusal readImageFirmwareInfo(HXM4_FW_INFO& info, std::span<const std::uint8_t> image);
+
+// One line of text for a refusal, with the values that caused it.
+std::string describeRefusal(Refusal refusal, const HXM4_FW_INFO& info, std::size_t imageSize);
+
+// The base the addresses were derived from (UserSpaceAddr - 0x2000).
+std::uint32_t baseOf(const HXM4_FW_INFO& info);
+
 }  // namespace camfw::fwinfo
 
 // Fills `info` (zeroed by the caller) from a flash image: the image file's bytes from offset 4.
