@@ -2,6 +2,7 @@
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/proverr.h>
 
 #include <climits>
 #include <memory>
@@ -51,25 +52,36 @@ struct CtxDeleter {
 using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter>;
 
 // Turns the reason OpenSSL left on this thread's error queue into one of the named failures,
-// or into "no result" when none of them fits. Clears the queue either way.
+// or into "no result" when none of them fits. Clears the queue either way. OpenSSL 3 reports
+// cipher failures from its provider, older paths from EVP itself; the reason numbers of the two
+// libraries overlap, so each is read against its own.
 std::optional<Failure> failureFromOpenSsl() {
   const unsigned long code = ERR_peek_last_error();
   ERR_clear_error();
   if (code == 0) return std::nullopt;
   const int reason = ERR_GET_REASON(code);
   if (reason == ERR_R_MALLOC_FAILURE) return Failure::MemoryAllocation;
-  if (ERR_GET_LIB(code) != ERR_LIB_EVP) return std::nullopt;
-  switch (reason) {
-    case EVP_R_BAD_DECRYPT:
-      return Failure::Decryption;
-    case EVP_R_DATA_NOT_MULTIPLE_OF_BLOCK_LENGTH:
-    case EVP_R_WRONG_FINAL_BLOCK_LENGTH:
-      return Failure::InputAlignment;
-    case EVP_R_INVALID_KEY_LENGTH:
-    case EVP_R_INVALID_IV_LENGTH:
-      return Failure::IllegalParameter;
-    case EVP_R_UNSUPPORTED_CIPHER:
-      return Failure::FunctionNotImplemented;
+  switch (ERR_GET_LIB(code)) {
+    case ERR_LIB_PROV:
+      switch (reason) {
+        case PROV_R_BAD_DECRYPT: return Failure::Decryption;
+        case PROV_R_WRONG_FINAL_BLOCK_LENGTH: return Failure::InputAlignment;
+        case PROV_R_OUTPUT_BUFFER_TOO_SMALL: return Failure::InsufficientBuffer;
+        case PROV_R_INVALID_KEY_LENGTH:
+        case PROV_R_INVALID_IV_LENGTH: return Failure::IllegalParameter;
+        case PROV_R_ILLEGAL_OR_UNSUPPORTED_PADDING_MODE: return Failure::FunctionNotImplemented;
+        default: return std::nullopt;
+      }
+    case ERR_LIB_EVP:
+      switch (reason) {
+        case EVP_R_BAD_DECRYPT: return Failure::Decryption;
+        case EVP_R_DATA_NOT_MULTIPLE_OF_BLOCK_LENGTH:
+        case EVP_R_WRONG_FINAL_BLOCK_LENGTH: return Failure::InputAlignment;
+        case EVP_R_INVALID_KEY_LENGTH:
+        case EVP_R_INVALID_IV_LENGTH: return Failure::IllegalParameter;
+        case EVP_R_UNSUPPORTED_CIPHER: return Failure::FunctionNotImplemented;
+        default: return std::nullopt;
+      }
     default:
       return std::nullopt;
   }
@@ -100,7 +112,7 @@ Bytes sha256(const std::uint8_t* bytes, std::size_t size) {
   return digest(EVP_sha256(), bytes, size, kKeySize, "SHA256Exception");
 }
 
-std::optional<Bytes> transform(const Bytes& key, const Bytes& data, const std::optional<Bytes>& iv,
+std::optional<Bytes> coreTransform(const Bytes& key, const Bytes& data, const std::optional<Bytes>& iv,
                                Direction direction, std::uint32_t options) {
   if ((options & ~(kPKCS7Padding | kECBMode)) != 0) raise(Failure::IllegalParameter);
   const bool padding = (options & kPKCS7Padding) != 0;
@@ -152,7 +164,7 @@ std::optional<Bytes> transform(const Bytes& key, const Bytes& data, const std::o
 
 std::optional<Bytes> encrypt(const Bytes& data, const Bytes& key, const std::optional<Bytes>& iv,
                              std::uint32_t padding) {
-  return transform(key, data, iv, Direction::Encrypt, padding);
+  return coreTransform(key, data, iv, Direction::Encrypt, padding);
 }
 std::optional<Bytes> encrypt(const Bytes& data, const Bytes& key, const std::optional<Bytes>& iv) {
   return encrypt(data, key, iv, kPKCS7Padding);
@@ -179,7 +191,7 @@ std::optional<Bytes> encryptValue(const Bytes& key, const Bytes& value, std::uin
 
 std::optional<Bytes> decrypt(const Bytes& data, const Bytes& key, const std::optional<Bytes>& iv,
                              std::uint32_t padding) {
-  return transform(key, data, iv, Direction::Decrypt, padding);
+  return coreTransform(key, data, iv, Direction::Decrypt, padding);
 }
 std::optional<Bytes> decrypt(const Bytes& data, const Bytes& key, const std::optional<Bytes>& iv) {
   return decrypt(data, key, iv, kPKCS7Padding);
@@ -209,7 +221,7 @@ std::optional<Bytes> decryptValue(const Bytes& key, const Bytes& value, std::uin
 namespace {
 const Bytes& inPlace(Bytes& data, const Bytes& key, Direction direction, std::uint32_t padding) {
   // The transform throws before `data` is touched, so an exception leaves it as it was.
-  std::optional<Bytes> result = transform(key, data, std::nullopt, direction, padding);
+  std::optional<Bytes> result = coreTransform(key, data, std::nullopt, direction, padding);
   if (result) {
     data = std::move(*result);
   } else {

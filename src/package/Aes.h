@@ -61,7 +61,7 @@ class CryptoException : public std::exception {
 enum class Direction { Encrypt, Decrypt };
 
 // The core transform. Throws CryptoException for the named failures.
-std::optional<Bytes> transform(const Bytes& key, const Bytes& data, const std::optional<Bytes>& iv,
+std::optional<Bytes> coreTransform(const Bytes& key, const Bytes& data, const std::optional<Bytes>& iv,
                                Direction direction, std::uint32_t options);
 
 // Digests as the core transform uses them: the leading 16 bytes of SHA-1 (for IVs) and the

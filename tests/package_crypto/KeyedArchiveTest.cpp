@@ -1,0 +1,328 @@
+#include "package/KeyedArchive.h"
+
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+namespace camfw::package {
+namespace {
+
+enum class Kind { Data, Strings, Numbers };
+
+// Reads `bytes` as the asked kind of list; returns "" on success and the reason otherwise.
+struct ReadResult {
+  bool ok = false;
+  std::string error;
+  std::vector<Bytes> data;
+  std::vector<std::string> strings;
+  std::vector<std::uint64_t> numbers;
+};
+
+ReadResult read(const Bytes& bytes, Kind kind) {
+  ReadResult r;
+  switch (kind) {
+    case Kind::Data: r.ok = unarchiveDataList(bytes.data(), bytes.size(), &r.data, &r.error); break;
+    case Kind::Strings: r.ok = unarchiveStringList(bytes.data(), bytes.size(), &r.strings, &r.error); break;
+    case Kind::Numbers: r.ok = unarchiveNumberList(bytes.data(), bytes.size(), &r.numbers, &r.error); break;
+  }
+  return r;
+}
+
+Bytes readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+// --- real archives -----------------------------------------------------------------------
+
+struct FixtureCase {
+  const char* file;
+  Kind kind;
+  std::vector<std::string> strings;  // expected when `error` is empty
+  const char* error;                 // a part of the refusal's reason
+};
+
+class RealArchives : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(RealArchives, AreReadOrRefusedCleanly) {
+  const FixtureCase& c = GetParam();
+  const char* root = std::getenv("CAMFW_FIXTURES");
+  ASSERT_NE(root, nullptr);
+  const auto path = std::filesystem::path(root) / "keyed-archives" / c.file;
+  const Bytes bytes = readFile(path);
+  ASSERT_FALSE(bytes.empty()) << path;
+  const ReadResult r = read(bytes, c.kind);
+  if (*c.error == '\0') {
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.strings, c.strings);
+  } else {
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, RealArchives,
+    ::testing::Values(
+        FixtureCase{"swift-ArrayTest.plist", Kind::Strings, {"baa", "baa", "black", "sheep"}, ""},
+        FixtureCase{"simpleArray.plist", Kind::Strings, {}, "element 2 is not a string (it is an NSArray)"},
+        FixtureCase{"nsData.plist", Kind::Data, {}, "root object is not an array (it is an NSMutableData)"},
+        FixtureCase{"circularReference.plist", Kind::Strings, {}, "element 0 is not a string (it is an NSMutableArray)"},
+        FixtureCase{"circularReference.plist", Kind::Data, {}, "element 0 is not data"},
+        FixtureCase{"plainString.plist", Kind::Strings, {}, "root object is not an array (it is a string)"},
+        FixtureCase{"simpleDict.plist", Kind::Strings, {}, "root object is not an array (it is an NSDictionary)"},
+        FixtureCase{"swift-NSMutableSet-Numbers.archive", Kind::Numbers, {},
+                    "root object is not an array (it is an NSMutableSet)"},
+        FixtureCase{"dp-arrays.bin", Kind::Numbers, {}, "no root object"},
+        FixtureCase{"dp-primitives.bin", Kind::Data, {}, "no root object"},
+        FixtureCase{"dp-onevalue.bin", Kind::Strings, {}, "no root object"},
+        FixtureCase{"dp-nestedarrays.bin", Kind::Strings, {}, "no root object"},
+        FixtureCase{"k-collections.bin.plist", Kind::Strings, {}, "root object is not an array"},
+        FixtureCase{"k-scalarTypes.bin.plist", Kind::Numbers, {}, "root object is not an array"}),
+    [](const auto& param) {
+      std::string name = param.param.file;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name + "_" + std::to_string(param.index);
+    });
+
+// --- archives shaped by hand, for the forms the real ones do not cover -------------------
+
+// Builds {$archiver, $top: {root: UID rootUid}, $objects: objects} as a binary plist. The
+// objects are made by `fill`, which appends them to the array it is given.
+Bytes archive(const std::function<void(plist_t objects)>& fill, std::uint64_t rootUid = 1) {
+  plist_t root = plist_new_dict();
+  plist_dict_set_item(root, "$archiver", plist_new_string("NSKeyedArchiver"));
+  plist_dict_set_item(root, "$version", plist_new_uint(100000));
+  plist_t top = plist_new_dict();
+  plist_dict_set_item(top, "root", plist_new_uid(rootUid));
+  plist_dict_set_item(root, "$top", top);
+  plist_t objects = plist_new_array();
+  fill(objects);
+  plist_dict_set_item(root, "$objects", objects);
+  char* buffer = nullptr;
+  std::uint32_t length = 0;
+  plist_to_bin(root, &buffer, &length);
+  plist_free(root);
+  Bytes out(reinterpret_cast<std::uint8_t*>(buffer), reinterpret_cast<std::uint8_t*>(buffer) + length);
+  plist_to_bin_free(buffer);
+  return out;
+}
+
+plist_t classDict(const char* name, bool withClasses = true) {
+  plist_t cls = plist_new_dict();
+  plist_dict_set_item(cls, "$classname", plist_new_string(name));
+  if (withClasses) {
+    plist_t classes = plist_new_array();
+    plist_array_append_item(classes, plist_new_string(name));
+    plist_array_append_item(classes, plist_new_string("NSObject"));
+    plist_dict_set_item(cls, "$classes", classes);
+  }
+  return cls;
+}
+
+plist_t object(std::uint64_t classUid, const char* field = nullptr, plist_t value = nullptr) {
+  plist_t dict = plist_new_dict();
+  if (field) plist_dict_set_item(dict, field, value);
+  plist_dict_set_item(dict, "$class", plist_new_uid(classUid));
+  return dict;
+}
+
+plist_t uids(std::initializer_list<std::uint64_t> list) {
+  plist_t array = plist_new_array();
+  for (const auto uid : list) plist_array_append_item(array, plist_new_uid(uid));
+  return array;
+}
+
+TEST(KeyedArchiveReader, AcceptsTheFormsAppleWrites) {
+  // $objects: 0 $null, 1 root NSMutableArray, 2 inline data, 3 NSMutableData, 4 class NSMutableArray
+  // (no $classes), 5 class NSMutableData; element 2 is shared by two references.
+  const Bytes dataArchive = archive([](plist_t o) {
+    plist_array_append_item(o, plist_new_string("$null"));
+    plist_array_append_item(o, object(4, "NS.objects", uids({2, 3, 2})));
+    plist_array_append_item(o, plist_new_data("abc", 3));
+    plist_array_append_item(o, object(5, "NS.data", plist_new_data("wrapped", 7)));
+    plist_array_append_item(o, classDict("NSMutableArray", false));
+    plist_array_append_item(o, classDict("NSMutableData"));
+  });
+  const ReadResult data = read(dataArchive, Kind::Data);
+  ASSERT_TRUE(data.ok) << data.error;
+  EXPECT_EQ(data.data, (std::vector<Bytes>{text("abc"), text("wrapped"), text("abc")}));
+
+  const Bytes stringArchive = archive([](plist_t o) {
+    plist_array_append_item(o, plist_new_string("$null"));
+    plist_array_append_item(o, object(4, "NS.objects", uids({2, 3, 2})));
+    plist_array_append_item(o, plist_new_string("inline"));
+    plist_array_append_item(o, object(5, "NS.string", plist_new_string("mutable")));
+    plist_array_append_item(o, classDict("NSArray"));
+    plist_array_append_item(o, classDict("NSMutableString"));
+  });
+  const ReadResult strings = read(stringArchive, Kind::Strings);
+  ASSERT_TRUE(strings.ok) << strings.error;
+  EXPECT_EQ(strings.strings, (std::vector<std::string>{"inline", "mutable", "inline"}));
+
+  const Bytes numberArchive = archive([](plist_t o) {
+    plist_array_append_item(o, plist_new_string("$null"));
+    plist_array_append_item(o, object(5, "NS.objects", uids({2, 3, 4})));
+    plist_array_append_item(o, plist_new_uint(4096));
+    plist_array_append_item(o, plist_new_real(1.0));
+    plist_array_append_item(o, plist_new_uint(0xFFFFFFFFFFFFFFFFull));
+    plist_array_append_item(o, classDict("NSArray"));
+  });
+  const ReadResult numbers = read(numberArchive, Kind::Numbers);
+  ASSERT_TRUE(numbers.ok) << numbers.error;
+  EXPECT_EQ(numbers.numbers, (std::vector<std::uint64_t>{4096, 1, 0xFFFFFFFFFFFFFFFFull}));
+}
+
+TEST(KeyedArchiveReader, RefusesWhatIsNotAListOfTheAskedKind) {
+  // A root NSArray at UID 1 (class at UID 2) whose elements follow from UID 3.
+  const auto arrayOf = [](std::function<void(plist_t)> elements, std::initializer_list<std::uint64_t> refs) {
+    return archive([&](plist_t o) {
+      plist_array_append_item(o, plist_new_string("$null"));
+      plist_array_append_item(o, object(2, "NS.objects", uids(refs)));
+      plist_array_append_item(o, classDict("NSArray"));
+      elements(o);
+    });
+  };
+  const Bytes bplistHead = text("bplist00");
+  const struct {
+    const char* what;
+    Bytes bytes;
+    Kind kind;
+    const char* error;
+  } cases[] = {
+      {"empty input", Bytes{}, Kind::Data, "not a property list"},
+      {"garbage", text("\x13\x37 not a plist at all"), Kind::Data, "not a property list"},
+      {"binary header only", bplistHead, Kind::Strings, "does not parse"},
+      {"truncated", [] { Bytes b = archiveStringList({"a", "b"}).value(); b.resize(b.size() / 2); return b; }(),
+       Kind::Strings, "does not parse"},
+      {"a nil element", arrayOf([](plist_t) {}, {0}), Kind::Strings, "element 0 is not a string (it is nil)"},
+      {"a number among strings", arrayOf([](plist_t o) { plist_array_append_item(o, plist_new_uint(7)); }, {3}),
+       Kind::Strings, "element 0 is not a string (it is an integer)"},
+      {"a boolean among numbers", arrayOf([](plist_t o) { plist_array_append_item(o, plist_new_bool(1)); }, {3}),
+       Kind::Numbers, "element 0 is not a whole non-negative number (it is a boolean)"},
+      {"a fraction", arrayOf([](plist_t o) { plist_array_append_item(o, plist_new_real(1.5)); }, {3}),
+       Kind::Numbers, "(it is a real)"},
+      {"a negative real", arrayOf([](plist_t o) { plist_array_append_item(o, plist_new_real(-2.0)); }, {3}),
+       Kind::Numbers, "(it is a real)"},
+      {"a string among data", arrayOf([](plist_t o) { plist_array_append_item(o, plist_new_string("x")); }, {3}),
+       Kind::Data, "element 0 is not data (it is a string)"},
+      {"a reference past the end", arrayOf([](plist_t) {}, {99}), Kind::Data,
+       "element 0 refers to object 99, outside the archive"},
+      {"an element that is not a reference", archive([](plist_t o) {
+         plist_array_append_item(o, plist_new_string("$null"));
+         plist_t refs = plist_new_array();
+         plist_array_append_item(refs, plist_new_string("inline, not a UID"));
+         plist_array_append_item(o, object(2, "NS.objects", refs));
+         plist_array_append_item(o, classDict("NSArray"));
+       }),
+       Kind::Strings, "element 0 is not an object reference"},
+      {"a root past the end", archive([](plist_t o) { plist_array_append_item(o, plist_new_string("$null")); }, 5),
+       Kind::Strings, "root object reference 5 is outside the archive"},
+      {"a nil root", archive([](plist_t o) { plist_array_append_item(o, plist_new_string("$null")); }, 0),
+       Kind::Strings, "root object is not an array (it is nil)"},
+      {"a class reference past the end", archive([](plist_t o) {
+         plist_array_append_item(o, plist_new_string("$null"));
+         plist_array_append_item(o, object(40, "NS.objects", uids({})));
+       }),
+       Kind::Strings, "root object is not an array (it is an object without a class)"},
+      {"an NS.data that points at itself", archive([](plist_t o) {
+         plist_array_append_item(o, plist_new_string("$null"));
+         plist_array_append_item(o, object(3, "NS.objects", uids({2})));
+         plist_array_append_item(o, object(4, "NS.data", plist_new_uid(2)));
+         plist_array_append_item(o, classDict("NSArray"));
+         plist_array_append_item(o, classDict("NSData"));
+       }),
+       Kind::Data, "element 0 is not data (it is an NSData)"},
+  };
+  for (const auto& c : cases) {
+    const ReadResult r = read(c.bytes, c.kind);
+    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_NE(r.error.find(c.error), std::string::npos) << c.what << ": " << r.error;
+  }
+}
+
+TEST(KeyedArchiveReader, RefusesAPlistThatIsNotAKeyedArchive) {
+  plist_t root = plist_new_array();
+  plist_array_append_item(root, plist_new_string("just a plist"));
+  char* buffer = nullptr;
+  std::uint32_t length = 0;
+  plist_to_bin(root, &buffer, &length);
+  const Bytes bytes(reinterpret_cast<std::uint8_t*>(buffer), reinterpret_cast<std::uint8_t*>(buffer) + length);
+  plist_to_bin_free(buffer);
+  plist_free(root);
+  const ReadResult r = read(bytes, Kind::Strings);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "not a keyed archive (no $archiver \"NSKeyedArchiver\")");
+}
+
+// --- writer ------------------------------------------------------------------------------
+
+TEST(KeyedArchiveWriter, LaysTheArchiveOutAsApplesArchiverDoes) {
+  const Bytes bytes = archiveStringList({"a.bin", "b.bin"}).value();
+  plist_t root = nullptr;
+  plist_from_bin(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &root);
+  ASSERT_NE(root, nullptr);
+  std::uint64_t value = 0;
+  plist_get_uint_val(plist_dict_get_item(root, "$version"), &value);
+  EXPECT_EQ(value, 100000u);
+  plist_get_uid_val(plist_access_path(root, 2, "$top", "root"), &value);
+  EXPECT_EQ(value, 1u);
+  plist_t objects = plist_dict_get_item(root, "$objects");
+  ASSERT_EQ(plist_array_get_size(objects), 5u);
+  EXPECT_STREQ(plist_get_string_ptr(plist_array_get_item(objects, 0), nullptr), "$null");
+  plist_t array = plist_array_get_item(objects, 1);
+  plist_get_uid_val(plist_dict_get_item(array, "$class"), &value);
+  EXPECT_EQ(value, 4u);
+  plist_t refs = plist_dict_get_item(array, "NS.objects");
+  ASSERT_EQ(plist_array_get_size(refs), 2u);
+  plist_get_uid_val(plist_array_get_item(refs, 1), &value);
+  EXPECT_EQ(value, 3u);
+  plist_t cls = plist_array_get_item(objects, 4);
+  EXPECT_STREQ(plist_get_string_ptr(plist_dict_get_item(cls, "$classname"), nullptr), "NSArray");
+  plist_t classes = plist_dict_get_item(cls, "$classes");
+  ASSERT_EQ(plist_array_get_size(classes), 2u);
+  EXPECT_STREQ(plist_get_string_ptr(plist_array_get_item(classes, 1), nullptr), "NSObject");
+  plist_free(root);
+}
+
+TEST(KeyedArchiveWriter, RoundTripsThroughTheReader) {
+  std::vector<std::string> many;  // more than 256 objects: references wider than one byte
+  for (int i = 0; i < 300; ++i) many.push_back("image-" + std::to_string(i) + ".bin");
+  const std::vector<std::vector<std::string>> stringLists = {
+      {}, {""}, {"HXM4-a.bin", "Gr\xC3\xBC\xC3\x9F" "e.bin", "same", "same"}, many};
+  for (const auto& list : stringLists) {
+    const ReadResult r = read(archiveStringList(list).value(), Kind::Strings);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.strings, list);
+  }
+
+  std::vector<Bytes> blobs;
+  for (int i = 0; i < 270; ++i) blobs.push_back(Bytes(static_cast<std::size_t>(i), static_cast<std::uint8_t>(i)));
+  blobs.push_back(Bytes(70000, 0xA5));  // over 64 KiB: a wider length field
+  const ReadResult data = read(archiveDataList(blobs).value(), Kind::Data);
+  ASSERT_TRUE(data.ok) << data.error;
+  EXPECT_EQ(data.data, blobs);
+
+  const std::vector<std::uint64_t> numbers = {0, 1, 255, 256, 65536, 0xFFFFFFFFull, 0x100000000ull,
+                                              0xFFFFFFFFFFFFFFFFull};
+  const ReadResult n = read(archiveNumberList(numbers).value(), Kind::Numbers);
+  ASSERT_TRUE(n.ok) << n.error;
+  EXPECT_EQ(n.numbers, numbers);
+}
+
+TEST(KeyedArchiveWriter, RefusesANameItWouldCut) {
+  EXPECT_FALSE(archiveStringList({std::string("cut\0here.bin", 12)}));
+}
+
+}  // namespace
+}  // namespace camfw::package
