@@ -36,6 +36,10 @@ struct Catalogue {
   std::vector<std::uint64_t> UnzippedBinFileByteLengths;
   std::vector<std::optional<BinFileInfo>> myDevicesInfo;
   bool forceUpdate = false;  // set when the images come from Opt
+  // What was logged while loading, one line each: files left out or without an entry.
+  std::vector<std::string> problems;
+  // Set when a package was there but could not be used (the catalogue is then empty).
+  std::string packageError;
 };
 
 struct CatalogueOptions {

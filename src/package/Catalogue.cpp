@@ -1,0 +1,156 @@
+#include "package/Catalogue.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <span>
+#include <system_error>
+
+#include "package/EncryptedPackage.h"
+#include "package/FirmwareInfo.h"
+
+namespace camfw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kPrefixSize = 4;
+
+void logProblem(Catalogue& catalogue, const std::string& line) {
+  std::cerr << "camfw: catalogue: " << line << '\n';
+  catalogue.problems.push_back(line);
+}
+
+// The plain images of one exact-case extension in Opt, sorted by file name.
+std::vector<fs::path> lookup(const fs::path& folder, const std::string& extension) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeEc;
+    if (it->path().extension().native() == "." + extension && !it->is_directory(typeEc)) found.push_back(it->path());
+  }
+  std::sort(found.begin(), found.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
+  return found;
+}
+
+bool readWhole(const fs::path& path, std::vector<std::uint8_t>* out, std::string* why) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *why = std::string("cannot be read (") + std::strerror(errno) + ")";
+    return false;
+  }
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec) {
+    *why = "cannot be read (" + ec.message() + ")";
+    return false;
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad() || static_cast<std::uintmax_t>(in.gcount()) != size || in.peek() != std::char_traits<char>::eof()) {
+    *why = "cannot be read (it changed size while being read)";
+    return false;
+  }
+  *out = std::move(bytes);
+  return true;
+}
+
+// One entry per image, at the image's own index, so the lists stay aligned.
+void buildEntries(Catalogue& catalogue) {
+  catalogue.myDevicesInfo.clear();
+  for (std::size_t i = 0; i < catalogue.UnzippedBinFileNames.size(); ++i) {
+    const std::vector<std::uint8_t>& file = catalogue.UnzippedBinFileData[i];
+    const std::string& name = catalogue.UnzippedBinFileNames[i];
+    if (file.size() < kPrefixSize) {
+      logProblem(catalogue, name + ": no entry: the file holds " + std::to_string(file.size()) +
+                                " bytes, fewer than its 4-byte prefix");
+      catalogue.myDevicesInfo.emplace_back(std::nullopt);
+      continue;
+    }
+    HXM4_FW_INFO info{};
+    const std::span<const std::uint8_t> image(file.data() + kPrefixSize, file.size() - kPrefixSize);
+    const fwinfo::Refusal refusal = fwinfo::readImageFirmwareInfo(info, image);
+    if (refusal != fwinfo::Refusal::None) {
+      logProblem(catalogue, name + ": no entry: " + fwinfo::describeRefusal(refusal, info, image.size()));
+      catalogue.myDevicesInfo.emplace_back(std::nullopt);
+      continue;
+    }
+    BinFileInfo entry;
+    entry.setPID(info.UserSpaceData.PID);
+    entry.setVID(info.UserSpaceData.VID);
+    entry.setFirmwareVersion(info.UserSpaceData.FirmwareVersion);
+    catalogue.myDevicesInfo.emplace_back(entry);
+  }
+}
+
+}  // namespace
+
+Catalogue loadCatalogue(const CatalogueOptions& options) {
+  Catalogue catalogue;
+  const fs::path opt = options.resourceDir / "Opt";
+
+  std::vector<fs::path> plain;
+  for (const char* extension : {"BIN", "bin", "Bin"}) {
+    std::vector<fs::path> found = lookup(opt, extension);
+    plain.insert(plain.end(), found.begin(), found.end());
+  }
+
+  if (!plain.empty()) {
+    catalogue.source = CatalogueSource::Opt;
+    catalogue.present = true;
+    for (const fs::path& path : plain) {
+      std::vector<std::uint8_t> bytes;
+      std::string why;
+      if (!readWhole(path, &bytes, &why)) {
+        logProblem(catalogue, path.filename().string() + ": left out: " + why);
+        continue;
+      }
+      catalogue.UnzippedBinFileByteLengths.push_back(bytes.size());
+      catalogue.UnzippedBinFileNames.push_back(path.filename().string());
+      catalogue.UnzippedBinFileData.push_back(std::move(bytes));
+    }
+    // Plain images are offered whatever their version.
+    catalogue.forceUpdate = true;
+  } else {
+    package::PackageLists lists;
+    std::string error;
+    const std::string* passphrase = options.passphrase ? &*options.passphrase : nullptr;
+    switch (package::loadPackage(options.resourceDir, passphrase, &lists, &error)) {
+      case package::PackageStatus::Absent:
+        break;
+      case package::PackageStatus::Refused:
+        // A package that cannot be used counts as none: every camera then finds no image.
+        std::cerr << "camfw: catalogue: " << error << '\n';
+        catalogue.packageError = error;
+        break;
+      case package::PackageStatus::Loaded:
+        catalogue.source = CatalogueSource::Package;
+        catalogue.present = true;
+        catalogue.UnzippedBinFileData = std::move(lists.images);
+        catalogue.UnzippedBinFileNames = std::move(lists.names);
+        catalogue.UnzippedBinFileByteLengths = std::move(lists.lengths);
+        break;
+    }
+  }
+
+  buildEntries(catalogue);
+  return catalogue;
+}
+
+const char* toString(CatalogueSource source) {
+  switch (source) {
+    case CatalogueSource::None:
+      return "none";
+    case CatalogueSource::Opt:
+      return "opt";
+    case CatalogueSource::Package:
+      return "package";
+  }
+  return "none";
+}
+
+}  // namespace camfw
