@@ -1,11 +1,105 @@
+// camfw catalogue: load the firmware catalogue exactly as the updater does at start-up.
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <cstdio>
+
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "package/Catalogue.h"
 
 namespace camfw::cli {
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: camfw catalogue [--json] [--resources DIR] [--passphrase-file FILE]\n"
+    "\n"
+    "Loads the firmware catalogue: the plain images in DIR/Opt, or else the encrypted package\n"
+    "in DIR, and lists its images with the version and USB ids of their headers.\n"
+    "\n"
+    "  --json                  print one JSON document\n"
+    "  --resources DIR         the resource folder (default: the installed one)\n"
+    "  --passphrase-file FILE  the package passphrase setting (default: the installed one)\n";
+
+}  // namespace
+
 int cmd_catalogue(std::vector<std::string> args) {
-  (void)args;
-  return usageError("not available yet", "catalogue");
+  Args a(std::move(args), kUsage);
+  if (a.help()) {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  const CommonOptions common = a.common(true, false);
+  std::vector<std::string> positional;
+  std::string error;
+  if (!a.finish(&positional, &error)) return usageError(error, "catalogue");
+  if (!positional.empty()) return usageError("unexpected argument " + positional.front(), "catalogue");
+
+  CatalogueOptions options;
+  options.resourceDir = resourceDir(common);
+  options.passphrase = readPassphrase(common, &error);
+  if (!error.empty()) {
+    if (common.json) {
+      QJsonObject o;
+      o["ok"] = false;
+      o["error"] = QString::fromStdString(error);
+      printJson(o);
+    } else {
+      std::fprintf(stderr, "camfw catalogue: %s\n", error.c_str());
+    }
+    return kExitFailed;
+  }
+
+  const Catalogue catalogue = loadCatalogue(options);
+
+  QJsonArray images;
+  for (std::size_t i = 0; i < catalogue.UnzippedBinFileNames.size(); ++i) {
+    QJsonObject image;
+    image["index"] = static_cast<qint64>(i);
+    image["name"] = QString::fromStdString(catalogue.UnzippedBinFileNames[i]);
+    image["length"] = static_cast<qint64>(catalogue.UnzippedBinFileByteLengths[i]);
+    const std::optional<BinFileInfo>& entry = catalogue.myDevicesInfo[i];
+    image["entry"] = entry.has_value();
+    if (entry) {
+      image["firmware_version"] = static_cast<qint64>(static_cast<std::uint32_t>(entry->firmwareVersion()));
+      image["vid"] = entry->vid();
+      image["pid"] = entry->pid();
+    }
+    images.append(image);
+  }
+  QJsonArray problems;
+  for (const std::string& p : catalogue.problems) problems.append(QString::fromStdString(p));
+
+  const bool ok = catalogue.packageError.empty();
+  if (common.json) {
+    QJsonObject o;
+    o["ok"] = ok;
+    if (!ok) o["error"] = QString::fromStdString(catalogue.packageError);
+    o["resources"] = QString::fromStdString(options.resourceDir.string());
+    o["source"] = toString(catalogue.source);
+    o["force_update"] = catalogue.forceUpdate;
+    o["images"] = images;
+    o["problems"] = problems;
+    printJson(o);
+  } else {
+    std::printf("resources:    %s\n", options.resourceDir.string().c_str());
+    std::printf("source:       %s\n", toString(catalogue.source));
+    std::printf("force update: %s\n", catalogue.forceUpdate ? "yes" : "no");
+    std::printf("images:       %zu\n", catalogue.UnzippedBinFileNames.size());
+    for (const QJsonValue& v : images) {
+      const QJsonObject image = v.toObject();
+      std::printf("  %2lld  %-32s %8lld bytes", image["index"].toInteger(),
+                  image["name"].toString().toUtf8().constData(), image["length"].toInteger());
+      if (image["entry"].toBool()) {
+        std::printf("  version %06llX  vid %04llX  pid %04llX\n", image["firmware_version"].toInteger(),
+                    image["vid"].toInteger(), image["pid"].toInteger());
+      } else {
+        std::printf("  no serial-flash header\n");
+      }
+    }
+  }
+  return ok ? kExitOk : kExitFailed;
 }
 
 }  // namespace camfw::cli

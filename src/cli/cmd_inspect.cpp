@@ -1,11 +1,129 @@
+// camfw inspect: parse firmware image files and show what the updater reads from them.
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <span>
+
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "package/FirmwareInfo.h"
 
 namespace camfw::cli {
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: camfw inspect [--json] IMAGE...\n"
+    "\n"
+    "Parses each serial-flash firmware image (4-byte prefix, then the flash image) and shows its\n"
+    "boot header addresses, firmware version, USB ids and strings.\n"
+    "\n"
+    "  --json   print one JSON array with an object per file\n";
+
+QString cleanText(std::u16string text, bool product) {
+  std::erase(text, u'\0');
+  QString s = QString::fromStdU16String(text);
+  // The camera side shows the product name without its "Audio" part.
+  if (product) s.remove(QStringLiteral("Audio"), Qt::CaseSensitive);
+  return s;
+}
+
+QJsonObject inspectFile(const std::string& file) {
+  QJsonObject o;
+  o["file"] = QString::fromStdString(file);
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    o["ok"] = false;
+    o["error"] = QString::fromStdString(std::string("cannot be read (") + std::strerror(errno) + ")");
+    return o;
+  }
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    o["ok"] = false;
+    o["error"] = "cannot be read";
+    return o;
+  }
+  if (bytes.size() < 4) {
+    o["ok"] = false;
+    o["error"] = QString::fromStdString("the file holds " + std::to_string(bytes.size()) +
+                                       " bytes, fewer than its 4-byte prefix");
+    return o;
+  }
+  HXM4_FW_INFO info{};
+  const std::span<const std::uint8_t> image(bytes.data() + 4, bytes.size() - 4);
+  const fwinfo::Refusal refusal = fwinfo::readImageFirmwareInfo(info, image);
+  if (refusal != fwinfo::Refusal::None) {
+    o["ok"] = false;
+    o["error"] = QString::fromStdString(fwinfo::describeRefusal(refusal, info, image.size()));
+    return o;
+  }
+  const HXM4_USER_SPACE_t& user = info.UserSpaceData;
+  o["ok"] = true;
+  o["chip_type"] = info.ChipType;
+  o["base"] = static_cast<qint64>(fwinfo::baseOf(info));
+  o["user_space_addr"] = static_cast<qint64>(info.UserSpaceAddr);
+  o["sector_addr"] = static_cast<qint64>(info.SectorAddr);
+  o["firmware_version"] = user.FirmwareVersion;
+  o["vid"] = user.VID;
+  o["pid"] = user.PID;
+  o["vendor"] = cleanText(fwinfo::decodeUsbString(user.VendorString), false);
+  o["product"] = cleanText(fwinfo::decodeUsbString(user.ProductString), true);
+  o["serial"] = cleanText(fwinfo::decodeUsbString(user.SerialNumber), false);
+  return o;
+}
+
+void printHuman(const QJsonObject& o) {
+  const std::string file = o["file"].toString().toStdString();
+  if (!o["ok"].toBool()) {
+    std::printf("%s: refused: %s\n", file.c_str(), o["error"].toString().toUtf8().constData());
+    return;
+  }
+  auto num = [&o](const char* key) { return static_cast<unsigned>(o[key].toInteger()); };
+  auto text = [&o](const char* key) { return o[key].toString().toUtf8(); };
+  std::printf("%s:\n", file.c_str());
+  std::printf("  chip type         %u\n", num("chip_type"));
+  std::printf("  base              0x%06X\n", num("base"));
+  std::printf("  user space        0x%06X\n", num("user_space_addr"));
+  std::printf("  sector            0x%06X\n", num("sector_addr"));
+  std::printf("  firmware version  %06X\n", num("firmware_version"));
+  std::printf("  vid:pid           %04X:%04X\n", num("vid"), num("pid"));
+  std::printf("  vendor            %s\n", text("vendor").constData());
+  std::printf("  product           %s\n", text("product").constData());
+  std::printf("  serial            %s\n", text("serial").constData());
+}
+
+}  // namespace
+
 int cmd_inspect(std::vector<std::string> args) {
-  (void)args;
-  return usageError("not available yet", "inspect");
+  Args a(std::move(args), kUsage);
+  if (a.help()) {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  const bool json = a.flag("json");
+  std::vector<std::string> files;
+  std::string error;
+  if (!a.finish(&files, &error)) return usageError(error, "inspect");
+  if (files.empty()) return usageError("no image given", "inspect");
+
+  QJsonArray results;
+  bool allOk = true;
+  for (const std::string& file : files) {
+    QJsonObject o = inspectFile(file);
+    allOk = allOk && o["ok"].toBool();
+    if (json) {
+      results.append(o);
+    } else {
+      printHuman(o);
+    }
+  }
+  if (json) printJson(results);
+  return allOk ? kExitOk : kExitFailed;
 }
 
 }  // namespace camfw::cli
