@@ -1,7 +1,9 @@
 #pragma once
 // The device access object: opens a camera by vendor and product id, holds what the transports
 // need, recognises the serial-flash family, and gives EEPROM access and the camera's identity.
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -37,7 +39,7 @@ class kvHardwareLib {
   std::mutex mLock;  // makes each I2C transfer whole
 
  private:
-  std::uint8_t* my256ByteData = nullptr;
+  std::unique_ptr<std::array<std::uint8_t, 256>> my256ByteData;  // identity block, read once per camera
   std::uint16_t mPid = 0;
   std::uint16_t mVid = 0;
   std::uint8_t is_hxm4_hardware = 0;

@@ -43,3 +43,6 @@ bool spi_setProtection(std::int32_t on);
 bool spi_setWriteLatch(std::int32_t enable);
 bool spi_sectorErase(std::uint32_t address);
 bool spi_readData(std::uint32_t address, std::uint32_t length, std::uint8_t* out);
+// The same read, framed the same way, that also says whether every transfer went through: a
+// backup of the flash must not pass off a failed stretch as camera content.
+bool spi_readDataChecked(std::uint32_t address, std::uint32_t length, std::uint8_t* out);

@@ -1,0 +1,144 @@
+// EEPROM access with 16-bit memory addresses, and the camera's identity: firmware version and
+// the product, manufacturer and serial-number texts.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "device/kvHardwareLib.h"
+
+using camfw::usb::IOReturn;
+
+namespace {
+
+constexpr int kEepromAddress = 0xA0;
+constexpr std::uint32_t kPiece = 32;  // bytes per EEPROM transfer, so each fits one request
+constexpr std::uint32_t kIdentityBlockStart = 0x64;
+constexpr std::size_t kIdentityBlockSize = 256;
+constexpr std::uint8_t kVersionAddress[2] = {0x00, 0x60};
+
+// Descriptor locations within the identity block: (offset, length) pairs.
+constexpr std::size_t kProductPair = 12;
+constexpr std::size_t kSerialPair = 14;
+constexpr std::size_t kManufacturerPair = 16;
+
+// Decoding works on a zero-filled 128-byte copy starting after the length and type bytes, so a
+// descriptor may be at most 126 bytes and must end inside the block.
+constexpr std::size_t kDecodeBufferSize = 128;
+constexpr std::size_t kMaxDescriptorLength = kDecodeBufferSize - 2;
+
+std::array<std::uint8_t, 2> addressBytes(std::uint32_t address) {
+  const auto a = static_cast<std::uint16_t>(address);
+  return {static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a)};
+}
+
+std::u16string decodeUtf16Le(const std::uint8_t* bytes, std::size_t count) {
+  std::u16string text;
+  text.reserve(count / 2);
+  for (std::size_t i = 0; i + 1 < count; i += 2) {  // an odd last byte is dropped
+    text.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+  }
+  return text;
+}
+
+// The descriptor at (offset, length) of a camera's identity block, with its length clamped so
+// that a broken or hostile camera cannot make us read outside the block or the buffer.
+std::u16string descriptorText(const std::uint8_t* block, std::size_t pair) {
+  const std::size_t offset = block[pair];
+  if (offset == 0) return {};
+  const std::size_t length = std::min({static_cast<std::size_t>(block[pair + 1]), kMaxDescriptorLength,
+                                       kIdentityBlockSize - offset});
+  std::array<std::uint8_t, kDecodeBufferSize> buffer{};
+  std::memcpy(buffer.data(), block + offset, length);
+  // The text starts after the length and type bytes and runs `length` bytes, so its last two
+  // bytes come from the zero fill.
+  return decodeUtf16Le(buffer.data() + 2, length);
+}
+
+void removeNuls(std::u16string& text) { text.erase(std::remove(text.begin(), text.end(), u'\0'), text.end()); }
+
+void removeAll(std::u16string& text, std::u16string_view word) {
+  for (std::size_t at = text.find(word); at != std::u16string::npos; at = text.find(word, at)) text.erase(at, word.size());
+}
+
+}  // namespace
+
+std::uint32_t kvHardwareLib::fEEPROMRead(std::uint32_t address, std::uint32_t bytes_count, std::uint8_t* bytes) {
+  if (bytes_count > kPiece) {
+    // 32-byte pieces, then the rest (issued even when it is empty). The first failing piece's
+    // status is the result, so a partial read is never reported as a whole one.
+    const std::uint32_t pieces = bytes_count / kPiece;
+    IOReturn firstFailure = camfw::usb::kIOReturnSuccess;
+    for (std::uint32_t i = 0; i < pieces; ++i) {
+      const IOReturn s = fEEPROMRead(address + i * kPiece, kPiece, bytes + i * kPiece);
+      if (firstFailure == camfw::usb::kIOReturnSuccess) firstFailure = s;
+    }
+    const IOReturn last = fEEPROMRead(address + pieces * kPiece, bytes_count % kPiece, bytes + pieces * kPiece);
+    return firstFailure != camfw::usb::kIOReturnSuccess ? firstFailure : last;
+  }
+  const auto memoryAddress = addressBytes(address);
+  // The address phase without a stop, so the read continues the same I2C transaction.
+  const IOReturn status = usbreq_i2cWrite(this, kEepromAddress, 2, memoryAddress.data(), true);
+  if (status != camfw::usb::kIOReturnSuccess) return status;
+  return usbreq_i2cRead(this, kEepromAddress, static_cast<int>(bytes_count), bytes);
+}
+
+std::uint32_t kvHardwareLib::fEEPROMWrite(std::uint32_t address, std::uint32_t bytes_count, const std::uint8_t* bytes) {
+  if (bytes_count > kPiece) {
+    const std::uint32_t pieces = bytes_count / kPiece;
+    IOReturn firstFailure = camfw::usb::kIOReturnSuccess;
+    for (std::uint32_t i = 0; i < pieces; ++i) {
+      const IOReturn s = fEEPROMWrite(address + i * kPiece, kPiece, bytes + i * kPiece);
+      if (firstFailure == camfw::usb::kIOReturnSuccess) firstFailure = s;
+    }
+    const IOReturn last = fEEPROMWrite(address + pieces * kPiece, bytes_count % kPiece, bytes + pieces * kPiece);
+    return firstFailure != camfw::usb::kIOReturnSuccess ? firstFailure : last;
+  }
+  if (bytes_count != 0 && bytes == nullptr) return camfw::usb::kIOReturnBadArgument;
+  // One transfer of at most 34 bytes: the memory address, high byte first, then the data.
+  std::array<std::uint8_t, 2 + kPiece> frame{};
+  const auto memoryAddress = addressBytes(address);
+  frame[0] = memoryAddress[0];
+  frame[1] = memoryAddress[1];
+  if (bytes_count != 0) std::memcpy(frame.data() + 2, bytes, bytes_count);
+  return usbreq_i2cWrite(this, kEepromAddress, static_cast<int>(bytes_count + 2), frame.data(), false);
+}
+
+const std::uint8_t* kvHardwareLib::GetEeprom256Bytes() {
+  if (my256ByteData) return my256ByteData->data();
+  my256ByteData = std::make_unique<std::array<std::uint8_t, kIdentityBlockSize>>();
+  // A piece whose address phase fails stays zero.
+  for (std::uint32_t offset = 0; offset < kIdentityBlockSize; offset += kPiece) {
+    fEEPROMRead(kIdentityBlockStart + offset, kPiece, my256ByteData->data() + offset);
+  }
+  return my256ByteData->data();
+}
+
+std::uint32_t kvHardwareLib::GetFirmwareVersion() {
+  if (is_hxm4_hardware) return myHXM4_FW_Info.UserSpaceData.FirmwareVersion;
+  if (usbreq_i2cWrite(this, kEepromAddress, 2, kVersionAddress, true) != camfw::usb::kIOReturnSuccess) return 0;
+  std::array<std::uint8_t, 4> v{};
+  if (usbreq_i2cRead(this, kEepromAddress, 4, v.data()) != camfw::usb::kIOReturnSuccess) return 0;
+  return (std::uint32_t{v[0]} << 24) | (std::uint32_t{v[1]} << 16) | (std::uint32_t{v[2]} << 8) | v[3];
+}
+
+std::u16string kvHardwareLib::GetProductString() {
+  std::u16string text = is_hxm4_hardware ? camfw::fwinfo::decodeUsbString(myHXM4_FW_Info.UserSpaceData.ProductString)
+                                         : descriptorText(GetEeprom256Bytes(), kProductPair);
+  removeNuls(text);
+  removeAll(text, u"Audio");
+  return text;
+}
+
+std::u16string kvHardwareLib::GetManufacturerString() {
+  std::u16string text = is_hxm4_hardware ? camfw::fwinfo::decodeUsbString(myHXM4_FW_Info.UserSpaceData.VendorString)
+                                         : descriptorText(GetEeprom256Bytes(), kManufacturerPair);
+  removeNuls(text);
+  return text;
+}
+
+std::u16string kvHardwareLib::GetSerialNumberString() {
+  std::u16string text = is_hxm4_hardware ? camfw::fwinfo::decodeUsbString(myHXM4_FW_Info.UserSpaceData.SerialNumber)
+                                         : descriptorText(GetEeprom256Bytes(), kSerialPair);
+  removeNuls(text);
+  return text;
+}

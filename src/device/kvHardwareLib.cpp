@@ -1,0 +1,104 @@
+#include "device/kvHardwareLib.h"
+
+#include <array>
+#include <cstdio>
+
+#include "device/ConsoleLog.h"
+#include "device/usb/InterfaceHandle.h"
+#include "sflash/HidTransport.h"
+#include "sflash/SflashHeader.h"
+
+using camfw::device::consoleLog;
+using camfw::usb::IOReturn;
+
+namespace {
+// Every HID class request of a serial-flash camera addresses interface 2, whichever interface
+// the connection found.
+constexpr std::uint8_t kHidInterfaceNumber = 2;
+constexpr IOReturn kNoObject = camfw::usb::kIOReturnNoDevice;
+}  // namespace
+
+kvHardwareLib::kvHardwareLib() = default;
+
+kvHardwareLib::~kvHardwareLib() = default;
+
+bool kvHardwareLib::initDevice(std::uint32_t VID, std::uint32_t PID, std::uint16_t interfaceClass) {
+  // Steps 1-2: the first attached device with these ids. Ids beyond 16 bits match no device.
+  std::shared_ptr<camfw::usb::UsbDevice> device;
+  std::string why;
+  IOReturn status = kNoObject;
+  if (VID <= 0xFFFF && PID <= 0xFFFF) {
+    status = camfw::usb::host().openDevice(static_cast<std::uint16_t>(VID), static_cast<std::uint16_t>(PID), &device,
+                                           &why);
+  }
+  if (status != camfw::usb::kIOReturnSuccess) {
+    consoleLog("CameraControl Error: IOCreatePlugInInterfaceForService returned 0x%08x\n", status);
+    // The host can say how to fix it (for example missing permissions): tell the user.
+    if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
+    return false;
+  }
+  // Step 3: this host hands out the device object directly.
+  if (!device) {
+    consoleLog("CameraControl Error: QueryInterface returned 0x%08x.\n", kNoObject);
+    return false;
+  }
+
+  // Steps 4-5: the first interface of the requested class.
+  const camfw::usb::InterfaceFind find{interfaceClass, camfw::usb::kUSBAnyValue, camfw::usb::kUSBAnyValue,
+                                       camfw::usb::kUSBAnyValue};
+  std::vector<camfw::usb::InterfaceDesc> interfaces;
+  status = device->CreateInterfaceIterator(find, &interfaces);
+  if (status != camfw::usb::kIOReturnSuccess) {
+    consoleLog("CameraControl Error: Unable to CreateInterfaceIterator (%08x)\n", status);
+    return false;
+  }
+  if (interfaces.empty()) {
+    consoleLog("initWithVendorID failed");
+    return false;
+  }
+
+  // Steps 6-7: the interface object.
+  std::shared_ptr<camfw::usb::UsbInterface> interface;
+  status = device->CreateInterface(interfaces.front(), &interface);
+  if (status != camfw::usb::kIOReturnSuccess) {
+    consoleLog("CameraControl Error: Unable to create a plug-in (%08x)\n", status);
+    return false;
+  }
+  if (!interface) {
+    consoleLog("CameraControl Error: Couldn\u2019t create a device interface for the interface (%08x)", kNoObject);
+    return false;
+  }
+
+  // Steps 8-9. The handle is shared-owned: an earlier camera's interface object lives on only
+  // as long as a transfer still holds it.
+  camfw::usb::setInterfaceNumber(kHidInterfaceNumber);
+  camfw::usb::setInterfaceHandle(interface);
+  mDevice = device;
+  mPid = static_cast<std::uint16_t>(PID);
+  mVid = static_cast<std::uint16_t>(VID);
+
+  // Step 10: recognise the serial-flash family by the chip-id exchange. The record and the flag
+  // start clear for every camera, so no camera is ever shown an earlier camera's firmware.
+  is_hxm4_hardware = 0;
+  myHXM4_FW_Info = HXM4_FW_INFO{};
+  static constexpr std::uint8_t kChipIdQuery[kCommandReportLength] = {0x08, 0x00, 0x00, 0x04};
+  if (usbreq_setFeatureReport(kCommandReportId, kChipIdQuery, kCommandReportLength) == camfw::usb::kIOReturnSuccess) {
+    std::array<std::uint8_t, kDataReportLength> reply{};
+    if (usbreq_getFeatureReport(kDataReportId, reply.data(), reply.size()) == camfw::usb::kIOReturnSuccess) {
+      sflash_readFirmwareInfo(&myHXM4_FW_Info);
+      is_hxm4_hardware = 1;
+    }
+  }
+  return true;
+}
+
+std::shared_ptr<camfw::usb::UsbInterface> kvHardwareLib::GetUSBInterfaceInterfaceHandle() {
+  return camfw::usb::interfaceHandle();
+}
+
+void kvHardwareLib::custom_dealloc() {
+  // A transfer still running keeps its own reference to the interface object.
+  camfw::usb::setInterfaceHandle(nullptr);
+  mDevice.reset();
+  my256ByteData.reset();
+}

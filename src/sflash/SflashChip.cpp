@@ -1,0 +1,79 @@
+#include "sflash/SflashChip.h"
+
+#include <algorithm>
+#include <array>
+
+#include "sflash/Spi.h"
+
+// The supported chips. Rows 5 to 8 carry the size that the updater writes, not the capacity in
+// their names; only PageSize is used when programming.
+const SFLASH_CHIP_INFO_t sflashChipTable[kSflashChipCount] = {
+    {.Index = 0, .Name = "MX25L512E-512Kbit", .ManufacturerID = 0xC2, .MemoryType = 0x20, .MemoryCapacity = 0x10, .PageSize = 256, .Size = 65536},
+    {.Index = 1, .Name = "MX25L5121E-512Kbit", .ManufacturerID = 0xC2, .MemoryType = 0x22, .MemoryCapacity = 0x10, .PageSize = 32, .Size = 65536},
+    {.Index = 2, .Name = "MX25L1021E-1Mbit", .ManufacturerID = 0xC2, .MemoryType = 0x22, .MemoryCapacity = 0x11, .PageSize = 256, .Size = 131072},
+    {.Index = 3, .Name = "MX25L1006E-1Mbit", .ManufacturerID = 0xC2, .MemoryType = 0x20, .MemoryCapacity = 0x11, .PageSize = 256, .Size = 131072},
+    {.Index = 4, .Name = "Pm25LD512C-512Kbit", .ManufacturerID = 0x7F, .MemoryType = 0x9D, .MemoryCapacity = 0x20, .PageSize = 256, .Size = 65536},
+    {.Index = 5, .Name = "WinBond 20X10 - 1Mbit", .ManufacturerID = 0xEF, .MemoryType = 0x30, .MemoryCapacity = 0x11, .PageSize = 256, .Size = 65536},
+    {.Index = 6, .Name = "WinBond 20X20 - 2Mbit", .ManufacturerID = 0xEF, .MemoryType = 0x30, .MemoryCapacity = 0x12, .PageSize = 256, .Size = 131072},
+    {.Index = 7, .Name = "WinBond 20X40 - 4Mbit", .ManufacturerID = 0xEF, .MemoryType = 0x30, .MemoryCapacity = 0x13, .PageSize = 256, .Size = 131072},
+    {.Index = 8, .Name = "WinBond 20X80 - 8Mbit", .ManufacturerID = 0xEF, .MemoryType = 0x30, .MemoryCapacity = 0x14, .PageSize = 256, .Size = 131072},
+};
+
+namespace {
+constexpr std::uint64_t kIdentifyRetryMs = 999;
+constexpr std::uint8_t kEndOfTransaction = 1;
+constexpr std::uint8_t kMoreFollows = 0;
+constexpr std::uint32_t kProgramPiece = 32;  // data bytes per write transfer after the header
+}  // namespace
+
+const SFLASH_CHIP_INFO_t* sflashFindChip(std::uint8_t manufacturer, std::uint8_t memoryType, std::uint8_t capacity) {
+  for (const SFLASH_CHIP_INFO_t& row : sflashChipTable) {
+    if (row.ManufacturerID == manufacturer && row.MemoryType == memoryType && row.MemoryCapacity == capacity) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+bool spi_identifyChip(SFLASH_PARAM_t* result) {
+  const std::uint64_t start = spi_nowMs();
+  const std::uint8_t opcode = spi_op::kReadJedecId;
+  for (;;) {
+    std::array<std::uint8_t, 3> id{};
+    if (!spi_readTransfer(kEndOfTransaction, 1, &opcode, static_cast<std::uint32_t>(id.size()), id.data())) {
+      return false;
+    }
+    if (const SFLASH_CHIP_INFO_t* row = sflashFindChip(id[0], id[1], id[2])) {
+      if (result != nullptr) {
+        result->Size = row->Size;
+        result->PageSize = row->PageSize;
+      }
+      return true;
+    }
+    // A plain difference: a clock that steps back ends the retries rather than extending them.
+    if (spi_nowMs() - start > kIdentifyRetryMs) return false;
+  }
+}
+
+bool spi_pageProgram(std::uint32_t address, std::uint32_t length, const std::uint8_t* data) {
+  if (length != 0 && data == nullptr) return false;
+  if (!spi_writeEnable()) return false;
+
+  const std::uint8_t header[4] = {spi_op::kPageProgram, static_cast<std::uint8_t>(address >> 16),
+                                  static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address)};
+  if (length <= kProgramPiece) {
+    spi_writeTransfer(kEndOfTransaction, 4, header, length, data);
+  } else {
+    // The whole page goes to the flash in one SPI transaction: header, then 32-byte pieces.
+    spi_writeTransfer(kMoreFollows, 4, header, 0, nullptr);
+    for (std::uint32_t done = 0; done < length;) {
+      const std::uint32_t remaining = length - done;
+      const std::uint32_t n = std::min(remaining, kProgramPiece);
+      spi_writeTransfer(remaining <= kProgramPiece ? kEndOfTransaction : kMoreFollows, 0, nullptr, n, data + done);
+      done += n;
+    }
+  }
+  if (!spi_pollStatus(spi_status::kBusyAndLatch, 0x00)) return false;
+  spi_writeDisable();
+  return true;
+}

@@ -1,0 +1,196 @@
+#include "sflash/Spi.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "device/usb/Clock.h"
+#include "sflash/HidTransport.h"
+
+namespace {
+
+constexpr std::uint8_t kSpiWriteCommand = 0x0B;
+constexpr std::uint8_t kSpiReadCommand = 0x0A;
+constexpr std::uint8_t kEndOfTransaction = 1;
+constexpr std::uint8_t kMoreFollows = 0;
+
+// The status to assume when the first status read of a protection change fails: the value that
+// makes the routine write the protection bits instead of skipping the change.
+constexpr std::uint8_t kAssumedStatusForUnprotect = spi_status::kProtection;
+constexpr std::uint8_t kAssumedStatusForProtect = 0x00;
+
+bool sendCommandReport(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3) {
+  const std::uint8_t payload[kCommandReportLength] = {b0, b1, b2, b3};
+  return usbreq_setFeatureReport(kCommandReportId, payload, kCommandReportLength) == camfw::usb::kIOReturnSuccess;
+}
+
+bool sendOpcode(std::uint8_t opcode) { return spi_writeTransfer(kEndOfTransaction, 1, &opcode, 0, nullptr); }
+
+std::array<std::uint8_t, 4> addressed(std::uint8_t opcode, std::uint32_t address) {
+  // 24-bit flash address, most significant byte first; higher bits are not sent.
+  return {opcode, static_cast<std::uint8_t>(address >> 16), static_cast<std::uint8_t>(address >> 8),
+          static_cast<std::uint8_t>(address)};
+}
+
+// Elapsed time of a poll window. A clock that stepped back restarts the measurement from its new
+// value; the previous elapsed time stands for that pass.
+struct PollWindow {
+  std::uint64_t start = spi_nowMs();
+  std::uint64_t elapsed = 0;
+
+  bool expired() {
+    const std::uint64_t now = spi_nowMs();
+    if (now >= start) {
+      elapsed = now - start;
+    } else {
+      start = now;
+    }
+    return elapsed >= kSpiPollTimeoutMs;
+  }
+  void restart() {
+    start = spi_nowMs();
+    elapsed = 0;
+  }
+};
+
+// A failed status read never meets the condition, so the poll goes on until its time-out.
+bool statusMatches(std::uint8_t mask, std::uint8_t value) {
+  std::uint8_t status = 0;
+  return spi_readStatus(&status) && (status & mask) == value;
+}
+
+}  // namespace
+
+std::uint64_t spi_nowMs() { return camfw::clock().nowMs(); }
+
+bool spi_writeTransfer(std::uint8_t endFlag, std::uint32_t headerCount, const std::uint8_t* header,
+                       std::uint32_t dataCount, const std::uint8_t* data) {
+  // One data report holds 37 SPI bytes; more would run past the frame.
+  if (headerCount > kSpiMaxTransferBytes || dataCount > kSpiMaxTransferBytes - headerCount) return false;
+  if ((headerCount != 0 && header == nullptr) || (dataCount != 0 && data == nullptr)) return false;
+
+  if (!sendCommandReport(kSpiWriteCommand, 0, 0, 0)) return false;
+
+  std::array<std::uint8_t, kDataReportLength> frame{};
+  frame[1] = static_cast<std::uint8_t>(headerCount + dataCount);
+  frame[2] = endFlag;
+  if (headerCount != 0) std::memcpy(frame.data() + 3, header, headerCount);
+  if (dataCount != 0) std::memcpy(frame.data() + 3 + headerCount, data, dataCount);
+  return usbreq_setFeatureReport(kDataReportId, frame.data(), frame.size()) == camfw::usb::kIOReturnSuccess;
+}
+
+bool spi_readTransfer(std::uint8_t endFlag, std::uint32_t writeCount, const std::uint8_t* writeBytes,
+                      std::uint32_t readCount, std::uint8_t* out) {
+  if (readCount > kSpiMaxReadBytes || (readCount != 0 && out == nullptr)) return false;
+
+  if (writeCount != 0) spi_writeTransfer(kMoreFollows, writeCount, writeBytes, 0, nullptr);
+
+  if (!sendCommandReport(kSpiReadCommand, 0, static_cast<std::uint8_t>(readCount), endFlag)) return false;
+
+  std::array<std::uint8_t, kDataReportLength> reply{};
+  if (usbreq_getFeatureReport(kDataReportId, reply.data(), reply.size()) != camfw::usb::kIOReturnSuccess) return false;
+  if (readCount != 0) std::memcpy(out, reply.data(), readCount);
+  return true;
+}
+
+bool spi_readStatus(std::uint8_t* status) {
+  const std::uint8_t opcode = spi_op::kReadStatus;
+  return spi_readTransfer(kEndOfTransaction, 1, &opcode, 1, status);
+}
+
+bool spi_pollStatus(std::uint8_t mask, std::uint8_t value) {
+  PollWindow window;
+  for (;;) {
+    if (window.expired()) return false;
+    if (statusMatches(mask, value)) return true;
+  }
+}
+
+bool spi_writeEnable() {
+  sendOpcode(spi_op::kWriteEnable);
+  int failedAttempts = 0;
+  PollWindow window;
+  for (;;) {
+    if (window.expired()) {
+      if (++failedAttempts >= kSpiWriteEnableAttempts) return false;
+      sendOpcode(spi_op::kWriteEnable);
+      window.restart();
+      continue;
+    }
+    if (statusMatches(spi_status::kBusyAndLatch, spi_status::kWriteLatch)) return true;
+  }
+}
+
+bool spi_writeDisable() {
+  sendOpcode(spi_op::kWriteDisable);
+  return spi_pollStatus(spi_status::kBusyAndLatch, 0x00);
+}
+
+bool spi_unprotect() {
+  std::uint8_t status = 0;
+  if (!spi_readStatus(&status)) status = kAssumedStatusForUnprotect;
+  if ((status & spi_status::kProtection) != 0) {
+    // Write the status register back with only the protection bits cleared.
+    const std::uint8_t write[2] = {spi_op::kWriteStatus, static_cast<std::uint8_t>(status & spi_status::kAllButProtection)};
+    spi_writeTransfer(kEndOfTransaction, 2, write, 0, nullptr);
+    if (!spi_pollStatus(spi_status::kProtection, 0x00)) return false;
+  }
+  // The status write cleared the latch; the erase or program that follows needs it again.
+  spi_writeEnable();
+  return true;
+}
+
+bool spi_protect() {
+  std::uint8_t status = 0;
+  if (!spi_readStatus(&status)) status = kAssumedStatusForProtect;
+  if ((status & spi_status::kProtection) == spi_status::kProtection) return true;
+  const std::uint8_t write[2] = {spi_op::kWriteStatus, static_cast<std::uint8_t>(status | spi_status::kProtection)};
+  spi_writeTransfer(kEndOfTransaction, 2, write, 0, nullptr);
+  return spi_pollStatus(spi_status::kProtection, spi_status::kProtection);
+}
+
+bool spi_setProtection(std::int32_t on) {
+  if (!spi_writeEnable()) return false;
+  if (!(on != 0 ? spi_protect() : spi_unprotect())) return false;
+  return spi_writeDisable();
+}
+
+bool spi_setWriteLatch(std::int32_t enable) { return enable == 1 ? spi_writeEnable() : spi_writeDisable(); }
+
+bool spi_sectorErase(std::uint32_t address) {
+  // Two full passes over the same sector.
+  for (int pass = 0; pass < 2; ++pass) {
+    if (!spi_writeEnable()) return false;
+    spi_unprotect();
+    const auto erase = addressed(spi_op::kSectorErase, address);
+    spi_writeTransfer(kEndOfTransaction, static_cast<std::uint32_t>(erase.size()), erase.data(), 0, nullptr);
+    if (!spi_pollStatus(spi_status::kBusyAndLatch, 0x00)) return false;
+    spi_writeDisable();
+  }
+  return true;
+}
+
+bool spi_readDataChecked(std::uint32_t address, std::uint32_t length, std::uint8_t* out) {
+  if (length != 0 && out == nullptr) return false;
+  const auto header = addressed(spi_op::kReadData, address);
+  const auto headerCount = static_cast<std::uint32_t>(header.size());
+  if (length <= kSpiMaxReadBytes) {
+    // The flash answers within the same transaction as the header.
+    return spi_readTransfer(kEndOfTransaction, headerCount, header.data(), length, out);
+  }
+  bool allWent = spi_writeTransfer(kMoreFollows, headerCount, header.data(), 0, nullptr);
+  for (std::uint32_t done = 0; done < length;) {
+    const std::uint32_t remaining = length - done;
+    const std::uint32_t n = std::min(remaining, kSpiMaxReadBytes);
+    const std::uint8_t end = remaining <= kSpiMaxReadBytes ? kEndOfTransaction : kMoreFollows;
+    // A failed stretch keeps what the out buffer held before.
+    if (!spi_readTransfer(end, 0, nullptr, n, out + done)) allWent = false;
+    done += n;
+  }
+  return allWent;
+}
+
+bool spi_readData(std::uint32_t address, std::uint32_t length, std::uint8_t* out) {
+  spi_readDataChecked(address, length, out);
+  return true;
+}

@@ -1,0 +1,55 @@
+#include "sflash/SystemLog.h"
+
+#include <syslog.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace camfw {
+namespace {
+
+std::mutex gSinkMutex;
+std::function<void(const std::string&)> gSink;
+std::once_flag gOpenOnce;
+
+std::string vformat(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (n <= 0) return {};
+  std::vector<char> text(static_cast<std::size_t>(n) + 1);
+  std::vsnprintf(text.data(), text.size(), format, args);
+  return std::string(text.data(), static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+void systemLog(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string line = vformat(format, args);
+  va_end(args);
+
+  std::function<void(const std::string&)> sink;
+  {
+    std::lock_guard<std::mutex> lock(gSinkMutex);
+    sink = gSink;
+  }
+  if (sink) {
+    sink(line);
+    return;
+  }
+  std::call_once(gOpenOnce, [] { openlog(program_invocation_short_name, LOG_PID, LOG_USER); });
+  syslog(LOG_ERR, "%s", line.c_str());
+}
+
+void setSystemLogSink(std::function<void(const std::string&)> sink) {
+  std::lock_guard<std::mutex> lock(gSinkMutex);
+  gSink = std::move(sink);
+}
+
+}  // namespace camfw
