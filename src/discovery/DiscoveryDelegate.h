@@ -4,6 +4,7 @@
 // The window program and the command line build their delegate on this class.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,21 @@ struct LaunchOptions {
   CatalogueOptions catalogue;
 };
 
+// What an arrival evaluation showed, for the programs that report it in their own words.
+struct ArrivalVerdict {
+  usb::DeviceInfo device;
+  bool offered = false;         // true: the update is offered; false: up to date or no image
+  bool imageSelected = false;   // a catalogue image matched the chip model
+  std::uint8_t chipID = 0;
+  QString chipModel;            // "QT40615", "QT4061R" or empty for an unknown chip
+  QString productName;          // trimmed with removeEndSpaceFrom
+  std::uint32_t deviceVersion = 0;
+  std::uint32_t imageVersion = 0;  // binVersion when an image was selected
+  std::int32_t binIndex = -1;
+  bool forced = false;          // forceUpdate was set when the verdict was given
+  QString text;                 // the status text shown
+};
+
 class DiscoveryDelegate {
  public:
   DiscoveryDelegate();
@@ -50,6 +66,12 @@ class DiscoveryDelegate {
   void update_progress_bar(float progress, const QString& statusText);
   void resize_app_window(bool large, bool needButton);
   void postResetStep();  // the reset step of a removal
+
+  // Start-up and termination. The start-up sequence lays out the compact window, shows the
+  // waiting text, prepares the button, resets the state, creates the device access object, sets
+  // the title, loads the catalogue and registers the USB notifications, in that order.
+  void applicationDidFinishLaunching();
+  void applicationWillTerminate();
 
   // Catalogue
   void prepareData();
@@ -92,16 +114,35 @@ class DiscoveryDelegate {
   // Ends the process at once (the removal alert's button); tests replace it.
   std::function<void(int)> exitProcess;
 
+  // The attachment (DeviceInfo id) of the device that myHardware last connected to in
+  // deviceAdded. Removal handling acts only when this device goes away, so unplugging a
+  // keyboard or a memory stick never drops the camera or ends the program mid-write.
+  std::optional<std::uint64_t> connectedDeviceId;
+
+  // The last verdict shown (also available inside onOfferShown / onUpToDateShown).
+  std::optional<ArrivalVerdict> lastVerdict;
+
  protected:
   // Hooks for the programs: the verdicts and removals as they happen (the command line prints
   // them); the defaults do nothing.
   virtual void onOfferShown() {}
   virtual void onUpToDateShown() {}
+  // A device that opened but did not answer the chip-id exchange, or that did not open.
+  virtual void onDeviceSilent(const usb::DeviceInfo& device) { (void)device; }
+  // The connected camera went away; `alertShown` when an update was running.
+  virtual void onCameraRemoved(const usb::DeviceInfo& device, bool alertShown) {
+    (void)device;
+    (void)alertShown;
+  }
 
  private:
   friend void deviceAdded(void* refCon, DeviceIterator& iterator);
   friend void deviceRemoved(void* refCon, DeviceIterator& iterator);
+  void showOffer(ArrivalVerdict verdict);
+  void showUpToDate(ArrivalVerdict verdict);
   ui::Window* window_ = nullptr;
+  // Posted steps and USB callbacks check this token, so none touches a delegate that is gone.
+  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
 // The USB notification callbacks; `refCon` is the delegate.

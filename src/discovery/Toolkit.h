@@ -67,7 +67,8 @@ class Alert {
   virtual void setInformativeText(const QString& text) = 0;
   virtual void setAlertStyle(int style) = 0;
   // Shows the alert as a sheet on the window and returns at once; the completion runs later,
-  // once, on the main thread, with the pressed button's code.
+  // once, on the main thread, with the pressed button's code. The sheet keeps what it needs:
+  // the Alert object may be destroyed as soon as this returns.
   virtual void beginSheetModalForWindow(Window* window, std::function<void(int)> completion) = 0;
 };
 
@@ -84,7 +85,10 @@ QString localizedStringForKey(const QString& key, const QString& value = QString
                               const QString& table = QStringLiteral("Localizable"));
 // Where the strings tables are read from (<resources>/Localizable); set once at start.
 void setStringsFolder(const QString& folder);
-// The user's language, for tests: "de", "en", ... (default: the system locale).
+// The user's language, for tests: "de", "en", ... (default: the system locale; an empty
+// string goes back to it).
 void setStringsLanguage(const QString& language);
+// The language the lookups use now: the one set, else the system locale's ("de_DE" -> "de").
+QString stringsLanguage();
 
 }  // namespace camfw::ui

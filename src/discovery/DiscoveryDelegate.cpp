@@ -1,0 +1,311 @@
+#include "discovery/DiscoveryDelegate.h"
+
+#include <syslog.h>
+
+#include <QChar>
+#include <cstdlib>
+#include <utility>
+
+#include "device/usb/MainQueue.h"
+#include "sflash/HidTransport.h"
+
+namespace camfw {
+namespace {
+
+struct Layout {
+  double windowHeight;
+  double textX, textY;
+  double buttonX, buttonY;
+};
+
+// Window sizes and control origins in lower-left-origin coordinates.
+constexpr double kWindowWidth = 440;
+constexpr Layout kLarge{300, 20, -30, 120, 30};
+constexpr Layout kCompactRaised{160, 20, 10, 120, 10};
+constexpr Layout kCompactLowered{160, 20, -10, 120, 10};
+
+QString L(const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key), QString()); }
+
+QString hex06(std::uint32_t v) { return QString::asprintf("%06X", v); }
+
+}  // namespace
+
+const char* chipModelText(std::uint8_t chipId) {
+  switch (chipId) {
+    case kChipIdQT40615: return "QT40615";
+    case kChipIdQT4061R: return "QT4061R";
+    default: return nullptr;
+  }
+}
+
+DiscoveryDelegate::DiscoveryDelegate() : exitProcess([](int status) { std::_Exit(status); }) {}
+
+DiscoveryDelegate::~DiscoveryDelegate() { unregisterForUSBNotifications(); }
+
+// --- status text, progress and layouts --------------------------------------------------------
+
+void DiscoveryDelegate::update_status_text(const QString& text) {
+  std::weak_ptr<char> alive = alive_;
+  postToMain([this, alive, text] {
+    if (alive.expired()) return;
+    if (progressText) progressText->setStringValue(text);
+  });
+}
+
+void DiscoveryDelegate::update_progress_bar(float progress, const QString& statusText) {
+  std::weak_ptr<char> alive = alive_;
+  postToMain([this, alive, progress, statusText] {
+    if (alive.expired()) return;
+    if (progressText) progressText->setStringValue(statusText);
+    if (myProgressView) {
+      myProgressView->setProgress(progress);
+      myProgressView->setNeedsDisplay(true);
+    }
+  });
+}
+
+void DiscoveryDelegate::resize_app_window(bool large, bool needButton) {
+  const Layout& layout = large ? kLarge : (needButton ? kCompactRaised : kCompactLowered);
+  if (ui::Window* w = window()) {
+    ui::Rect frame = w->frame();  // the origin is the lower-left corner, which stays put
+    frame.width = kWindowWidth;
+    frame.height = layout.windowHeight;
+    w->setFrame(frame, true, true);
+  }
+  if (progressText) {
+    ui::Rect frame = progressText->frame();
+    frame.x = layout.textX;
+    frame.y = layout.textY;
+    progressText->setFrame(frame);
+  }
+  if (button_update) {
+    ui::Rect frame = button_update->frame();
+    frame.x = layout.buttonX;
+    frame.y = layout.buttonY;
+    button_update->setFrame(frame);
+  }
+}
+
+void DiscoveryDelegate::postResetStep() {
+  std::weak_ptr<char> alive = alive_;
+  postToMain([this, alive] {
+    if (alive.expired()) return;
+    resize_app_window(false, false);
+    if (button_update) {
+      button_update->setEnabled(false);
+      button_update->setHidden(true);
+    }
+  });
+}
+
+// --- start-up and termination ----------------------------------------------------------------
+
+void DiscoveryDelegate::applicationDidFinishLaunching() {
+  resize_app_window(false, false);
+  update_status_text(L("Status_Msg_Please_Connect_Your_Cam"));
+  if (button_update) {
+    button_update->setEnabled(false);
+    button_update->setHidden(true);
+    button_update->setBezelStyle(ui::kBezelStyleTexturedSquare);
+    button_update->setTitle(L("Button_Update"));
+  }
+  downloadInProgress = 0;
+  downloadCompleted = 0;
+  runLoopSource = false;
+  percentage = 0.0;
+  binIndex = -1;
+  binVersion = 0;
+  chipID = 0;
+  deviceEstablished = false;
+  forceUpdate = false;
+  myDevicesInfo.clear();
+  myHardware = std::make_shared<kvHardwareLib>();
+  if (ui::Window* w = window()) w->setTitle(L("Application_Title"));
+  prepareData();
+  registerForUSBNotifications();  // last: cameras already attached are judged on the catalogue
+}
+
+void DiscoveryDelegate::applicationWillTerminate() { unregisterForUSBNotifications(); }
+
+// --- catalogue -------------------------------------------------------------------------------
+
+void DiscoveryDelegate::prepareData() {
+  Catalogue catalogue = loadCatalogue(launchOptions.catalogue);
+  UnzippedBinFileData = std::move(catalogue.UnzippedBinFileData);
+  UnzippedBinFileNames = std::move(catalogue.UnzippedBinFileNames);
+  UnzippedBinFileByteLengths = std::move(catalogue.UnzippedBinFileByteLengths);
+  myDevicesInfo = std::move(catalogue.myDevicesInfo);
+  catalogueLoaded = catalogue.present;
+  catalogueSource = catalogue.source;
+  if (catalogue.forceUpdate) forceUpdate = true;
+}
+
+// --- USB notifications -----------------------------------------------------------------------
+
+bool DiscoveryDelegate::registerForUSBNotifications() {
+  std::weak_ptr<char> alive = alive_;
+  usb::UsbWatchCallbacks callbacks;
+  callbacks.added = [this, alive](const std::vector<usb::DeviceInfo>& devices) {
+    if (alive.expired() || !runLoopSource) return;
+    DeviceIterator iterator(devices);
+    deviceAdded(this, iterator);
+  };
+  callbacks.removed = [this, alive](const std::vector<usb::DeviceInfo>& devices) {
+    if (alive.expired() || !runLoopSource) return;
+    DeviceIterator iterator(devices);
+    deviceRemoved(this, iterator);
+  };
+  std::vector<usb::DeviceInfo> attached;
+  if (!usb::host().startWatching(std::move(callbacks), &attached)) return false;
+  runLoopSource = true;
+  DeviceIterator arrivals(std::move(attached));
+  deviceAdded(this, arrivals);
+  DeviceIterator removals({});
+  deviceRemoved(this, removals);
+  return true;
+}
+
+void DiscoveryDelegate::unregisterForUSBNotifications() {
+  if (!runLoopSource) return;
+  runLoopSource = false;
+  usb::host().stopWatching();
+}
+
+// --- arrival ---------------------------------------------------------------------------------
+
+QString DiscoveryDelegate::removeEndSpaceFrom(const QString& text) const {
+  qsizetype end = text.size();
+  while (end > 0) {
+    const QChar unit = text.at(end - 1);
+    if (unit.category() != QChar::Separator_Space && unit != QChar(u'\t')) break;
+    --end;
+  }
+  return text.left(end);
+}
+
+void DiscoveryDelegate::showOffer(ArrivalVerdict verdict) {
+  deviceEstablished = true;
+  resize_app_window(false, true);
+  if (button_update) {
+    button_update->setHidden(false);
+    button_update->setEnabled(true);
+  }
+  const QString line1 = L("Status_Msg_Ready_To_Update").arg(verdict.productName);
+  const QString line2 = L("Status_Msg_New_Firmware_Available").arg(hex06(binVersion), hex06(verdict.deviceVersion));
+  syslog(LOG_NOTICE, "%s", line1.toUtf8().constData());
+  syslog(LOG_NOTICE, "%s", line2.toUtf8().constData());
+  verdict.text = line1 + QLatin1Char('\n') + line2;
+  update_status_text(verdict.text);
+  lastVerdict = std::move(verdict);
+  onOfferShown();
+}
+
+void DiscoveryDelegate::showUpToDate(ArrivalVerdict verdict) {
+  resize_app_window(false, false);
+  if (button_update) {
+    button_update->setHidden(true);
+    button_update->setEnabled(false);
+  }
+  // One pass over the placeholders, so a product name holding "%2" stays as it is.
+  verdict.text = L("Status_Msg_Already_Up_To_Date")
+                     .arg(verdict.productName, hex06(verdict.deviceVersion), L("Application_Title"));
+  update_status_text(verdict.text);
+  lastVerdict = std::move(verdict);
+  onUpToDateShown();
+}
+
+void deviceAdded(void* refCon, DeviceIterator& iterator) {
+  auto* self = static_cast<DiscoveryDelegate*>(refCon);
+  while (std::optional<usb::DeviceInfo> device = iterator.IOIteratorNext()) {
+    if (self->deviceEstablished) continue;  // an offered camera is still attached
+    if (!self->myHardware) self->myHardware = std::make_shared<kvHardwareLib>();
+    if (!self->myHardware->initDevice(device->vid, device->pid, usb::kUSBAnyValue)) {
+      self->onDeviceSilent(*device);
+      continue;
+    }
+    self->connectedDeviceId = device->id;
+    std::uint8_t chip = 0;
+    if (usbreq_getChipID(&chip) != 0) {
+      self->onDeviceSilent(*device);
+      continue;
+    }
+    self->chipID = chip;
+
+    ArrivalVerdict verdict;
+    verdict.device = *device;
+    verdict.chipID = chip;
+    verdict.productName = self->removeEndSpaceFrom(QString::fromStdU16String(self->myHardware->GetProductString()));
+
+    const char* model = chipModelText(chip);
+    std::int32_t selected = -1;
+    if (model) {
+      verdict.chipModel = QString::fromLatin1(model);
+      // Every entry is tested, so the last matching name wins. An image whose header did not
+      // parse has no entry and is never chosen.
+      const std::size_t count = self->myDevicesInfo.size();
+      for (std::size_t i = 0; i < count && i < self->UnzippedBinFileNames.size(); ++i) {
+        if (!self->myDevicesInfo[i]) continue;
+        if (self->UnzippedBinFileNames[i].find(model) != std::string::npos) selected = static_cast<std::int32_t>(i);
+      }
+    }
+    verdict.deviceVersion = self->myHardware->GetFirmwareVersion();
+    if (selected < 0) {
+      verdict.forced = self->forceUpdate;
+      self->showUpToDate(std::move(verdict));
+      continue;
+    }
+    const auto index = static_cast<std::size_t>(selected);
+    self->binVersion = static_cast<std::uint32_t>(self->myDevicesInfo[index]->firmwareVersion());
+    self->binIndex = selected;
+    if (verdict.deviceVersion == kForcedUpdateVersion) self->forceUpdate = true;
+    verdict.imageSelected = true;
+    verdict.imageVersion = self->binVersion;
+    verdict.binIndex = selected;
+    verdict.forced = self->forceUpdate;
+    if (self->binVersion > verdict.deviceVersion || self->forceUpdate) {
+      verdict.offered = true;
+      self->showOffer(std::move(verdict));
+    } else {
+      self->showUpToDate(std::move(verdict));
+    }
+  }
+}
+
+// --- removal ---------------------------------------------------------------------------------
+
+void deviceRemoved(void* refCon, DeviceIterator& iterator) {
+  auto* self = static_cast<DiscoveryDelegate*>(refCon);
+  while (std::optional<usb::DeviceInfo> device = iterator.IOIteratorNext()) {
+    // Only the camera we are connected to matters; other devices come and go freely.
+    if (!self->connectedDeviceId || *self->connectedDeviceId != device->id) continue;
+    self->percentage = 0.0;
+    const bool updateRunning = self->downloadInProgress != 0 && self->downloadCompleted != 1;
+    if (updateRunning) {
+      if (self->alerts) {
+        std::unique_ptr<ui::Alert> alert = self->alerts->newAlert();
+        alert->addButtonWithTitle(QStringLiteral("OK"));
+        alert->setMessageText(QStringLiteral("ERROR"));
+        alert->setInformativeText(QStringLiteral("Device was removed during update process. Critial error"));
+        alert->setAlertStyle(ui::kAlertStyleCritical);
+        std::function<void(int)> exitProcess = self->exitProcess;
+        alert->beginSheetModalForWindow(self->window(), [exitProcess](int returnCode) {
+          if (returnCode == ui::kAlertFirstButtonReturn && exitProcess) exitProcess(-1);
+        });
+      }
+    } else {
+      self->update_progress_bar(0.0f, L("Status_Msg_Please_Connect_Your_Cam"));
+    }
+    if (self->button_update) self->button_update->setEnabled(false);
+    self->postResetStep();
+    if (self->deviceEstablished) {
+      self->myHardware->custom_dealloc();
+      self->deviceEstablished = false;
+      self->binIndex = -1;
+      self->binVersion = 0;
+    }
+    self->connectedDeviceId.reset();
+    self->onCameraRemoved(*device, updateRunning);
+  }
+}
+
+}  // namespace camfw
