@@ -1,11 +1,174 @@
+// camfw dump: the attached camera's flash (serial-flash family) or EEPROM (EEPROM family) into a
+// file; the user's backup before an update.
+#include <QSaveFile>
+#include <QString>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "device/ConsoleLog.h"
+#include "device/kvHardwareLib.h"
+#include "device/usb/UsbHost.h"
+#include "sflash/Spi.h"
 
 namespace camfw::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: camfw dump [--simulate CAMERA]... --out FILE [--length N]\n"
+    "\n"
+    "Reads the attached camera's flash (serial-flash cameras, from address 0) or EEPROM\n"
+    "(EEPROM cameras, from address 0) into FILE. Keep it as a backup before an update.\n"
+    "FILE appears only once every byte was read.\n"
+    "\n"
+    "  --out FILE          where to write the memory content\n"
+    "  --length N          bytes to read (default 65536; 0x prefix for hexadecimal)\n"
+    "  --simulate CAMERA   a simulated camera instead of the USB bus (repeatable)\n";
+
+constexpr std::uint32_t kDefaultLength = 64 * 1024;
+constexpr std::uint64_t kMaxFlashLength = 1u << 24;   // 24-bit flash addresses
+constexpr std::uint64_t kMaxEepromLength = 1u << 16;  // 16-bit EEPROM addresses
+constexpr std::uint32_t kFlashChunk = 4096;
+constexpr std::uint32_t kEepromPiece = 32;
+
+std::optional<std::uint64_t> parseLength(const std::string& text) {
+  if (text.empty() || text.front() == '-') return std::nullopt;
+  try {
+    std::size_t used = 0;
+    const unsigned long long v = std::stoull(text, &used, 0);
+    if (used != text.size()) return std::nullopt;
+    return v;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+class Progress {
+ public:
+  Progress(const char* what, std::uint64_t total) : what_(what), total_(total), tty_(isatty(STDERR_FILENO) != 0) {}
+  void update(std::uint64_t done) {
+    if (!tty_) return;
+    const int width = 40;
+    const auto filled = static_cast<int>(done * static_cast<std::uint64_t>(width) / total_);
+    const auto percent = static_cast<int>(done * 100 / total_);
+    if (percent == lastPercent_) return;
+    lastPercent_ = percent;
+    std::fprintf(stderr, "\rreading %s [%s%s] %3d%%", what_, std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                 std::string(static_cast<std::size_t>(width - filled), '.').c_str(), percent);
+    std::fflush(stderr);
+  }
+  void finish() {
+    if (tty_ && lastPercent_ >= 0) std::fputc('\n', stderr);
+  }
+
+ private:
+  const char* what_;
+  std::uint64_t total_;
+  bool tty_;
+  int lastPercent_ = -1;
+};
+
+enum class Memory { Flash, Eeprom };
+
+// The first attached device that opens as a camera: a serial-flash camera, or one whose EEPROM
+// answers on the I2C bridge.
+std::optional<std::pair<usb::DeviceInfo, Memory>> openCamera(kvHardwareLib& hardware) {
+  for (const usb::DeviceInfo& d : usb::host().attachedDevices()) {
+    if (!hardware.initDevice(d.vid, d.pid, usb::kUSBAnyValue)) continue;
+    if (hardware.isHXM4Hardware()) return std::make_pair(d, Memory::Flash);
+    std::uint8_t probe = 0;
+    if (hardware.fEEPROMRead(0, 1, &probe) == usb::kIOReturnSuccess) return std::make_pair(d, Memory::Eeprom);
+    hardware.custom_dealloc();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 int cmd_dump(std::vector<std::string> args) {
-  (void)args;
-  return usageError("not available yet", "dump");
+  Args a(std::move(args), kUsage);
+  if (a.help()) {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  const CommonOptions options = a.common(false, true);
+  const std::optional<std::string> out = a.value("out");
+  const std::optional<std::string> lengthText = a.value("length");
+  std::vector<std::string> positional;
+  std::string error;
+  if (!a.finish(&positional, &error)) return usageError(error, "dump");
+  if (!positional.empty()) return usageError("unexpected argument " + positional.front(), "dump");
+  if (!out || out->empty()) return usageError("--out FILE is required", "dump");
+  std::uint64_t length = kDefaultLength;
+  if (lengthText) {
+    const std::optional<std::uint64_t> parsed = parseLength(*lengthText);
+    if (!parsed || *parsed == 0) return usageError("--length needs a positive byte count, not '" + *lengthText + "'", "dump");
+    length = *parsed;
+  }
+  if (!installHost(options, &error)) {
+    std::fprintf(stderr, "camfw dump: %s\n", error.c_str());
+    return kExitFailed;
+  }
+
+  device::setConsoleLogStream(stderr);
+  kvHardwareLib hardware;
+  const auto camera = openCamera(hardware);
+  device::finishConsoleLogLine();
+  if (!camera) {
+    std::fprintf(stderr, "camfw dump: no camera attached\n");
+    return kExitFailed;
+  }
+  const auto& [info, memory] = *camera;
+  const char* what = memory == Memory::Flash ? "flash" : "EEPROM";
+  const std::uint64_t limit = memory == Memory::Flash ? kMaxFlashLength : kMaxEepromLength;
+  if (length > limit) {
+    hardware.custom_dealloc();
+    return usageError("--length " + std::to_string(length) + " is more than the " + std::to_string(limit) + " bytes that a camera's " + what + " can address", "dump");
+  }
+
+  std::vector<std::uint8_t> content(static_cast<std::size_t>(length), 0);
+  Progress progress(what, length);
+  bool ok = true;
+  std::uint64_t done = 0;
+  while (ok && done < length) {
+    const auto address = static_cast<std::uint32_t>(done);
+    if (memory == Memory::Flash) {
+      const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(length - done, kFlashChunk));
+      ok = spi_readDataChecked(address, n, content.data() + done);
+      done += n;
+    } else {
+      const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(length - done, kEepromPiece));
+      ok = hardware.fEEPROMRead(address, n, content.data() + done) == usb::kIOReturnSuccess;
+      done += n;
+    }
+    progress.update(done);
+  }
+  progress.finish();
+  device::finishConsoleLogLine();
+  hardware.custom_dealloc();
+  if (!ok) {
+    std::fprintf(stderr, "camfw dump: reading the camera's %s failed near address 0x%06llx; %s was not written\n", what,
+                 static_cast<unsigned long long>(done), out->c_str());
+    return kExitFailed;
+  }
+
+  // Written beside the target and renamed into place, so a failed dump leaves no half file.
+  QSaveFile file(QString::fromStdString(*out));
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(reinterpret_cast<const char*>(content.data()), static_cast<qint64>(content.size())) !=
+          static_cast<qint64>(content.size()) ||
+      !file.commit()) {
+    std::fprintf(stderr, "camfw dump: cannot write %s: %s\n", out->c_str(), file.errorString().toStdString().c_str());
+    return kExitFailed;
+  }
+  std::printf("Wrote %llu bytes of %s from camera %04x:%04x to %s\n", static_cast<unsigned long long>(length), what,
+              info.vid, info.pid, out->c_str());
+  return kExitOk;
 }
 
 }  // namespace camfw::cli
