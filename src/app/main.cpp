@@ -1,1 +1,81 @@
-int main() { return 0; }
+// camfw-updater: the window that offers and runs a camera's firmware update.
+#include <QApplication>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "cli/Common.h"
+#include "discovery/Toolkit.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: camfw-updater [--resources DIR] [--passphrase-file FILE] [--simulate CAMERA]...\n"
+    "\n"
+    "Shows the firmware update window. Plug in a camera: the window says whether newer\n"
+    "firmware is available and offers to install it.\n"
+    "\n"
+    "  --resources DIR         the catalogue, strings and window description (default: installed)\n"
+    "  --passphrase-file FILE  the catalogue package's passphrase setting (default: installed)\n"
+    "  --simulate CAMERA       a simulated camera instead of USB, e.g.\n"
+    "                          hxm4,image=FILE,flash=FILE,arrive-after=1500 (repeatable)\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);  // takes its own options (-platform, ...) out of argv
+
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  camfw::cli::Args scanner(args, kUsage);
+  if (scanner.help()) {
+    std::fputs(kUsage, stdout);
+    return camfw::cli::kExitOk;
+  }
+  const camfw::cli::CommonOptions options = scanner.common(/*allowJson=*/false, /*allowSimulate=*/true);
+  std::vector<std::string> positional;
+  std::string error;
+  if (!scanner.finish(&positional, &error) || !positional.empty()) {
+    if (error.empty()) error = "unexpected argument " + positional.front();
+    std::fprintf(stderr, "camfw-updater: %s\n%s", error.c_str(), kUsage);
+    return camfw::cli::kExitUsage;
+  }
+  if (!camfw::cli::installHost(options, &error)) {
+    std::fprintf(stderr, "camfw-updater: %s\n", error.c_str());
+    return camfw::cli::kExitFailed;
+  }
+  std::optional<std::string> passphrase = camfw::cli::readPassphrase(options, &error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "camfw-updater: %s\n", error.c_str());
+    return camfw::cli::kExitFailed;
+  }
+  const std::filesystem::path resources = camfw::cli::resourceDir(options);
+  camfw::ui::setStringsFolder(QString::fromStdString((resources / "Localizable").string()));
+
+  int status = camfw::cli::kExitFailed;
+  {
+    camfw::AppDelegate delegate;
+    delegate.launchOptions.catalogue.resourceDir = resources;
+    delegate.launchOptions.catalogue.passphrase = std::move(passphrase);
+    // The removal alert ends the program at once; a simulated camera still keeps what was
+    // written to its flash, as a real one would.
+    delegate.exitProcess = [](int exitStatus) {
+      camfw::cli::saveSimulatedCameras();
+      std::_Exit(exitStatus);
+    };
+    QString why;
+    if (!delegate.loadInterface(QString::fromStdString((resources / "ui" / "MainWindow.ui").string()), &why)) {
+      std::fprintf(stderr, "camfw-updater: %s\n", why.toLocal8Bit().constData());
+      return camfw::cli::kExitFailed;
+    }
+    QApplication::setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
+    delegate.showWindow();
+    delegate.applicationDidFinishLaunching();
+    status = QApplication::exec();
+  }
+  camfw::cli::saveSimulatedCameras();
+  return status;
+}

@@ -1,0 +1,95 @@
+#include "app/AppDelegate.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUiLoader>
+
+namespace camfw {
+namespace {
+
+// Creates the progress ring for the interface description's custom widget.
+class InterfaceLoader final : public QUiLoader {
+ public:
+  QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
+    if (className == QStringLiteral("ProgressView")) {
+      auto* view = new ProgressView(parent);
+      view->setObjectName(name);
+      return view;
+    }
+    return QUiLoader::createWidget(className, parent, name);
+  }
+};
+
+}  // namespace
+
+AppDelegate::AppDelegate() { alerts = &alertFactory_; }
+
+AppDelegate::~AppDelegate() {
+  // The controls go with the window; nothing may reach them through the outlets afterwards.
+  button_update = nullptr;
+  progressText = nullptr;
+  myProgressView = nullptr;
+  alerts = nullptr;
+  setWindow(nullptr);
+}
+
+bool AppDelegate::loadInterface(const QString& uiFile, QString* error) {
+  QFile file(uiFile);
+  if (!file.open(QIODevice::ReadOnly)) {
+    *error = QStringLiteral("cannot read the interface description %1").arg(uiFile);
+    return false;
+  }
+  InterfaceLoader loader;
+  std::unique_ptr<QWidget> loaded(loader.load(&file, nullptr));
+  if (!loaded) {
+    *error = QStringLiteral("%1: %2").arg(uiFile, loader.errorString());
+    return false;
+  }
+  auto* button = loaded->findChild<QPushButton*>(QStringLiteral("button_update"));
+  auto* label = loaded->findChild<QLabel*>(QStringLiteral("progressText"));
+  auto* view = loaded->findChild<ProgressView*>(QStringLiteral("myProgressView"));
+  if (loaded->objectName() != QStringLiteral("window") || !button || !label || !view) {
+    *error = QStringLiteral("%1 lacks one of window, button_update, progressText (QLabel), myProgressView (ProgressView)")
+                 .arg(uiFile);
+    return false;
+  }
+  // The status text may lie over the button; clicks must still reach the button.
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  button->raise();
+
+  windowWidget_ = std::move(loaded);
+  button_ = button;
+  label_ = label;
+  progressView_ = view;
+  qtWindow_ = std::make_unique<ui::QtWindow>(windowWidget_.get());
+  qtButton_ = std::make_unique<ui::QtButton>(button);
+  qtTextField_ = std::make_unique<ui::QtTextField>(label);
+  progressAnchor_ = std::make_unique<ui::AnchoredFrame>(view);  // stays where it is, bottom-anchored
+  new ui::AnchorKeeper(windowWidget_.get(), {&qtTextField_->anchor(), &qtButton_->anchor(), progressAnchor_.get()});
+
+  setWindow(qtWindow_.get());
+  button_update = qtButton_.get();
+  progressText = qtTextField_.get();
+  myProgressView = view;
+
+  QObject::connect(button, &QPushButton::clicked, button, [this, button] { Patch_Firmware(button); });
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    QObject::connect(app, &QCoreApplication::aboutToQuit, windowWidget_.get(), [this] { applicationWillTerminate(); });
+  }
+  return true;
+}
+
+void AppDelegate::showWindow() {
+  if (!windowWidget_) return;
+  QScreen* screen = windowWidget_->screen() ? windowWidget_->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    QRect g = windowWidget_->geometry();
+    g.moveCenter(screen->availableGeometry().center());
+    windowWidget_->setGeometry(g);
+  }
+  windowWidget_->show();
+}
+
+}  // namespace camfw

@@ -1,0 +1,50 @@
+#pragma once
+// The window program's application delegate: loads the installed interface description,
+// connects its four controls to the delegate, and quits when the window closes.
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "app/ProgressView.h"
+#include "app/QtToolkit.h"
+#include "update/UpdateDelegate.h"
+
+namespace camfw {
+
+class AppDelegate : public UpdateDelegate {
+ public:
+  AppDelegate();
+  ~AppDelegate() override;
+
+  // Loads the window and its controls `window`, `button_update`, `progressText` and
+  // `myProgressView` from a Qt Designer file and makes Patch_Firmware the button's action.
+  bool loadInterface(const QString& uiFile, QString* error);
+  // Centres the window on its screen and shows it (the start-up sequence then lays it out).
+  void showWindow();
+
+  // Closing the window quits the application, which then unregisters the notifications.
+  bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
+
+  QWidget* windowWidget() const { return windowWidget_.get(); }
+  QPushButton* updateButton() const { return button_; }
+  QLabel* statusLabel() const { return label_; }
+  ProgressView* progressView() const { return progressView_; }
+  ui::QtWindow* qtWindow() const { return qtWindow_.get(); }
+  ui::QtButton* qtButton() const { return qtButton_.get(); }
+  ui::QtTextField* qtTextField() const { return qtTextField_.get(); }
+
+ private:
+  std::unique_ptr<QWidget> windowWidget_;
+  QPushButton* button_ = nullptr;
+  QLabel* label_ = nullptr;
+  ProgressView* progressView_ = nullptr;
+  std::unique_ptr<ui::QtWindow> qtWindow_;
+  std::unique_ptr<ui::QtButton> qtButton_;
+  std::unique_ptr<ui::QtTextField> qtTextField_;
+  std::unique_ptr<ui::AnchoredFrame> progressAnchor_;
+  ui::QtAlertFactory alertFactory_;
+};
+
+}  // namespace camfw

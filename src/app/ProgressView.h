@@ -1,0 +1,43 @@
+#pragma once
+// The update's progress as a green ring that ends at 12 o'clock and grows clockwise, with the
+// percentage written in its middle. It never redraws on its own: the caller sets the value and
+// asks for the redraw.
+#include <QColor>
+#include <QFont>
+#include <QWidget>
+#include <optional>
+
+#include "discovery/Toolkit.h"
+
+namespace camfw {
+
+class ProgressView : public QWidget, public ui::ProgressDisplay {
+  Q_OBJECT
+
+ public:
+  explicit ProgressView(QWidget* parent = nullptr);  // initWithFrame: nothing else set up
+
+  float progress() const override { return progress_; }
+  void setProgress(float progress) override { progress_ = progress; }
+  void setNeedsDisplay(bool needs) override;
+
+  // Entry into a window or removal from one: progress back to 0, label attributes rebuilt.
+  void viewDidMoveToWindow();
+
+  struct Attributes {
+    QFont font;
+    QColor foreground;
+  };
+  const std::optional<Attributes>& attributes() const { return attributes_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  float progress_ = 0;
+  std::optional<Attributes> attributes_;  // absent until the view first enters a window
+};
+
+}  // namespace camfw
