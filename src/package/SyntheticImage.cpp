@@ -121,7 +121,7 @@ std::vector<std::uint8_t> makeSyntheticImage(const SyntheticImageSpec& spec) {
   user.COLOR_GREEN_GAIN = 0x41;
   user.COLOR_BLUE_GAIN = 0x42;
   user.AE_TARGET = 0x50;
-  for (std::size_t i = 0; i < sizeof(user.RESERVED); ++i) user.RESERVED[i] = static_cast<std::uint8_t>(0xC0 + i);
+  for (std::size_t i = 0; i < sizeof(user.RESERVED); ++i) user.RESERVED[i] = static_cast<std::uint8_t>(0x80 + i);
 
   HXM4_DEF_UVC_PROPERTY_t uvc{};
   uvc.Signature = 0x55564350;  // "UVCP"

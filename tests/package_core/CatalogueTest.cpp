@@ -1,0 +1,266 @@
+// Catalogue loading: which files count as plain images and in what order, the fall-through
+// to the package, and entries that stay aligned with their images.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "package/Catalogue.h"
+#include "package/EncryptedPackage.h"
+#include "package/SyntheticImage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* kPassphrase = "testpkgab_01234567";
+
+Bytes image(std::uint16_t version, std::uint32_t base = 0) {
+  camfw::SyntheticImageSpec spec;
+  spec.firmwareVersion = version;
+  spec.base = base;
+  spec.flashLength = 0x4000;
+  return camfw::makeSyntheticImage(spec);
+}
+
+class CatalogueTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(testing::TempDir()) / "catalogue-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  void write(const fs::path& relative, const Bytes& bytes) {
+    fs::create_directories((dir_ / relative).parent_path());
+    std::ofstream out(dir_ / relative, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  void writePackage(const camfw::package::PackageLists& lists) {
+    std::string error;
+    ASSERT_TRUE(camfw::package::writePackage(dir_, lists, kPassphrase, &error)) << error;
+  }
+  camfw::Catalogue load(std::optional<std::string> passphrase = std::string(kPassphrase)) {
+    return camfw::loadCatalogue({dir_, std::move(passphrase)});
+  }
+  // Loads with standard error captured.
+  camfw::Catalogue load(std::string* log, std::optional<std::string> passphrase = std::string(kPassphrase)) {
+    testing::internal::CaptureStderr();
+    camfw::Catalogue c = load(std::move(passphrase));
+    *log = testing::internal::GetCapturedStderr();
+    return c;
+  }
+
+  fs::path dir_;
+};
+
+std::size_t countOf(const std::string& haystack, const std::string& needle) {
+  std::size_t n = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+  return n;
+}
+
+camfw::package::PackageLists packageOf(const std::vector<std::pair<std::string, Bytes>>& files) {
+  camfw::package::PackageLists lists;
+  for (const auto& [name, bytes] : files) {
+    lists.names.push_back(name);
+    lists.lengths.push_back(bytes.size());
+    lists.images.push_back(bytes);
+  }
+  return lists;
+}
+
+struct LookupCase {
+  const char* name;
+  std::vector<std::string> files;  // in Opt
+  std::vector<std::string> expected;
+};
+
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
+
+class LookupTest : public CatalogueTest, public testing::WithParamInterface<LookupCase> {};
+
+TEST_P(LookupTest, PlainImagesInExtensionThenNameOrder) {
+  for (const std::string& f : GetParam().files) write(fs::path("Opt") / f, image(0x0100));
+  const camfw::Catalogue c = load();
+  EXPECT_EQ(c.UnzippedBinFileNames, GetParam().expected);
+  if (GetParam().expected.empty()) {
+    EXPECT_EQ(c.source, camfw::CatalogueSource::None);
+    EXPECT_FALSE(c.present);
+    EXPECT_FALSE(c.forceUpdate);
+  } else {
+    EXPECT_EQ(c.source, camfw::CatalogueSource::Opt);
+    EXPECT_TRUE(c.present);
+    EXPECT_TRUE(c.forceUpdate);
+  }
+  EXPECT_EQ(c.UnzippedBinFileData.size(), c.UnzippedBinFileNames.size());
+  EXPECT_EQ(c.UnzippedBinFileByteLengths.size(), c.UnzippedBinFileNames.size());
+  EXPECT_EQ(c.myDevicesInfo.size(), c.UnzippedBinFileNames.size());
+}
+
+const LookupCase kLookupCases[] = {
+    {"UpperBeforeLower", {"one.bin", "two.BIN"}, {"two.BIN", "one.bin"}},
+    {"SortedWithinEachLookup",
+     {"b.bin", "c.Bin", "a.bin", "B.BIN", "A.BIN", "a.Bin"},
+     {"A.BIN", "B.BIN", "a.bin", "b.bin", "a.Bin", "c.Bin"}},
+    {"OtherCaseMixesAreNotImages", {"x.bIn", "y.BiN", "z.bIN", "w.BIn"}, {}},
+    {"OtherExtensionsAreNotImages", {"fw.binx", "fw.bin.txt", "bin", "fw.hex"}, {}},
+    {"ImagesAmongOtherFiles", {"readme.txt", "fw.bIn", "fw.Bin"}, {"fw.Bin"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Opt, LookupTest, testing::ValuesIn(kLookupCases),
+                         [](const testing::TestParamInfo<LookupCase>& i) { return std::string(i.param.name); });
+
+TEST_F(CatalogueTest, EmptyFolderGivesNoCatalogue) {
+  std::string log;
+  const camfw::Catalogue c = load(&log);
+  EXPECT_EQ(c.source, camfw::CatalogueSource::None);
+  EXPECT_FALSE(c.present);
+  EXPECT_FALSE(c.forceUpdate);
+  EXPECT_TRUE(c.UnzippedBinFileNames.empty());
+  EXPECT_TRUE(c.myDevicesInfo.empty());
+  EXPECT_EQ(log, "");
+}
+
+TEST_F(CatalogueTest, EntryTakesVersionAndIdsFromTheHeader) {
+  camfw::SyntheticImageSpec spec;
+  spec.firmwareVersion = 0x1720;
+  spec.vid = 0x0102;
+  spec.pid = 0x0304;
+  write("Opt/fw.bin", camfw::makeSyntheticImage(spec));
+  const camfw::Catalogue c = load();
+  ASSERT_EQ(c.myDevicesInfo.size(), 1u);
+  ASSERT_TRUE(c.myDevicesInfo[0].has_value());
+  EXPECT_EQ(c.myDevicesInfo[0]->firmwareVersion(), 5920);
+  EXPECT_EQ(c.myDevicesInfo[0]->vid(), 258);
+  EXPECT_EQ(c.myDevicesInfo[0]->pid(), 772);
+  EXPECT_EQ(c.UnzippedBinFileByteLengths[0], 4u + spec.flashLength);
+}
+
+TEST_F(CatalogueTest, ImageWithoutHeaderKeepsItsPlaceWithAnEmptyEntry) {
+  write("Opt/a.bin", image(0x0101));
+  write("Opt/b.bin", image(0x0102, 0xE000));
+  write("Opt/c.bin", image(0x0103));
+  write("Opt/d.bin", Bytes{1, 2, 3});
+  write("Opt/e.bin", camfw::makeSyntheticEepromImage({}));
+  std::string log;
+  const camfw::Catalogue c = load(&log);
+
+  ASSERT_EQ(c.UnzippedBinFileNames, (std::vector<std::string>{"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"}));
+  ASSERT_EQ(c.myDevicesInfo.size(), 5u);
+  ASSERT_TRUE(c.myDevicesInfo[0]);
+  EXPECT_FALSE(c.myDevicesInfo[1]);
+  ASSERT_TRUE(c.myDevicesInfo[2]);
+  EXPECT_FALSE(c.myDevicesInfo[3]);
+  EXPECT_FALSE(c.myDevicesInfo[4]);
+  EXPECT_EQ(c.myDevicesInfo[0]->firmwareVersion(), 0x0101);
+  EXPECT_EQ(c.myDevicesInfo[2]->firmwareVersion(), 0x0103);
+  EXPECT_EQ(c.UnzippedBinFileData[3], (Bytes{1, 2, 3}));
+  EXPECT_EQ(c.UnzippedBinFileByteLengths[3], 3u);
+  for (const char* name : {"b.bin", "d.bin", "e.bin"}) EXPECT_EQ(countOf(log, name), 1u) << log;
+  EXPECT_EQ(countOf(log, "a.bin"), 0u);
+  EXPECT_EQ(c.problems.size(), 3u);
+}
+
+TEST_F(CatalogueTest, UnreadableFileIsLeftOutOfEveryList) {
+  write("Opt/a.bin", image(0x0101));
+  fs::create_symlink(dir_ / "nowhere.bin", dir_ / "Opt/b.bin");
+  write("Opt/c.bin", image(0x0103));
+  std::string log;
+  const camfw::Catalogue c = load(&log);
+  ASSERT_EQ(c.UnzippedBinFileNames, (std::vector<std::string>{"a.bin", "c.bin"}));
+  ASSERT_EQ(c.UnzippedBinFileData.size(), 2u);
+  ASSERT_EQ(c.UnzippedBinFileByteLengths.size(), 2u);
+  ASSERT_EQ(c.myDevicesInfo.size(), 2u);
+  ASSERT_TRUE(c.myDevicesInfo[1]);
+  EXPECT_EQ(c.myDevicesInfo[1]->firmwareVersion(), 0x0103);
+  EXPECT_EQ(countOf(log, "b.bin"), 1u) << log;
+  EXPECT_TRUE(c.forceUpdate);
+}
+
+TEST_F(CatalogueTest, PlainImagesWinOverThePackage) {
+  write("Opt/fw.bin", image(0x0100));
+  // Garbage where the package would be: reading it would log a refusal.
+  for (const char* f : {"1-images.resource", "2-names.resource", "3-lengths.resource"}) write(f, Bytes(40, 0x5A));
+  std::string log;
+  const camfw::Catalogue c = load(&log);
+  EXPECT_EQ(c.source, camfw::CatalogueSource::Opt);
+  EXPECT_EQ(c.UnzippedBinFileNames, std::vector<std::string>{"fw.bin"});
+  EXPECT_TRUE(c.packageError.empty());
+  EXPECT_EQ(log, "");
+}
+
+TEST_F(CatalogueTest, PackageIsUsedWhenOptHoldsNoImage) {
+  write("Opt/fw.bIn", image(0x0100));
+  const Bytes eeprom = camfw::makeSyntheticEepromImage({});
+  const camfw::package::PackageLists lists =
+      packageOf({{"QT40615_v0120.bin", image(0x0120)}, {"EEPROM.bin", eeprom}, {"QT4061R.bin", image(0x0110)}});
+  writePackage(lists);
+  const camfw::Catalogue c = load();
+  EXPECT_EQ(c.source, camfw::CatalogueSource::Package);
+  EXPECT_TRUE(c.present);
+  EXPECT_FALSE(c.forceUpdate);
+  EXPECT_EQ(c.UnzippedBinFileData, lists.images);
+  EXPECT_EQ(c.UnzippedBinFileNames, lists.names);
+  EXPECT_EQ(c.UnzippedBinFileByteLengths, lists.lengths);
+  ASSERT_EQ(c.myDevicesInfo.size(), 3u);
+  ASSERT_TRUE(c.myDevicesInfo[0]);
+  EXPECT_FALSE(c.myDevicesInfo[1]);
+  ASSERT_TRUE(c.myDevicesInfo[2]);
+  EXPECT_EQ(c.myDevicesInfo[0]->firmwareVersion(), 0x0120);
+  EXPECT_EQ(c.myDevicesInfo[2]->firmwareVersion(), 0x0110);
+}
+
+struct RefusalCase {
+  const char* name;
+  std::optional<std::string> passphrase;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class PackageRefusalTest : public CatalogueTest, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(PackageRefusalTest, RefusedPackageIsAnEmptyCatalogueWithOneLogLine) {
+  writePackage(packageOf({{"QT40615.bin", image(0x0120)}}));
+  std::string log;
+  const camfw::Catalogue c = load(&log, GetParam().passphrase);
+  EXPECT_EQ(c.source, camfw::CatalogueSource::None);
+  EXPECT_FALSE(c.present);
+  EXPECT_FALSE(c.forceUpdate);
+  EXPECT_TRUE(c.UnzippedBinFileNames.empty());
+  EXPECT_TRUE(c.myDevicesInfo.empty());
+  EXPECT_FALSE(c.packageError.empty());
+  EXPECT_EQ(countOf(log, "\n"), 1u) << log;
+  EXPECT_EQ(countOf(log, kPassphrase), 0u);
+  if (GetParam().passphrase) {
+    EXPECT_EQ(countOf(log, *GetParam().passphrase), 0u);
+  }
+}
+
+const RefusalCase kRefusalCases[] = {
+    {"WrongPassphrase", std::string("wrongpass_76543210")},
+    {"NoPassphrase", std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Package, PackageRefusalTest, testing::ValuesIn(kRefusalCases),
+                         [](const testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
+
+TEST(CatalogueSource, Names) {
+  EXPECT_STREQ(camfw::toString(camfw::CatalogueSource::None), "none");
+  EXPECT_STREQ(camfw::toString(camfw::CatalogueSource::Opt), "opt");
+  EXPECT_STREQ(camfw::toString(camfw::CatalogueSource::Package), "package");
+}
+
+}  // namespace
