@@ -4,7 +4,11 @@
 #include <openssl/evp.h>
 #include <openssl/proverr.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
@@ -104,6 +108,15 @@ Bytes digest(const EVP_MD* md, const std::uint8_t* bytes, std::size_t size, std:
 CryptoException::CryptoException(std::string name, std::string reason)
     : mName(std::move(name)), mReason(std::move(reason)), mWhat(mName + " - " + mReason) {}
 
+void adviseLargeBuffer(void* data, std::size_t size) {
+  constexpr std::size_t kHugePage = 2u * 1024 * 1024;
+  if (data == nullptr || size < 2 * kHugePage) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
+  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 Bytes sha1Prefix16(const std::uint8_t* bytes, std::size_t size) {
   return digest(EVP_sha1(), bytes, size, kBlock, "SHA1Exception");
 }
@@ -112,7 +125,7 @@ Bytes sha256(const std::uint8_t* bytes, std::size_t size) {
   return digest(EVP_sha256(), bytes, size, kKeySize, "SHA256Exception");
 }
 
-std::optional<Bytes> coreTransform(const Bytes& key, const Bytes& data, const std::optional<Bytes>& iv,
+std::optional<Bytes> coreTransform(const Bytes& key, ByteView data, const std::optional<Bytes>& iv,
                                Direction direction, std::uint32_t options) {
   if ((options & ~(kPKCS7Padding | kECBMode)) != 0) raise(Failure::IllegalParameter);
   const bool padding = (options & kPKCS7Padding) != 0;
@@ -125,6 +138,8 @@ std::optional<Bytes> coreTransform(const Bytes& key, const Bytes& data, const st
 
   Bytes out;
   try {
+    out.reserve((n / kBlock) * kBlock + kBlock);
+    adviseLargeBuffer(out.data(), out.capacity());
     out.resize((n / kBlock) * kBlock + kBlock);
   } catch (const std::bad_alloc&) {
     raise(Failure::MemoryAllocation);
@@ -162,57 +177,57 @@ std::optional<Bytes> coreTransform(const Bytes& key, const Bytes& data, const st
 
 // --- immutable buffers ---------------------------------------------------------------------
 
-std::optional<Bytes> encrypt(const Bytes& data, const Bytes& key, const std::optional<Bytes>& iv,
+std::optional<Bytes> encrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv,
                              std::uint32_t padding) {
   return coreTransform(key, data, iv, Direction::Encrypt, padding);
 }
-std::optional<Bytes> encrypt(const Bytes& data, const Bytes& key, const std::optional<Bytes>& iv) {
+std::optional<Bytes> encrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv) {
   return encrypt(data, key, iv, kPKCS7Padding);
 }
-std::optional<Bytes> encrypt(const Bytes& data, const Bytes& key) { return encrypt(data, key, std::nullopt); }
-std::optional<Bytes> encrypt(const Bytes& data, const Bytes& key, std::uint32_t padding) {
+std::optional<Bytes> encrypt(ByteView data, const Bytes& key) { return encrypt(data, key, std::nullopt); }
+std::optional<Bytes> encrypt(ByteView data, const Bytes& key, std::uint32_t padding) {
   return encrypt(data, key, std::nullopt, padding);
 }
-std::optional<Bytes> encryptWithString(const Bytes& data, std::string_view key) {
+std::optional<Bytes> encryptWithString(ByteView data, std::string_view key) {
   return encrypt(data, Bytes(key.begin(), key.end()), std::nullopt);
 }
-std::optional<Bytes> encryptWithKey(const Bytes& data, const Bytes& key) {
+std::optional<Bytes> encryptWithKey(ByteView data, const Bytes& key) {
   return encrypt(data, key, kPKCS7Padding);
 }
-std::optional<Bytes> encryptWithKey(const Bytes& data, const Bytes& key, std::uint32_t padding) {
+std::optional<Bytes> encryptWithKey(ByteView data, const Bytes& key, std::uint32_t padding) {
   return encrypt(data, key, padding);
 }
-std::optional<Bytes> encryptValue(const Bytes& key, const Bytes& value) {
+std::optional<Bytes> encryptValue(const Bytes& key, ByteView value) {
   return encrypt(value, key, kPKCS7Padding);
 }
-std::optional<Bytes> encryptValue(const Bytes& key, const Bytes& value, std::uint32_t padding) {
+std::optional<Bytes> encryptValue(const Bytes& key, ByteView value, std::uint32_t padding) {
   return encrypt(value, key, padding);
 }
 
-std::optional<Bytes> decrypt(const Bytes& data, const Bytes& key, const std::optional<Bytes>& iv,
+std::optional<Bytes> decrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv,
                              std::uint32_t padding) {
   return coreTransform(key, data, iv, Direction::Decrypt, padding);
 }
-std::optional<Bytes> decrypt(const Bytes& data, const Bytes& key, const std::optional<Bytes>& iv) {
+std::optional<Bytes> decrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv) {
   return decrypt(data, key, iv, kPKCS7Padding);
 }
-std::optional<Bytes> decrypt(const Bytes& data, const Bytes& key) { return decrypt(data, key, std::nullopt); }
-std::optional<Bytes> decrypt(const Bytes& data, const Bytes& key, std::uint32_t padding) {
+std::optional<Bytes> decrypt(ByteView data, const Bytes& key) { return decrypt(data, key, std::nullopt); }
+std::optional<Bytes> decrypt(ByteView data, const Bytes& key, std::uint32_t padding) {
   return decrypt(data, key, std::nullopt, padding);
 }
-std::optional<Bytes> decryptWithString(const Bytes& data, std::string_view key) {
+std::optional<Bytes> decryptWithString(ByteView data, std::string_view key) {
   return decrypt(data, Bytes(key.begin(), key.end()), std::nullopt);
 }
-std::optional<Bytes> decryptWithKey(const Bytes& data, const Bytes& key) {
+std::optional<Bytes> decryptWithKey(ByteView data, const Bytes& key) {
   return decrypt(data, key, kPKCS7Padding);
 }
-std::optional<Bytes> decryptWithKey(const Bytes& data, const Bytes& key, std::uint32_t padding) {
+std::optional<Bytes> decryptWithKey(ByteView data, const Bytes& key, std::uint32_t padding) {
   return decrypt(data, key, padding);
 }
-std::optional<Bytes> decryptValue(const Bytes& key, const Bytes& value) {
+std::optional<Bytes> decryptValue(const Bytes& key, ByteView value) {
   return decrypt(value, key, kPKCS7Padding);
 }
-std::optional<Bytes> decryptValue(const Bytes& key, const Bytes& value, std::uint32_t padding) {
+std::optional<Bytes> decryptValue(const Bytes& key, ByteView value, std::uint32_t padding) {
   return decrypt(value, key, padding);
 }
 

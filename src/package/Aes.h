@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,7 @@
 namespace camfw::aes {
 
 using Bytes = std::vector<std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;  // the data to transform; a Bytes converts to it
 
 inline constexpr std::uint32_t kPKCS7Padding = 1;
 inline constexpr std::uint32_t kECBMode = 2;
@@ -61,8 +63,13 @@ class CryptoException : public std::exception {
 enum class Direction { Encrypt, Decrypt };
 
 // The core transform. Throws CryptoException for the named failures.
-std::optional<Bytes> coreTransform(const Bytes& key, const Bytes& data, const std::optional<Bytes>& iv,
+std::optional<Bytes> coreTransform(const Bytes& key, ByteView data, const std::optional<Bytes>& iv,
                                Direction direction, std::uint32_t options);
+
+// Large buffers (images, whole package files) are filled in one pass; asking the kernel for
+// huge pages first spares hundreds of thousands of page faults. Call before the first touch;
+// a hint only, harmless where huge pages are not available.
+void adviseLargeBuffer(void* data, std::size_t size);
 
 // Digests as the core transform uses them: the leading 16 bytes of SHA-1 (for IVs) and the
 // whole SHA-256 (for keys). Throw "SHA1Exception" / "SHA256Exception" with reason "Unknown".
@@ -70,27 +77,27 @@ Bytes sha1Prefix16(const std::uint8_t* bytes, std::size_t size);
 Bytes sha256(const std::uint8_t* bytes, std::size_t size);
 
 // The immutable-buffer members: `data` is never changed.
-std::optional<Bytes> encrypt(const Bytes& data, const Bytes& key);
-std::optional<Bytes> encrypt(const Bytes& data, const Bytes& key, const std::optional<Bytes>& iv);
-std::optional<Bytes> encrypt(const Bytes& data, const Bytes& key, std::uint32_t padding);
-std::optional<Bytes> encrypt(const Bytes& data, const Bytes& key, const std::optional<Bytes>& iv,
+std::optional<Bytes> encrypt(ByteView data, const Bytes& key);
+std::optional<Bytes> encrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv);
+std::optional<Bytes> encrypt(ByteView data, const Bytes& key, std::uint32_t padding);
+std::optional<Bytes> encrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv,
                              std::uint32_t padding);
-std::optional<Bytes> encryptWithString(const Bytes& data, std::string_view key);
-std::optional<Bytes> encryptWithKey(const Bytes& data, const Bytes& key);
-std::optional<Bytes> encryptWithKey(const Bytes& data, const Bytes& key, std::uint32_t padding);
-std::optional<Bytes> encryptValue(const Bytes& key, const Bytes& value);
-std::optional<Bytes> encryptValue(const Bytes& key, const Bytes& value, std::uint32_t padding);
+std::optional<Bytes> encryptWithString(ByteView data, std::string_view key);
+std::optional<Bytes> encryptWithKey(ByteView data, const Bytes& key);
+std::optional<Bytes> encryptWithKey(ByteView data, const Bytes& key, std::uint32_t padding);
+std::optional<Bytes> encryptValue(const Bytes& key, ByteView value);
+std::optional<Bytes> encryptValue(const Bytes& key, ByteView value, std::uint32_t padding);
 
-std::optional<Bytes> decrypt(const Bytes& data, const Bytes& key);
-std::optional<Bytes> decrypt(const Bytes& data, const Bytes& key, const std::optional<Bytes>& iv);
-std::optional<Bytes> decrypt(const Bytes& data, const Bytes& key, std::uint32_t padding);
-std::optional<Bytes> decrypt(const Bytes& data, const Bytes& key, const std::optional<Bytes>& iv,
+std::optional<Bytes> decrypt(ByteView data, const Bytes& key);
+std::optional<Bytes> decrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv);
+std::optional<Bytes> decrypt(ByteView data, const Bytes& key, std::uint32_t padding);
+std::optional<Bytes> decrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv,
                              std::uint32_t padding);
-std::optional<Bytes> decryptWithString(const Bytes& data, std::string_view key);
-std::optional<Bytes> decryptWithKey(const Bytes& data, const Bytes& key);
-std::optional<Bytes> decryptWithKey(const Bytes& data, const Bytes& key, std::uint32_t padding);
-std::optional<Bytes> decryptValue(const Bytes& key, const Bytes& value);
-std::optional<Bytes> decryptValue(const Bytes& key, const Bytes& value, std::uint32_t padding);
+std::optional<Bytes> decryptWithString(ByteView data, std::string_view key);
+std::optional<Bytes> decryptWithKey(ByteView data, const Bytes& key);
+std::optional<Bytes> decryptWithKey(ByteView data, const Bytes& key, std::uint32_t padding);
+std::optional<Bytes> decryptValue(const Bytes& key, ByteView value);
+std::optional<Bytes> decryptValue(const Bytes& key, ByteView value, std::uint32_t padding);
 
 // The in-place members: on success `data` holds the result, on "no result" it is emptied, and
 // when an exception is thrown it is left untouched. They return the key they were given.

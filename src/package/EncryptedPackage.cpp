@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <new>
 #include <optional>
 #include <system_error>
 
@@ -48,7 +50,14 @@ class KeyText {
   bool mValid = false;
 };
 
-bool readWhole(const fs::path& path, Bytes* out, std::string* why) {
+// A whole package file. Not a Bytes: the buffer is filled by the read itself, so zeroing it
+// first would only cost another pass over a hundred megabytes.
+struct FileBytes {
+  std::unique_ptr<std::uint8_t[]> data;
+  std::size_t size = 0;
+};
+
+bool readWhole(const fs::path& path, FileBytes* out, std::string* why) {
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
   if (ec) {
@@ -60,8 +69,11 @@ bool readWhole(const fs::path& path, Bytes* out, std::string* why) {
     *why = std::string("cannot be read (") + std::strerror(errno) + ")";
     return false;
   }
-  Bytes bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  FileBytes bytes;
+  bytes.size = static_cast<std::size_t>(size);
+  bytes.data.reset(new std::uint8_t[bytes.size == 0 ? 1 : bytes.size]);
+  aes::adviseLargeBuffer(bytes.data.get(), bytes.size);
+  in.read(reinterpret_cast<char*>(bytes.data.get()), static_cast<std::streamsize>(bytes.size));
   if (static_cast<std::uintmax_t>(in.gcount()) != size || in.peek() != std::char_traits<char>::eof()) {
     *why = "cannot be read (it changed size while being read)";
     return false;
@@ -73,13 +85,13 @@ bool readWhole(const fs::path& path, Bytes* out, std::string* why) {
 // Reads one package file whole and decrypts it; the ciphertext is dropped before returning.
 std::optional<Bytes> openFile(const fs::path& path, const KeyText& key, std::string* error) {
   std::string why;
-  Bytes cipher;
+  FileBytes cipher;
   if (!readWhole(path, &cipher, &why)) {
     *error = path.string() + ": " + why;
     return std::nullopt;
   }
   try {
-    std::optional<Bytes> plain = aes::decryptWithString(cipher, key.text());
+    std::optional<Bytes> plain = aes::decryptWithString(aes::ByteView(cipher.data.get(), cipher.size), key.text());
     if (!plain) *error = path.string() + ": does not decrypt";
     return plain;
   } catch (const aes::CryptoException& e) {
@@ -91,14 +103,19 @@ std::optional<Bytes> openFile(const fs::path& path, const KeyText& key, std::str
 template <typename T, typename Unarchive>
 bool loadList(const fs::path& path, const KeyText& key, const char* what, Unarchive unarchive, std::vector<T>* out,
               std::string* error) {
-  std::optional<Bytes> plain = openFile(path, key, error);
-  if (!plain) return false;
-  std::string why;
-  if (!unarchive(plain->data(), plain->size(), out, &why)) {
-    *error = path.string() + ": does not decode as a list of " + what + ": " + why;
+  try {
+    std::optional<Bytes> plain = openFile(path, key, error);
+    if (!plain) return false;
+    std::string why;
+    if (!unarchive(plain->data(), plain->size(), out, &why)) {
+      *error = path.string() + ": does not decode as a list of " + what + ": " + why;
+      return false;
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    *error = path.string() + ": too large to load into memory";
     return false;
   }
-  return true;
 }
 
 bool writeFile(const fs::path& path, const Bytes& bytes, std::string* error) {
@@ -171,10 +188,26 @@ PackageStatus loadPackage(const fs::path& resourceDir, const std::string* passph
   return PackageStatus::Loaded;
 }
 
+namespace {
+bool writePackageFiles(const fs::path& outDir, const PackageLists& lists, const std::string& passphrase,
+                       std::string& err);
+}  // namespace
+
 bool writePackage(const fs::path& outDir, const PackageLists& lists, const std::string& passphrase,
                   std::string* error) {
   std::string scratch;
   std::string& err = error ? *error : scratch;
+  try {
+    return writePackageFiles(outDir, lists, passphrase, err);
+  } catch (const std::bad_alloc&) {
+    err = "the images are too large to archive in memory";
+    return false;
+  }
+}
+
+namespace {
+bool writePackageFiles(const fs::path& outDir, const PackageLists& lists, const std::string& passphrase,
+                       std::string& err) {
 
   if (lists.images.size() != lists.names.size() || lists.images.size() != lists.lengths.size()) {
     err = "lists of unequal length (" + std::to_string(lists.images.size()) + " images, " +
@@ -227,7 +260,7 @@ bool writePackage(const fs::path& outDir, const PackageLists& lists, const std::
   if (!files[0]) return false;
 
   // Write all three under names the lookup ignores, then put them in place, so a failed write
-  // never leaves a mix of old and new files behind.
+  // leaves any earlier package as it was.
   for (std::size_t i = 0; i < files.size(); ++i) {
     const fs::path temp = outDir / (std::string(kFileNames[i]) + ".tmp");
     if (!writeFile(temp, *files[i], &err)) {
@@ -245,5 +278,7 @@ bool writePackage(const fs::path& outDir, const PackageLists& lists, const std::
   }
   return true;
 }
+
+}  // namespace
 
 }  // namespace camfw::package

@@ -1,5 +1,7 @@
 #include "package/KeyedArchive.h"
 
+#include "package/Aes.h"
+
 #include <plist/plist.h>
 
 #include <cmath>
@@ -278,7 +280,12 @@ bool unarchiveDataList(const std::uint8_t* bytes, std::size_t size, std::vector<
         std::uint64_t length = 0;
         const char* data = plist_get_data_ptr(node, &length);
         const auto* begin = reinterpret_cast<const std::uint8_t*>(data);
-        Bytes value = data == nullptr ? Bytes{} : Bytes(begin, begin + length);
+        Bytes value;
+        if (data != nullptr && length != 0) {
+          value.reserve(static_cast<std::size_t>(length));
+          aes::adviseLargeBuffer(value.data(), value.capacity());
+          value.assign(begin, begin + length);
+        }
         const auto uid = static_cast<std::uint32_t>(uids[i]);
         if (--remaining[uid] == 0 && PLIST_IS_DATA(archive.object(uid))) {
           plist_array_set_item(archive.objects(), plist_new_bool(0), uid);

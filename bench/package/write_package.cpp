@@ -1,0 +1,40 @@
+// Writes an encrypted package of random images: write_package DIR PASSPHRASE_FILE COUNT BYTES
+#include "passphrase_file.h"
+#include "package/EncryptedPackage.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: %s DIR PASSPHRASE_FILE COUNT BYTES\n", argv[0]);
+    return 2;
+  }
+  const auto passphrase = readPassphraseFile(argv[2]);
+  if (!passphrase) {
+    std::fprintf(stderr, "%s: cannot be read\n", argv[2]);
+    return 1;
+  }
+  const auto count = std::strtoull(argv[3], nullptr, 10);
+  const auto bytes = static_cast<std::size_t>(std::strtoull(argv[4], nullptr, 10));
+  camfw::package::PackageLists lists;
+  std::mt19937_64 random(20240611);
+  for (unsigned long long i = 0; i < count; ++i) {
+    std::vector<std::uint8_t> image(bytes);
+    for (std::size_t j = 0; j + 8 <= image.size(); j += 8) {
+      const std::uint64_t word = random();
+      for (std::size_t k = 0; k < 8; ++k) image[j + k] = static_cast<std::uint8_t>(word >> (8 * k));
+    }
+    lists.names.push_back("bench-" + std::to_string(i) + ".bin");
+    lists.lengths.push_back(image.size());
+    lists.images.push_back(std::move(image));
+  }
+  std::string error;
+  if (!camfw::package::writePackage(argv[1], lists, *passphrase, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
