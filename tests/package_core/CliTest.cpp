@@ -1,0 +1,317 @@
+// camfw inspect, catalogue and pack as a user or a script runs them: exit status, one JSON
+// document on standard output, and the passphrase never shown.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "package/EncryptedPackage.h"
+#include "package/SyntheticImage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* kPassphrase = "clitestab_24681357";
+
+struct Run {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+  QJsonDocument json() const {
+    QJsonParseError e{};
+    QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(out), &e);
+    EXPECT_EQ(e.error, QJsonParseError::NoError) << "not one JSON document: " << out;
+    return d;
+  }
+};
+
+Run camfw(const std::vector<std::string>& args) {
+  QProcess p;
+  QStringList list;
+  for (const std::string& a : args) list << QString::fromStdString(a);
+  p.start(QStringLiteral(CAMFW_BIN), list);
+  EXPECT_TRUE(p.waitForFinished(60000));
+  Run r;
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = p.readAllStandardOutput().toStdString();
+  r.err = p.readAllStandardError().toStdString();
+  return r;
+}
+
+class CliTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(testing::TempDir()) / "cli-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    passphraseFile_ = (dir_ / "passphrase").string();
+    write("passphrase", Bytes(kPassphrase, kPassphrase + std::strlen(kPassphrase)));
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string write(const fs::path& relative, const Bytes& bytes) {
+    fs::create_directories((dir_ / relative).parent_path());
+    std::ofstream out(dir_ / relative, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return (dir_ / relative).string();
+  }
+
+  fs::path dir_;
+  std::string passphraseFile_;
+};
+
+Bytes flashImage(std::uint16_t version, std::uint32_t base = 0, const std::string& product = "Sample Camera") {
+  camfw::SyntheticImageSpec spec;
+  spec.firmwareVersion = version;
+  spec.base = base;
+  spec.product = product;
+  spec.vendor = "Vendor";
+  spec.serial = "SN1";
+  spec.flashLength = 0x4000;
+  return camfw::makeSyntheticImage(spec);
+}
+
+TEST_F(CliTest, InspectReportsEachFileAndFailsWhenOneIsRefused) {
+  const std::string good = write("good.bin", flashImage(0x0120, 0, "Cam Audio Pro"));
+  const std::string high = write("high.bin", flashImage(0x0120, 0xE000));
+  const std::string tiny = write("tiny.bin", Bytes{1, 2});
+  const std::string missing = (dir_ / "missing.bin").string();
+  const Run r = camfw({"inspect", "--json", good, high, tiny, missing});
+  EXPECT_EQ(r.exitCode, 1);
+  const QJsonArray a = r.json().array();
+  ASSERT_EQ(a.size(), 4);
+
+  const QJsonObject g = a[0].toObject();
+  EXPECT_EQ(g["file"].toString().toStdString(), good);
+  EXPECT_TRUE(g["ok"].toBool());
+  EXPECT_FALSE(g.contains("error"));
+  EXPECT_EQ(g["chip_type"].toInt(), 1);
+  EXPECT_EQ(g["base"].toInt(), 0);
+  EXPECT_EQ(g["user_space_addr"].toInt(), 0x2000);
+  EXPECT_EQ(g["sector_addr"].toInt(), 0x2000);
+  EXPECT_EQ(g["firmware_version"].toInt(), 0x0120);
+  EXPECT_EQ(g["vid"].toInt(), 0x1234);
+  EXPECT_EQ(g["pid"].toInt(), 0x5678);
+  EXPECT_EQ(g["vendor"].toString(), "Vendor");
+  EXPECT_EQ(g["product"].toString(), "Cam  Pro");  // "Audio" removed, its spaces kept
+  EXPECT_EQ(g["serial"].toString(), "SN1");
+
+  for (qsizetype i = 1; i < 4; ++i) {
+    const QJsonObject o = a[i].toObject();
+    EXPECT_FALSE(o["ok"].toBool()) << i;
+    EXPECT_FALSE(o["error"].toString().isEmpty()) << i;
+    EXPECT_FALSE(o.contains("firmware_version")) << i;
+  }
+}
+
+TEST_F(CliTest, InspectHumanFormShowsVersionAsSixHexDigits) {
+  const Run r = camfw({"inspect", write("fw.bin", flashImage(0x0120))});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("000120"), std::string::npos) << r.out;
+}
+
+TEST_F(CliTest, CatalogueOfPlainImages) {
+  write("res/Opt/b.bin", flashImage(0x0102));
+  write("res/Opt/a.BIN", flashImage(0x0101, 0xE000));
+  const Run r = camfw({"catalogue", "--json", "--resources", (dir_ / "res").string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const QJsonObject o = r.json().object();
+  EXPECT_EQ(o["source"].toString(), "opt");
+  EXPECT_TRUE(o["force_update"].toBool());
+  const QJsonArray images = o["images"].toArray();
+  ASSERT_EQ(images.size(), 2);
+  const QJsonObject first = images[0].toObject();
+  EXPECT_EQ(first["index"].toInt(), 0);
+  EXPECT_EQ(first["name"].toString(), "a.BIN");
+  EXPECT_FALSE(first["entry"].toBool());
+  EXPECT_FALSE(first.contains("firmware_version"));
+  const QJsonObject second = images[1].toObject();
+  EXPECT_EQ(second["name"].toString(), "b.bin");
+  EXPECT_EQ(second["length"].toInt(), 4 + 0x4000);
+  EXPECT_TRUE(second["entry"].toBool());
+  EXPECT_EQ(second["firmware_version"].toInt(), 0x0102);
+  EXPECT_EQ(second["vid"].toInt(), 0x1234);
+  EXPECT_EQ(second["pid"].toInt(), 0x5678);
+}
+
+TEST_F(CliTest, CatalogueOfAnEmptyFolderIsNone) {
+  fs::create_directories(dir_ / "empty");
+  const Run r = camfw({"catalogue", "--json", "--resources", (dir_ / "empty").string(), "--passphrase-file",
+                       passphraseFile_});
+  EXPECT_EQ(r.exitCode, 0);
+  const QJsonObject o = r.json().object();
+  EXPECT_EQ(o["source"].toString(), "none");
+  EXPECT_FALSE(o["force_update"].toBool());
+  EXPECT_TRUE(o["images"].toArray().isEmpty());
+}
+
+TEST_F(CliTest, PackThenCatalogueGivesBackTheSameImages) {
+  camfw::SyntheticEepromSpec eeprom;
+  eeprom.firmwareVersion = 0x00010200;
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"QT40615_v0120.bin", flashImage(0x0120)},
+      {"EEPROM_SAMPLE_v010200.bin", camfw::makeSyntheticEepromImage(eeprom)},
+      {"QT4061R_v0110.bin", flashImage(0x0110)},
+  };
+  std::vector<std::string> args = {"pack", "--passphrase-file", passphraseFile_, "--out", (dir_ / "pkg").string()};
+  for (const auto& [name, bytes] : files) args.push_back(write(fs::path("in") / name, bytes));
+  const Run pack = camfw(args);
+  ASSERT_EQ(pack.exitCode, 0) << pack.err;
+  EXPECT_EQ(pack.out.find(kPassphrase), std::string::npos);
+  EXPECT_EQ(pack.err.find(kPassphrase), std::string::npos);
+
+  const Run cat = camfw({"catalogue", "--json", "--resources", (dir_ / "pkg").string(), "--passphrase-file",
+                         passphraseFile_});
+  ASSERT_EQ(cat.exitCode, 0) << cat.err;
+  EXPECT_EQ(cat.out.find(kPassphrase), std::string::npos);
+  EXPECT_EQ(cat.err.find(kPassphrase), std::string::npos);
+  const QJsonObject o = cat.json().object();
+  EXPECT_EQ(o["source"].toString(), "package");
+  EXPECT_FALSE(o["force_update"].toBool());
+  const QJsonArray images = o["images"].toArray();
+  ASSERT_EQ(images.size(), 3);
+  for (qsizetype i = 0; i < 3; ++i) {
+    const QJsonObject image = images[i].toObject();
+    const auto& [name, bytes] = files[static_cast<std::size_t>(i)];
+    EXPECT_EQ(image["name"].toString().toStdString(), name);
+    EXPECT_EQ(image["length"].toInteger(), static_cast<qint64>(bytes.size()));
+    EXPECT_EQ(image["entry"].toBool(), i != 1);
+  }
+
+  // The bytes themselves, as the updater will hold them.
+  camfw::package::PackageLists lists;
+  std::string error;
+  const std::string passphrase = kPassphrase;
+  ASSERT_EQ(camfw::package::loadPackage(dir_ / "pkg", &passphrase, &lists, &error),
+            camfw::package::PackageStatus::Loaded)
+      << error;
+  ASSERT_EQ(lists.images.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(lists.images[i], files[i].second) << i;
+}
+
+TEST_F(CliTest, CatalogueWithTheWrongPassphraseFailsWithoutShowingIt) {
+  write("in/fw.bin", flashImage(0x0120));
+  ASSERT_EQ(camfw({"pack", "--passphrase-file", passphraseFile_, "--out", (dir_ / "pkg").string(),
+                   (dir_ / "in/fw.bin").string()})
+                .exitCode,
+            0);
+  const std::string wrong = "wrongpass_11112222";
+  const std::string wrongFile = write("wrong", Bytes(wrong.begin(), wrong.end()));
+  const Run r = camfw({"catalogue", "--json", "--resources", (dir_ / "pkg").string(), "--passphrase-file", wrongFile});
+  EXPECT_EQ(r.exitCode, 1);
+  const QJsonObject o = r.json().object();
+  EXPECT_FALSE(o["ok"].toBool());
+  EXPECT_FALSE(o["error"].toString().isEmpty());
+  EXPECT_EQ(o["source"].toString(), "none");
+  EXPECT_TRUE(o["images"].toArray().isEmpty());
+  for (const std::string& secret : {wrong, std::string(kPassphrase)}) {
+    EXPECT_EQ(r.out.find(secret), std::string::npos);
+    EXPECT_EQ(r.err.find(secret), std::string::npos);
+  }
+}
+
+TEST_F(CliTest, CatalogueWithAnUnreadablePassphraseFileFails) {
+  const Run r = camfw({"catalogue", "--json", "--resources", dir_.string(), "--passphrase-file",
+                       (dir_ / "absent").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  const QJsonObject o = r.json().object();
+  EXPECT_FALSE(o["ok"].toBool());
+  EXPECT_FALSE(o["error"].toString().isEmpty());
+}
+
+TEST_F(CliTest, PackRefusesAnEmptyPassphrase) {
+  const std::string empty = write("empty", Bytes{});
+  const Run r = camfw({"pack", "--passphrase-file", empty, "--out", (dir_ / "pkg").string(),
+                       write("fw.bin", flashImage(0x0100))});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_FALSE(fs::exists(dir_ / "pkg" / "1-images.resource"));
+}
+
+TEST(CliBundled, SampleCatalogueOpensWithItsPassphrase) {
+  const fs::path resources = fs::path(CAMFW_SOURCE_DIR) / "resources";
+  const Run r = camfw({"catalogue", "--json", "--resources", resources.string(), "--passphrase-file",
+                       (resources / "sample-passphrase").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const QJsonObject o = r.json().object();
+  EXPECT_EQ(o["source"].toString(), "package");
+  EXPECT_FALSE(o["force_update"].toBool());
+  const QJsonArray images = o["images"].toArray();
+  ASSERT_EQ(images.size(), 3);
+  bool sawQt40615 = false, sawQt4061R = false, sawEeprom = false;
+  for (const QJsonValue& v : images) {
+    const QJsonObject image = v.toObject();
+    const QString name = image["name"].toString();
+    EXPECT_LE(image["length"].toInteger(), 64 * 1024 + 4);
+    if (name.contains("QT40615")) {
+      sawQt40615 = true;
+      EXPECT_EQ(image["firmware_version"].toInt(), 0x0120);
+      EXPECT_EQ(image["vid"].toInt(), 0x1234);
+      EXPECT_EQ(image["pid"].toInt(), 0x5678);
+    } else if (name.contains("QT4061R")) {
+      sawQt4061R = true;
+      EXPECT_EQ(image["firmware_version"].toInt(), 0x0110);
+    } else {
+      sawEeprom = true;
+      EXPECT_FALSE(image["entry"].toBool());
+    }
+  }
+  EXPECT_TRUE(sawQt40615 && sawQt4061R && sawEeprom);
+}
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class UsageTest : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageTest, IsAUsageErrorWithAHint) {
+  const Run r = camfw(GetParam().args);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+const UsageCase kUsageCases[] = {
+    {"InspectWithoutImages", {"inspect", "--json"}},
+    {"InspectUnknownOption", {"inspect", "--bogus", "fw.bin"}},
+    {"CatalogueExtraArgument", {"catalogue", "extra"}},
+    {"CatalogueUnknownOption", {"catalogue", "--simulate", "x"}},
+    {"PackWithoutPassphraseFile", {"pack", "--out", "dir", "fw.bin"}},
+    {"PackWithoutOut", {"pack", "--passphrase-file", "p", "fw.bin"}},
+    {"PackWithoutImages", {"pack", "--passphrase-file", "p", "--out", "dir"}},
+    {"PackPassphraseOnTheCommandLine", {"pack", "--passphrase", "secret", "--out", "dir", "fw.bin"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, UsageTest, testing::ValuesIn(kUsageCases),
+                         [](const testing::TestParamInfo<UsageCase>& i) { return std::string(i.param.name); });
+
+class HelpTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(HelpTest, PrintsUsageAndSucceeds) {
+  const Run r = camfw({GetParam(), "--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.rfind(std::string("usage: camfw ") + GetParam(), 0), 0u) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, HelpTest, testing::Values("inspect", "catalogue", "pack"));
+
+}  // namespace
