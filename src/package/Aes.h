@@ -6,29 +6,27 @@
 //     replaced by its SHA-256 digest, so the cipher always runs with a 256-bit key;
 //   - no IV gives 16 zero bytes, a 16-byte IV is used as it is, any other length (empty
 //     included) is replaced by the leading 16 bytes of its SHA-1 digest;
-//   - options: bit 1 (kPKCS7Padding) pads, bit 2 (kECBMode) selects ECB, else CBC; 0 is CBC
+//   - options: 1 (kPKCS7Padding) pads, 2 (kECBMode) selects ECB, else CBC; 0 is CBC
 //     without padding, which needs a whole number of 16-byte blocks;
 //   - the output is sized (n rounded down to 16) + 16 and cut to what the cipher wrote.
 //
-// Members are named after the selectors they stand for; the selector's further parts become
-// overloads with the same arguments:
-//   encrypt:                         encrypt(data, key)
-//   encrypt:withInitial:             encrypt(data, key, iv)
-//   encrypt:withPadding:             encrypt(data, key, padding)
-//   encrypt:withInitial:andPadding:  encrypt(data, key, iv, padding)
-//   encryptWithString:               encryptWithString(data, key)
-//   encryptWithKey:[usingPadding:]   encryptWithKey(data, key[, padding])
-//   encryptValue:[usingPadding:]     encryptValue(key, value[, padding])  (roles swapped: the
-//                                    first argument is the key, the value is transformed)
-//   encryptInPlace:[withPadding:]    encryptInPlace(data, key[, padding]) (returns the key)
+// Each operation has one base name; its longer forms are overloads that take more arguments:
+//   encrypt(data, key)               key, no IV, PKCS#7 padding
+//   encrypt(data, key, iv)           with an IV
+//   encrypt(data, key, padding)      with option bits
+//   encrypt(data, key, iv, padding)  both
+//   encryptWithString(data, key)     the UTF-8 bytes of a text as the key
+//   encryptWithKey(data, key[, padding])
+//   encryptValue(key, value[, padding])  the first argument is the key, the value is transformed
+//   encryptInPlace(data, key[, padding]) transforms `data` itself and returns the key
 // and the same for decrypt.
 //
 // std::nullopt is "no result": the cipher failed in a way none of the named exceptions
 // describes. The named failures are thrown as CryptoException.
 //
 // Option bits other than kPKCS7Padding and kECBMode are refused with
-// "IllegalParameterValueException" before the cipher runs. Inputs longer than the cipher
-// accepts in one call (2^31 - 17 bytes) are refused the same way.
+// "IllegalParameterValueException" before the cipher runs, and so are inputs of 2^31 - 16
+// bytes or more, which the cipher cannot take in one call.
 #include <cstdint>
 #include <exception>
 #include <optional>

@@ -225,20 +225,20 @@ TEST(AesMembers, ForwardWithTheirKeyIvAndOptions) {
     Call call;
     Call expected;
   } cases[] = {
-      {"encrypt:", [&] { return encrypt(data, key); },
+      {"encrypt(data, key)", [&] { return encrypt(data, key); },
        [&] { return coreTransform(key, data, std::nullopt, Direction::Encrypt, 1); }},
-      {"encrypt:withInitial:", [&] { return encrypt(data, key, iv); },
+      {"encrypt(data, key, iv)", [&] { return encrypt(data, key, iv); },
        [&] { return coreTransform(key, data, iv, Direction::Encrypt, 1); }},
-      {"encrypt:withPadding:", [&] { return encrypt(data, key, 0u); },
+      {"encrypt(data, key, padding)", [&] { return encrypt(data, key, 0u); },
        [&] { return coreTransform(key, data, std::nullopt, Direction::Encrypt, 0); }},
-      {"encryptWithString:", [&] { return encryptWithString(data, keyText); },
+      {"encryptWithString", [&] { return encryptWithString(data, keyText); },
        [&] { return coreTransform(keyTextBytes, data, std::nullopt, Direction::Encrypt, 1); }},
-      {"encryptWithKey:", [&] { return encryptWithKey(data, key); },
+      {"encryptWithKey(data, key)", [&] { return encryptWithKey(data, key); },
        [&] { return coreTransform(key, data, std::nullopt, Direction::Encrypt, 1); }},
-      {"encryptWithKey:usingPadding:", [&] { return encryptWithKey(data, key, 3u); },
+      {"encryptWithKey(data, key, padding)", [&] { return encryptWithKey(data, key, 3u); },
        [&] { return coreTransform(key, data, std::nullopt, Direction::Encrypt, 3); }},
-      {"encryptValue:", [&] { return encryptValue(key, data); }, [&] { return encrypt(data, key, 1u); }},
-      {"encryptValue:usingPadding:", [&] { return encryptValue(key, data, 2u); },
+      {"encryptValue(key, value)", [&] { return encryptValue(key, data); }, [&] { return encrypt(data, key, 1u); }},
+      {"encryptValue(key, value, padding)", [&] { return encryptValue(key, data, 2u); },
        [&] { return encrypt(data, key, 2u); }},
   };
   for (const auto& c : cases) {
@@ -251,15 +251,15 @@ TEST(AesMembers, ForwardWithTheirKeyIvAndOptions) {
     const char* member;
     Call call;
   } inverses[] = {
-      {"decrypt:", [&] { return decrypt(*encrypt(data, key), key); }},
-      {"decrypt:withInitial:", [&] { return decrypt(*encrypt(data, key, iv), key, iv); }},
-      {"decrypt:withInitial:andPadding:", [&] { return decrypt(*encrypt(data, key, iv, 0), key, iv, 0); }},
-      {"decrypt:withPadding:", [&] { return decrypt(*encrypt(data, key, 2u), key, 2u); }},
-      {"decryptWithString:", [&] { return decryptWithString(*encryptWithString(data, keyText), keyText); }},
-      {"decryptWithKey:", [&] { return decryptWithKey(*encryptWithKey(data, key), key); }},
-      {"decryptWithKey:usingPadding:", [&] { return decryptWithKey(*encryptWithKey(data, key, 0u), key, 0u); }},
-      {"decryptValue:", [&] { return decryptValue(key, *encryptValue(key, data)); }},
-      {"decryptValue:usingPadding:", [&] { return decryptValue(key, *encryptValue(key, data, 3u), 3u); }},
+      {"decrypt(data, key)", [&] { return decrypt(*encrypt(data, key), key); }},
+      {"decrypt(data, key, iv)", [&] { return decrypt(*encrypt(data, key, iv), key, iv); }},
+      {"decrypt(data, key, iv, padding)", [&] { return decrypt(*encrypt(data, key, iv, 0), key, iv, 0); }},
+      {"decrypt(data, key, padding)", [&] { return decrypt(*encrypt(data, key, 2u), key, 2u); }},
+      {"decryptWithString", [&] { return decryptWithString(*encryptWithString(data, keyText), keyText); }},
+      {"decryptWithKey(data, key)", [&] { return decryptWithKey(*encryptWithKey(data, key), key); }},
+      {"decryptWithKey(data, key, padding)", [&] { return decryptWithKey(*encryptWithKey(data, key, 0u), key, 0u); }},
+      {"decryptValue(key, value)", [&] { return decryptValue(key, *encryptValue(key, data)); }},
+      {"decryptValue(key, value, padding)", [&] { return decryptValue(key, *encryptValue(key, data, 3u), 3u); }},
   };
   for (const auto& c : inverses) EXPECT_EQ(c.call(), data) << c.member;
 }
