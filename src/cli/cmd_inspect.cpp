@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <span>
@@ -36,6 +37,12 @@ QString cleanText(std::u16string text, bool product) {
 QJsonObject inspectFile(const std::string& file) {
   QJsonObject o;
   o["file"] = QString::fromStdString(file);
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec)) {
+    o["ok"] = false;
+    o["error"] = "cannot be read (not a regular file)";
+    return o;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     o["ok"] = false;

@@ -65,6 +65,10 @@ int cmd_pack(std::vector<std::string> args) {
 
   package::PackageLists lists;
   for (const std::string& file : files) {
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec)) {
+      return fail(json, file + ": cannot be read (not a regular file)");
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) return fail(json, file + ": cannot be read (" + std::strerror(errno) + ")");
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

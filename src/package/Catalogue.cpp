@@ -38,6 +38,12 @@ std::vector<fs::path> lookup(const fs::path& folder, const std::string& extensio
 }
 
 bool readWhole(const fs::path& path, std::vector<std::uint8_t>* out, std::string* why) {
+  // A pipe or device would block start-up or never end; only plain files are images.
+  std::error_code typeEc;
+  if (!fs::is_regular_file(path, typeEc)) {
+    *why = fs::exists(path, typeEc) ? "cannot be read (not a regular file)" : "cannot be read (no such file)";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *why = std::string("cannot be read (") + std::strerror(errno) + ")";

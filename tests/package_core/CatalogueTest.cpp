@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -178,6 +179,8 @@ TEST_F(CatalogueTest, UnreadableFileIsLeftOutOfEveryList) {
   write("Opt/a.bin", image(0x0101));
   fs::create_symlink(dir_ / "nowhere.bin", dir_ / "Opt/b.bin");
   write("Opt/c.bin", image(0x0103));
+  ASSERT_EQ(mkfifo((dir_ / "Opt/d.bin").c_str(), 0600), 0);  // reading it would never end
+  fs::create_directories(dir_ / "Opt/e.bin");
   std::string log;
   const camfw::Catalogue c = load(&log);
   ASSERT_EQ(c.UnzippedBinFileNames, (std::vector<std::string>{"a.bin", "c.bin"}));
@@ -187,6 +190,7 @@ TEST_F(CatalogueTest, UnreadableFileIsLeftOutOfEveryList) {
   ASSERT_TRUE(c.myDevicesInfo[1]);
   EXPECT_EQ(c.myDevicesInfo[1]->firmwareVersion(), 0x0103);
   EXPECT_EQ(countOf(log, "b.bin"), 1u) << log;
+  EXPECT_EQ(countOf(log, "d.bin"), 1u) << log;
   EXPECT_TRUE(c.forceUpdate);
 }
 
@@ -208,7 +212,9 @@ TEST_F(CatalogueTest, PackageIsUsedWhenOptHoldsNoImage) {
   const camfw::package::PackageLists lists =
       packageOf({{"QT40615_v0120.bin", image(0x0120)}, {"EEPROM.bin", eeprom}, {"QT4061R.bin", image(0x0110)}});
   writePackage(lists);
-  const camfw::Catalogue c = load();
+  std::string log;
+  const camfw::Catalogue c = load(&log);
+  EXPECT_EQ(countOf(log, "EEPROM.bin"), 1u) << log;
   EXPECT_EQ(c.source, camfw::CatalogueSource::Package);
   EXPECT_TRUE(c.present);
   EXPECT_FALSE(c.forceUpdate);
