@@ -235,6 +235,14 @@ TEST(KeyedArchiveReader, RefusesWhatIsNotAListOfTheAskedKind) {
          plist_array_append_item(o, object(40, "NS.objects", uids({})));
        }),
        Kind::Strings, "root object is not an array (it is an object without a class)"},
+      {"an NSData without NS.data", archive([](plist_t o) {
+         plist_array_append_item(o, plist_new_string("$null"));
+         plist_array_append_item(o, object(3, "NS.objects", uids({2})));
+         plist_array_append_item(o, object(4));
+         plist_array_append_item(o, classDict("NSArray"));
+         plist_array_append_item(o, classDict("NSData"));
+       }),
+       Kind::Data, "element 0 is not data (it is an NSData)"},
       {"an NS.data that points at itself", archive([](plist_t o) {
          plist_array_append_item(o, plist_new_string("$null"));
          plist_array_append_item(o, object(3, "NS.objects", uids({2})));
