@@ -1,0 +1,243 @@
+// Start-up state, the three window layouts, the order of posted status and progress steps, the
+// strings table and the trimming of product names.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <set>
+#include <thread>
+
+#include "device/usb/UsbHost.h"
+#include "discovery/DiscoveryTestSupport.h"
+
+namespace camfw {
+namespace {
+
+using test::drainMainQueue;
+
+class PresentationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ensureQtApp();
+    ui::setStringsFolder(test::stringsFolder());
+    ui::setStringsLanguage(QStringLiteral("en"));
+    usb::setHost(nullptr);  // no USB devices at all
+    app.delegate->launchOptions.catalogue.resourceDir = resources.path().toStdString();
+  }
+  void TearDown() override { drainMainQueue(); }
+
+  QTemporaryDir resources;
+  test::HeadlessApp app;
+};
+
+TEST_F(PresentationTest, StartUpLaysOutTheCompactWaitingWindow) {
+  test::RecordingDelegate& d = *app.delegate;
+  d.applicationDidFinishLaunching();
+
+  EXPECT_EQ(app.window.frame(), (ui::Rect{100, 200, 440, 160})) << "compact, lower-left corner kept";
+  EXPECT_TRUE(app.button.isHidden());
+  EXPECT_FALSE(app.button.isEnabled());
+  EXPECT_EQ(app.button.bezelStyle(), ui::kBezelStyleTexturedSquare);
+  EXPECT_EQ(app.button.title(), QStringLiteral("Update Firmware"));
+  EXPECT_EQ(app.window.title(), QStringLiteral("Camera Firmware Updater"));
+  EXPECT_EQ(d.binIndex, -1);
+  EXPECT_EQ(d.binVersion, 0u);
+  EXPECT_FALSE(d.deviceEstablished);
+  EXPECT_FALSE(d.forceUpdate);
+  EXPECT_TRUE(d.runLoopSource);
+  ASSERT_TRUE(d.myHardware);
+
+  // The waiting text goes through the main queue: it shows once the event loop runs.
+  EXPECT_EQ(app.text.stringValue(), QString());
+  drainMainQueue();
+  EXPECT_EQ(app.text.stringValue(), QStringLiteral("Please connect your camera."));
+
+  d.applicationWillTerminate();
+  EXPECT_FALSE(d.runLoopSource);
+  d.applicationWillTerminate();  // a second time does nothing
+}
+
+struct LayoutCase {
+  bool large;
+  bool needButton;
+  double windowHeight;
+  ui::Rect text;
+  ui::Rect button;
+};
+
+TEST_F(PresentationTest, EachLayoutSetsWindowSizeAndControlOrigins) {
+  const LayoutCase cases[] = {
+      {false, false, 160, {20, -10, 400, 110}, {120, 10, 200, 32}},
+      {false, true, 160, {20, 10, 400, 110}, {120, 10, 200, 32}},
+      {true, false, 300, {20, -30, 400, 110}, {120, 30, 200, 32}},
+      {true, true, 300, {20, -30, 400, 110}, {120, 30, 200, 32}},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "large=" << c.large << " needButton=" << c.needButton);
+    // Start from another layout each time, so every field has to change.
+    app.delegate->resize_app_window(!c.large, !c.needButton);
+    app.delegate->resize_app_window(c.large, c.needButton);
+    EXPECT_EQ(app.window.frame(), (ui::Rect{100, 200, 440, c.windowHeight}));
+    EXPECT_EQ(app.text.frame(), c.text);
+    EXPECT_EQ(app.button.frame(), c.button);
+  }
+}
+
+TEST_F(PresentationTest, PostedStepsRunInPostingOrderFromAnotherThread) {
+  std::thread queue([&] {
+    app.delegate->update_progress_bar(10.0f, QStringLiteral("ten"));
+    app.delegate->update_status_text(QStringLiteral("between"));
+    app.delegate->update_progress_bar(20.0f, QStringLiteral("twenty"));
+  });
+  queue.join();
+  EXPECT_EQ(app.text.stringValue(), QString()) << "posting never runs the step itself";
+  drainMainQueue();
+  EXPECT_FLOAT_EQ(app.progress.progress(), 20.0f);
+  EXPECT_EQ(app.text.stringValue(), QStringLiteral("twenty"));
+  EXPECT_EQ(app.progress.redrawRequests(), 2);
+}
+
+TEST_F(PresentationTest, ResetStepRestoresTheWaitingLayoutLater) {
+  app.delegate->resize_app_window(true, true);
+  app.button.setHidden(false);
+  app.button.setEnabled(true);
+  app.delegate->postResetStep();
+  EXPECT_EQ(app.window.frame().height, 300);
+  drainMainQueue();
+  EXPECT_EQ(app.window.frame(), (ui::Rect{100, 200, 440, 160}));
+  EXPECT_EQ(app.text.frame().y, -10);
+  EXPECT_TRUE(app.button.isHidden());
+  EXPECT_FALSE(app.button.isEnabled());
+}
+
+TEST_F(PresentationTest, StepsOfADelegateThatIsGoneDoNothing) {
+  auto other = std::make_unique<test::HeadlessApp>();
+  other->delegate->update_progress_bar(50.0f, QStringLiteral("late"));
+  other->delegate->postResetStep();
+  other->delegate.reset();
+  drainMainQueue();  // under the address sanitizer, a step touching the freed delegate fails
+  EXPECT_EQ(other->text.stringValue(), QString());
+}
+
+// --- strings table ---------------------------------------------------------------------------
+
+struct KeyCase {
+  const char* key;
+  int arguments;  // placeholders %1..%n that the text must take
+};
+
+constexpr KeyCase kKeys[] = {
+    {"Status_Msg_Please_Connect_Your_Cam", 0},
+    {"Button_Update", 0},
+    {"Application_Title", 0},
+    {"Button_OK", 0},
+    {"Button_Cancel", 0},
+    {"Status_Msg_Proceed_To_Update", 0},
+    {"Status_Msg_Proceed_To_Update_Warning", 0},
+    {"Status_Msg_Update_In_Progress", 0},
+    {"Status_Msg_Update_Completed", 1},
+    {"Status_Msg_Ready_To_Update", 1},
+    {"Status_Msg_New_Firmware_Available", 2},
+    {"Status_Msg_Already_Up_To_Date", 3},
+    {"Status_Msg_Update_Failed", 1},
+    {"Update_Stage_Erase", 0},
+    {"Update_Stage_Program", 0},
+    {"Update_Stage_Verify", 0},
+    {"Update_Stage_EEPROM_Write", 0},
+    {"Update_Stage_EEPROM_Verify", 0},
+};
+
+TEST(StringsTable, EveryLanguageHasEveryKeyWithExactlyItsPlaceholders) {
+  for (const char* language : {"en", "de"}) {
+    QFile file(test::stringsFolder() + QStringLiteral("/%1.json").arg(QLatin1String(language)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language;
+    QJsonParseError parseError;
+    const QJsonObject table = QJsonDocument::fromJson(file.readAll(), &parseError).object();
+    ASSERT_EQ(parseError.error, QJsonParseError::NoError) << language;
+    EXPECT_EQ(table.size(), static_cast<qsizetype>(std::size(kKeys))) << language << ": keys nobody uses";
+    for (const KeyCase& k : kKeys) {
+      SCOPED_TRACE(testing::Message() << language << " " << k.key);
+      const QString text = table.value(QLatin1String(k.key)).toString();
+      ASSERT_FALSE(text.isEmpty());
+      std::set<int> found;
+      auto it = QRegularExpression(QStringLiteral("%(\\d+)")).globalMatch(text);
+      while (it.hasNext()) found.insert(it.next().captured(1).toInt());
+      std::set<int> expected;
+      for (int i = 1; i <= k.arguments; ++i) expected.insert(i);
+      EXPECT_EQ(found, expected);
+      EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("%[^\\d]|%$")))) << "a stray percent sign";
+    }
+  }
+}
+
+TEST(StringsTable, PicksTheLanguageThenEnglishThenTheDefault) {
+  test::ensureQtApp();
+  ui::setStringsFolder(test::stringsFolder());
+  struct Case {
+    const char* language;
+    const char* key;
+    const char* fallback;
+    const char* expected;
+  } cases[] = {
+      {"en", "Button_Cancel", "", "Cancel"},
+      {"de", "Button_Cancel", "", "Abbrechen"},
+      {"fr", "Button_Cancel", "", "Cancel"},   // no French table: English
+      {"de", "No_Such_Key", "", ""},           // in no table: the default
+      {"de", "No_Such_Key", "given", "given"},
+  };
+  for (const Case& c : cases) {
+    ui::setStringsLanguage(QString::fromLatin1(c.language));
+    EXPECT_EQ(ui::localizedStringForKey(QLatin1String(c.key), QString::fromLatin1(c.fallback)),
+              QString::fromUtf8(c.expected))
+        << c.language << " " << c.key;
+  }
+  ui::setStringsLanguage(QStringLiteral("de"));
+  EXPECT_EQ(ui::localizedStringForKey(QStringLiteral("Button_Cancel"), QString(), QString()), QStringLiteral("Abbrechen"))
+      << "no table named means the default table";
+  ui::setStringsFolder(QString());
+  EXPECT_EQ(ui::localizedStringForKey(QStringLiteral("Button_Cancel"), QStringLiteral("x")), QStringLiteral("x"));
+  ui::setStringsFolder(test::stringsFolder());
+  ui::setStringsLanguage(QString());
+  EXPECT_FALSE(ui::stringsLanguage().contains(QLatin1Char('_'))) << "de_DE is looked up as de";
+}
+
+TEST(StringsTable, GermanReordersTheVersions) {
+  test::ensureQtApp();
+  ui::setStringsFolder(test::stringsFolder());
+  ui::setStringsLanguage(QStringLiteral("de"));
+  const QString text = ui::localizedStringForKey(QStringLiteral("Status_Msg_New_Firmware_Available"))
+                           .arg(QStringLiteral("000110"), QStringLiteral("000100"));
+  EXPECT_LT(text.indexOf(QStringLiteral("000100")), text.indexOf(QStringLiteral("000110")));
+  ui::setStringsLanguage(QStringLiteral("en"));
+}
+
+// --- trimming --------------------------------------------------------------------------------
+
+TEST(RemoveEndSpace, DropsTrailingSpaceSeparatorsAndTabsOnly) {
+  struct Case {
+    std::u16string in;
+    std::u16string out;
+  } cases[] = {
+      {u"Cam ", u"Cam"},
+      {u"Cam \t \u00A0\u3000\u2009", u"Cam"},  // Zs of several kinds, and tab
+      {u"  Cam", u"  Cam"},                     // leading space stays
+      {u"Cam\n", u"Cam\n"},                     // line feed stops the scan
+      {u"Cam \r ", u"Cam \r"},
+      {std::u16string(u"Cam\0 ", 5), std::u16string(u"Cam\0", 4)},
+      {u"Cam\u2028", u"Cam\u2028"},             // line separator is not Zs
+      {u"Cam\u200B", u"Cam\u200B"},             // zero-width space is not Zs
+      {u"Cam \U0001F600", u"Cam \U0001F600"},   // surrogate pair stays whole
+      {u" \t ", u""},
+      {u"", u""},
+  };
+  DiscoveryDelegate delegate;
+  for (const Case& c : cases) {
+    EXPECT_EQ(delegate.removeEndSpaceFrom(QString::fromStdU16String(c.in)).toStdU16String(), c.out)
+        << QString::fromStdU16String(c.in).toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace camfw
