@@ -223,13 +223,13 @@ void deviceAdded(void* refCon, DeviceIterator& iterator) {
       self->onDeviceSilent(*device);
       continue;
     }
-    self->connectedDeviceId = device->id;
     std::uint8_t chip = 0;
     if (usbreq_getChipID(&chip) != 0) {
       self->onDeviceSilent(*device);
       continue;
     }
     self->chipID = chip;
+    self->connectedDeviceId = device->id;  // a camera: its removal is the one that counts
 
     ArrivalVerdict verdict;
     verdict.device = *device;

@@ -114,9 +114,10 @@ class DiscoveryDelegate {
   // Ends the process at once (the removal alert's button); tests replace it.
   std::function<void(int)> exitProcess;
 
-  // The attachment (DeviceInfo id) of the device that myHardware last connected to in
-  // deviceAdded. Removal handling acts only when this device goes away, so unplugging a
-  // keyboard or a memory stick never drops the camera or ends the program mid-write.
+  // The attachment (DeviceInfo id) of the last camera that deviceAdded connected to and that
+  // answered the chip-id exchange. Removal handling acts only when this camera goes away, so
+  // unplugging a keyboard or a memory stick never drops the camera or ends the program while
+  // the camera is being written.
   std::optional<std::uint64_t> connectedDeviceId;
 
   // The last verdict shown (also available inside onOfferShown / onUpToDateShown).
