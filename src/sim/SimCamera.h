@@ -4,16 +4,19 @@
 //
 // A camera is described by a word and options:
 //   hxm4,chip=0xb3,jedec=c22010,vid=0x1234,pid=0x5678,image=FILE,flash=FILE
-//   eeprom,vid=0x1234,pid=0x5678,eeprom=FILE
+//   eeprom,vid=0x1234,pid=0x5679,eeprom=FILE
 // with the faults fail=N, fail-rate=P,seed=S, unplug-after=N, stuck-busy, no-latch,
-// flip-read=P,seed=S.
+// flip-read=P,seed=S, and arrive-after=MS, request-us=N, record=0 (see SimSpec.h).
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "device/usb/UsbHost.h"
+#include "sim/SimSpec.h"
 
 namespace camfw::sim {
 
@@ -64,6 +67,21 @@ class SimCamera {
 
   std::vector<RecordedRequest> requests() const;
   void clearRequests();
+  // Recording is on unless the description says record=0; benchmarks turn it off.
+  void setRecording(bool on);
+  bool recording() const;
+
+  // The description the camera was made from.
+  virtual const CameraSpec& spec() const = 0;
+  // Plugs an unplugged camera in again (power comes back; memory is kept).
+  virtual void plugIn() = 0;
+  // Changes with every plugIn, so handles of an earlier attachment stay dead.
+  virtual std::uint64_t attachment() const = 0;
+  // Called (outside the camera's lock, on the thread of the request) when the camera goes away
+  // by itself, as with unplug-after=N.
+  virtual void setUnplugListener(std::function<void()> listener) = 0;
+  // Requests received while plugged, failed ones included.
+  virtual std::uint64_t requestCount() const = 0;
 
  protected:
   void record(RecordedRequest r);
@@ -71,6 +89,7 @@ class SimCamera {
  private:
   mutable std::mutex recordMutex_;
   std::vector<RecordedRequest> requests_;
+  std::atomic<bool> recording_{true};
 };
 
 }  // namespace camfw::sim

@@ -1,0 +1,129 @@
+#include "sim/EepromModel.h"
+
+#include <algorithm>
+
+#include "device/usb/Clock.h"
+
+namespace camfw::sim {
+
+EepromModel::EepromModel(EepromConfig config)
+    : config_(config), memory_(config.size, 0xFF), flipRng_(config.flipSeed) {}
+
+bool EepromModel::start(Phase phase) {
+  if (phase_ == phase) return true;  // the transfer goes on
+  if (busyLocked(clock().nowNs())) {
+    ++counters_.nacks;
+    phase_ = Phase::Idle;
+    written_.clear();
+    return false;
+  }
+  if (phase_ == Phase::Writing && phase == Phase::Reading && written_.size() >= 2) {
+    // Repeated start after the address: a random read. Data bytes of the aborted write are lost.
+    pointer_ = ((std::uint32_t{written_[0]} << 8) | written_[1]) % config_.size;
+  }
+  written_.clear();
+  phase_ = phase;
+  return true;
+}
+
+void EepromModel::stopLocked() {
+  const Phase was = phase_;
+  phase_ = Phase::Idle;
+  if (was != Phase::Writing || written_.size() < 2) {
+    written_.clear();
+    return;
+  }
+  const std::uint32_t address = ((std::uint32_t{written_[0]} << 8) | written_[1]) % config_.size;
+  const std::size_t count = written_.size() - 2;
+  pointer_ = address;
+  if (count > 0) {
+    const std::uint32_t base = address - address % config_.pageSize;
+    std::uint32_t offset = address % config_.pageSize;
+    for (std::size_t i = 0; i < count; ++i) {
+      memory_[base + offset] = written_[2 + i];
+      offset = (offset + 1) % config_.pageSize;  // the write stays inside its page
+    }
+    pointer_ = base + offset;
+    ++counters_.pageWrites;
+    busyUntilNs_ = clock().nowNs() + config_.writeCycleNs;
+    if (config_.stuckBusy) stuck_ = true;
+  }
+  written_.clear();
+}
+
+bool EepromModel::write(const std::uint8_t* bytes, std::size_t n, bool stop) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!start(Phase::Writing)) return false;
+  written_.insert(written_.end(), bytes, bytes + n);
+  if (stop) stopLocked();
+  return true;
+}
+
+bool EepromModel::read(std::uint8_t* out, std::size_t n, bool stop) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!start(Phase::Reading)) return false;
+  std::bernoulli_distribution flip(config_.flipRate > 0.0 ? config_.flipRate : 0.0);
+  std::uniform_int_distribution<int> bit(0, 7);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint8_t byte = memory_[pointer_];
+    if (config_.flipRate > 0.0 && flip(flipRng_)) byte = static_cast<std::uint8_t>(byte ^ (1u << bit(flipRng_)));
+    out[i] = byte;
+    pointer_ = (pointer_ + 1) % config_.size;
+  }
+  if (stop) stopLocked();
+  return true;
+}
+
+void EepromModel::powerOff() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  phase_ = Phase::Idle;
+  written_.clear();
+}
+
+bool EepromModel::busyLocked(std::uint64_t now) const { return stuck_ || now < busyUntilNs_; }
+
+std::vector<std::uint8_t> EepromModel::memory() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return memory_;
+}
+
+void EepromModel::setMemory(std::size_t offset, const std::vector<std::uint8_t>& bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (offset >= memory_.size()) return;
+  const std::size_t n = std::min(bytes.size(), memory_.size() - offset);
+  std::copy_n(bytes.begin(), n, memory_.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+std::uint32_t EepromModel::pointer() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return pointer_;
+}
+
+bool EepromModel::busy() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return busyLocked(clock().nowNs());
+}
+
+EepromModel::Counters EepromModel::counters() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return counters_;
+}
+
+void EepromModel::setWriteCycleNs(std::uint64_t ns) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  config_.writeCycleNs = ns;
+}
+
+void EepromModel::setStuckBusy(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  config_.stuckBusy = on;
+  if (!on) stuck_ = false;
+}
+
+void EepromModel::setFlipRead(double rate, std::uint64_t seed) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  config_.flipRate = rate;
+  flipRng_.seed(seed);
+}
+
+}  // namespace camfw::sim

@@ -1,0 +1,50 @@
+#pragma once
+// The description of a simulated camera: a word naming the family and comma-separated options.
+//   hxm4,chip=0xb3,jedec=c22010,vid=0x1234,pid=0x5678,image=FILE,flash=FILE,
+//        erase-ms=45,program-us=700,wrsr-ms=5,stuck-busy,no-latch
+//   eeprom,vid=0x1234,pid=0x5679,eeprom=FILE,write-us=3000,stuck-busy
+// and for both: fail=N, fail-rate=P, seed=S, unplug-after=N, flip-read=P, arrive-after=MS,
+// request-us=N, record=0|1.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace camfw::sim {
+
+struct CameraSpec {
+  enum class Family { Hxm4, Eeprom };
+  Family family = Family::Hxm4;
+  std::uint16_t vid = 0x1234;
+  std::uint16_t pid = 0x5678;  // 0x5679 for an EEPROM camera
+
+  // Serial-flash camera.
+  std::uint8_t chipId = 0xB3;
+  std::array<std::uint8_t, 3> jedec{0xC2, 0x20, 0x10};
+  std::string imageFile;  // image file whose flash content (from byte 4 on) is loaded at start
+  std::string flashFile;  // flash content: loaded when it exists, written back by save()
+  std::uint64_t eraseUs = 45'000;
+  std::uint64_t programUs = 700;
+  std::uint64_t statusWriteUs = 5'000;
+  bool noLatch = false;
+
+  // EEPROM camera.
+  std::string eepromFile;
+  std::uint64_t eepromWriteUs = 3'000;
+
+  // Both.
+  bool stuckBusy = false;
+  std::uint64_t failAt = 0;  // 1-based number of the request that fails; 0 = none
+  double failRate = 0.0;
+  std::uint64_t seed = 1;
+  std::uint64_t unplugAfter = 0;  // requests before the camera goes away; 0 = never
+  double flipRead = 0.0;
+  std::uint64_t arriveAfterMs = 0;  // real time after watching starts; 0 = attached at once
+  std::uint64_t requestUs = 1000;   // bus time charged to the clock per request
+  bool record = true;
+};
+
+// Parses a description. On failure returns nothing and says which option is wrong and why.
+std::optional<CameraSpec> parseCameraSpec(const std::string& text, std::string* error);
+
+}  // namespace camfw::sim
