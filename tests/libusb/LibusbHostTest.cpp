@@ -326,16 +326,20 @@ TEST_F(LibusbHostTest, ARequestToAVideoInterfaceFailsAsHeldAndItsDriverStays) {
   EXPECT_EQ(countOf(emu.ops(node), Kind::DetachDriver, 1), 0);
 }
 
-TEST_F(LibusbHostTest, ACameraWithoutAHidInterfaceKeepsEveryDriver) {
+TEST_F(LibusbHostTest, ACameraWithoutAHidInterfaceKeepsEveryDriverAndRefusesHidRequests) {
   FixtureCamera cam;
   int node = emu.add(cam.spec(0x5679, false));
   std::shared_ptr<UsbInterface> itf = firstInterface(open(0x5679));
   ASSERT_TRUE(itf);
   std::vector<std::uint8_t> i2c(4);
   ASSERT_EQ(request(*itf, 0xC0, 0x04, 0x00A0, 0x0060, &i2c), kIOReturnSuccess);
+  std::vector<std::uint8_t> report(41, 0xEE);
+  EXPECT_EQ(request(*itf, 0xA1, 0x01, 0x0393, 2, &report), kIOReturnNotFound);
+  EXPECT_EQ(std::count(report.begin(), report.end(), 0xEE), 41);
   itf.reset();
   std::vector<UsbfsOp> ops = emu.ops(node);
-  EXPECT_EQ(countOf(ops, Kind::DetachDriver) + countOf(ops, Kind::AttachDriver) + countOf(ops, Kind::Claim), 0);
+  EXPECT_EQ(countOf(ops, Kind::DetachDriver) + countOf(ops, Kind::AttachDriver), 0);
+  EXPECT_EQ(countOf(ops, Kind::Control), 1) << "only the vendor request reached the camera";
 }
 
 // --- Transfers ----------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -47,6 +48,7 @@ struct UsbfsEmulator::Node {
 
   mutable std::mutex mutex;
   std::vector<UsbfsOp> ops;
+  std::set<int> interfaces;            // interface numbers of the configuration
   std::map<int, std::string> drivers;  // bound kernel drivers; "usbfs" while claimed
   std::deque<gulong> done;             // URBs ready to be reaped (client addresses)
   std::vector<gulong> pending;         // URBs held until discarded
@@ -228,7 +230,10 @@ gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user)
       g_object_unref(ifd);
       std::lock_guard<std::mutex> lock(n->mutex);
       std::string& drv = n->drivers[op.interface];
-      if (op.kind == UsbfsOp::Kind::Claim) {
+      if (!n->interfaces.count(op.interface)) {
+        result = -1;
+        err = ENOENT;  // the configuration has no such interface
+      } else if (op.kind == UsbfsOp::Kind::Claim) {
         if (!drv.empty() && drv != "usbfs") {
           result = -1;
           err = EBUSY;  // a kernel driver holds it
@@ -353,6 +358,9 @@ int UsbfsEmulator::add(EmulatedDeviceSpec spec) {
   char node[64];
   std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", n->spec.bus, n->devnum);
   n->node = node;
+  for (std::size_t i = 0; i + 3 < d.size() && d[i] > 0; i += d[i]) {
+    if (d[i + 1] == 4) n->interfaces.insert(d[i + 2]);  // interface descriptor: its number
+  }
   const std::uint16_t vid = static_cast<std::uint16_t>(d[8] | (d[9] << 8));
   const std::uint16_t pid = static_cast<std::uint16_t>(d[10] | (d[11] << 8));
   const int configValue = d.size() >= 18 + 9 ? d[18 + 5] : 1;
