@@ -350,6 +350,7 @@ TEST_F(LibusbHostTest, ControlRequestsCarryTheirBytesBothWays) {
   emu.add(cam.spec(0x5678, true));
   std::shared_ptr<UsbInterface> itf = firstInterface(open(0x5678));
   ASSERT_TRUE(itf);
+  ASSERT_EQ(itf->USBInterfaceOpen(), kIOReturnSuccess);
 
   std::vector<std::uint8_t> out = {0x87, 0x0B, 0x00, 0x12, 0x34};
   IOUSBDevRequestTO set{0x21, 0x09, 0x0387, 0x0002, 5, out.data(), 0, 500, 500};
@@ -383,6 +384,7 @@ TEST_F(LibusbHostTest, AShortReadSucceedsAndLeavesTheBytesThatDidNotComeAsTheyWe
   emu.add(cam.spec(0x5678, true));
   std::shared_ptr<UsbInterface> itf = firstInterface(open(0x5678));
   ASSERT_TRUE(itf);
+  ASSERT_EQ(itf->USBInterfaceOpen(), kIOReturnSuccess);
   std::vector<std::uint8_t> in(41, 0xEE);
   IOUSBDevRequestTO get{0xA1, 0x01, 0x0393, 0x0002, 41, in.data(), 0, 500, 500};
   ASSERT_EQ(itf->ControlRequestTO(0, &get), kIOReturnSuccess);
@@ -408,6 +410,7 @@ TEST_F(LibusbHostTest, FailuresMapOntoStatusesAndLeaveTheReadBufferUntouched) {
   emu.add(cam.spec(0x5678, true));
   std::shared_ptr<UsbInterface> itf = firstInterface(open(0x5678));
   ASSERT_TRUE(itf);
+  ASSERT_EQ(itf->USBInterfaceOpen(), kIOReturnSuccess);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     {
@@ -428,6 +431,7 @@ TEST_F(LibusbHostTest, ARequestTheCameraNeverAnswersTimesOutAndIsDiscarded) {
   int node = emu.add(cam.spec(0x5678, true));
   std::shared_ptr<UsbInterface> itf = firstInterface(open(0x5678));
   ASSERT_TRUE(itf);
+  ASSERT_EQ(itf->USBInterfaceOpen(), kIOReturnSuccess);
   emu.setHoldUrbs(node, true);
   std::vector<std::uint8_t> in(41, 0xEE);
   // The larger of the two time-outs applies; both are short, libusb counts them on its own timer.
@@ -447,11 +451,25 @@ TEST_F(LibusbHostTest, ARequestTheCameraNeverAnswersTimesOutAndIsDiscarded) {
   EXPECT_EQ(itf->ControlRequestTO(0, &get), kIOReturnSuccess);
 }
 
-TEST_F(LibusbHostTest, BadRequestRecordsAreRefusedBeforeReachingTheCamera) {
+TEST_F(LibusbHostTest, RequestsOnAClosedInterfaceOrWithABadRecordNeverReachTheCamera) {
   FixtureCamera cam;
   int node = emu.add(cam.spec(0x5678, true));
   std::shared_ptr<UsbInterface> itf = firstInterface(open(0x5678));
   ASSERT_TRUE(itf);
+  std::uint8_t report[41] = {};
+  IOUSBDevRequestTO closed{0xA1, 0x01, 0x0393, 0x0002, 41, report, 0, 500, 500};
+  EXPECT_EQ(itf->ControlRequestTO(0, &closed), kIOReturnNotOpen);
+  EXPECT_EQ(itf->USBInterfaceClose(), kIOReturnNotOpen);
+  // Opened twice (two threads), closed once: still open.
+  ASSERT_EQ(itf->USBInterfaceOpen(), kIOReturnSuccess);
+  ASSERT_EQ(itf->USBInterfaceOpen(), kIOReturnSuccess);
+  ASSERT_EQ(itf->USBInterfaceClose(), kIOReturnSuccess);
+  EXPECT_EQ(itf->ControlRequestTO(0, &closed), kIOReturnSuccess);
+  ASSERT_EQ(itf->USBInterfaceClose(), kIOReturnSuccess);
+  EXPECT_EQ(itf->ControlRequestTO(0, &closed), kIOReturnNotOpen);
+  emu.clearOps(node);
+
+  ASSERT_EQ(itf->USBInterfaceOpen(), kIOReturnSuccess);
   IOUSBDevRequestTO noBuffer{0xA1, 0x01, 0x0393, 0x0002, 41, nullptr, 0, 500, 500};
   EXPECT_EQ(itf->ControlRequestTO(0, &noBuffer), kIOReturnBadArgument);
   std::uint8_t b[4] = {};

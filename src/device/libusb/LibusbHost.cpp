@@ -460,6 +460,8 @@ class LibusbInterface final : public UsbInterface {
       : handle_(std::move(handle)), connection_(std::move(connection)), desc_(desc) {}
 
   // Opening an interface is bookkeeping only: a request claims the interface it addresses.
+  // Opens are counted, so that a request on the main thread and one on the update queue do not
+  // close the interface under each other.
   IOReturn USBInterfaceOpen() override {
     opens_.fetch_add(1);
     return kIOReturnSuccess;
@@ -474,6 +476,8 @@ class LibusbInterface final : public UsbInterface {
   IOReturn ControlRequestTO(std::uint8_t pipeRef, IOUSBDevRequestTO* req) override {
     if (!req || pipeRef != 0) return kIOReturnBadArgument;
     req->wLenDone = 0;
+    // As on the other hosts, a request goes only through an opened interface.
+    if (opens_.load() == 0) return kIOReturnNotOpen;
     if (req->wLength > 0 && !req->pData) return kIOReturnBadArgument;
     const bool toInterface = (req->bmRequestType & 0x1F) == LIBUSB_RECIPIENT_INTERFACE;
     const bool in = (req->bmRequestType & LIBUSB_ENDPOINT_DIR_MASK) == LIBUSB_ENDPOINT_IN;
