@@ -1,0 +1,124 @@
+// The EEPROM family: write the image in 32-byte pieces keeping the camera's own identity block,
+// read back and compare the zone from 356 on (retrying a bounded number of times), then write
+// the first four bytes that make the image whole.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "device/usb/Clock.h"
+#include "device/usb/MainQueue.h"
+#include "update/UpdateDelegate.h"
+
+namespace camfw {
+namespace {
+
+constexpr std::uint32_t kPiece = 32;
+constexpr std::uint32_t kIdentityStart = 100;
+constexpr std::uint32_t kIdentitySize = 256;
+constexpr std::uint32_t kVerifiedStart = kIdentityStart + kIdentitySize;  // 356
+constexpr std::size_t kMaxEepromImage = 65536;  // 16-bit EEPROM addresses
+constexpr std::uint32_t kRetryPauseMs = 2000;
+
+// The identity block must fit, and every byte needs an EEPROM address.
+bool usableEepromImage(const std::vector<std::uint8_t>* image) {
+  return image && image->size() >= kVerifiedStart && image->size() <= kMaxEepromImage;
+}
+
+}  // namespace
+
+bool UpdateDelegate::update_firmware() {
+  percentage = 0.0;
+  const std::vector<std::uint8_t>* image = selectedImage();
+  const std::shared_ptr<kvHardwareLib> hardware = myHardware;
+  if (!usableEepromImage(image) || !hardware) return false;  // refused before the camera is touched
+  postStageStarted(UpdateStage::EepromWrite);
+
+  const auto length = static_cast<std::uint32_t>(image->size());
+  std::vector<std::uint8_t> copy(*image);
+  // The camera keeps its own identity block (read once per camera and cached).
+  std::memcpy(copy.data() + kIdentityStart, hardware->GetEeprom256Bytes(), kIdentitySize);
+
+  const QString text = ui::localizedStringForKey(QStringLiteral("Status_Msg_Update_In_Progress"), QString());
+  const std::uint32_t fullPieces = length / kPiece;
+  for (std::uint32_t i = 0; i < fullPieces; ++i) {
+    const std::uint32_t offset = i * kPiece;
+    percentage = static_cast<double>(offset) / static_cast<double>(length) * 100.0;
+    update_progress_bar(static_cast<float>(percentage.load()), text);
+    postStageProgress(UpdateStage::EepromWrite, offset, length);
+    // A failed piece ends the writing early; the verification finds the difference and retries.
+    if (hardware->fEEPROMWrite(offset, kPiece, copy.data() + offset) != 0) return true;
+  }
+  const std::uint32_t rest = length % kPiece;
+  hardware->fEEPROMWrite(length - rest, rest, copy.data() + (length - rest));  // also when empty
+
+  percentage = 100.0;
+  update_progress_bar(100.0f, text);
+  postStageProgress(UpdateStage::EepromWrite, length, length);
+  return true;
+}
+
+bool UpdateDelegate::verifyEepromOnce(bool* refused) {
+  percentage = 0.0;
+  const std::vector<std::uint8_t>* image = selectedImage();
+  const std::shared_ptr<kvHardwareLib> hardware = myHardware;
+  if (!usableEepromImage(image) || !hardware) {
+    *refused = true;
+    return false;
+  }
+  postStageStarted(UpdateStage::EepromVerify);
+  const QString text = QStringLiteral("Verification in progress...");
+  const auto length = static_cast<std::uint32_t>(image->size());
+  const std::uint32_t n = length - kVerifiedStart;
+  const std::uint8_t* expected = image->data() + kVerifiedStart;  // the catalogue image itself
+  std::array<std::uint8_t, kPiece> buffer{};
+  // A read that failed has checked nothing: it counts as a difference.
+  for (std::uint32_t o = 0; o + kPiece <= n; o += kPiece) {
+    percentage = static_cast<double>(o) / static_cast<double>(n) * 100.0;
+    update_progress_bar(static_cast<float>(percentage.load()), text);
+    postStageProgress(UpdateStage::EepromVerify, o, n);
+    buffer.fill(0);
+    if (hardware->fEEPROMRead(kVerifiedStart + o, kPiece, buffer.data()) != 0) return false;
+    if (std::memcmp(buffer.data(), expected + o, kPiece) != 0) return false;
+  }
+  const std::uint32_t r = n % kPiece;
+  buffer.fill(0);
+  const std::uint32_t status = r == 0 ? 0 : hardware->fEEPROMRead(kVerifiedStart + n - r, r, buffer.data());
+  percentage = 100.0;
+  update_progress_bar(100.0f, text);
+  postStageProgress(UpdateStage::EepromVerify, n, n);
+  return status == 0 && std::memcmp(buffer.data(), expected + (n - r), r) == 0;
+}
+
+bool UpdateDelegate::verify_firmware() {
+  // A bounded loop: each failed verification rewrites and checks again, at most
+  // kEepromVerifyAttempts verifications in all, without deepening the stack.
+  for (int attempt = 1;; ++attempt) {
+    bool refused = false;
+    if (verifyEepromOnce(&refused)) {
+      const std::weak_ptr<char> alive = alive_;
+      postToMain([this, alive] {
+        if (alive.expired()) return;
+        percentage = 100.0;
+        if (progressText) progressText->setStringValue(QStringLiteral("process completed"));
+      });
+      return true;
+    }
+    if (refused || attempt >= kEepromVerifyAttempts) return false;
+    update_progress_bar(static_cast<float>(percentage.load()), QStringLiteral("Verification failed. Re-trying update."));
+    clock().sleepMs(kRetryPauseMs);
+    update_firmware();
+  }
+}
+
+bool UpdateDelegate::finalizing_firmware() {
+  const std::shared_ptr<kvHardwareLib> hardware = myHardware;
+  if (!hardware) return false;
+  static constexpr std::uint8_t kHeader[4] = {0x26, 0x00, 0x03, 0x00};
+  const std::uint32_t status = hardware->fEEPROMWrite(0, sizeof kHeader, kHeader);
+  percentage = 100.0;
+  update_progress_bar(100.0f, QStringLiteral("Firmware update completed. please reconnect your device."));
+  return status == 0;
+}
+
+}  // namespace camfw
