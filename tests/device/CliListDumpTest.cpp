@@ -1,0 +1,184 @@
+// `camfw list` and `camfw dump` run as the user runs them, on simulated cameras.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "package/SyntheticImage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+Run camfw(const QStringList& args) {
+  QProcess p;
+  p.start(QStringLiteral(CAMFW_BIN), args);
+  p.waitForFinished(120000);
+  Run r;
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = p.readAllStandardOutput().toStdString();
+  r.err = p.readAllStandardError().toStdString();
+  return r;
+}
+
+std::vector<std::uint8_t> readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("camfw-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+
+    camfw::SyntheticImageSpec spec;
+    spec.firmwareVersion = 0x0102;
+    spec.product = "Desk Audio Camera";
+    image_ = camfw::makeSyntheticImage(spec);
+    write("image.bin", image_);
+
+    camfw::SyntheticEepromSpec eeprom;
+    eeprom.firmwareVersion = 0x00010203;
+    eeprom.product = "Example EEPROM Camera";
+    eeprom_ = camfw::makeSyntheticEepromImage(eeprom);
+    write("eeprom.bin", eeprom_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(dir_ / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  QString hxm4(const std::string& extra = "") const {
+    return QString::fromStdString("hxm4,chip=0xb3,jedec=c22010,vid=0x1234,pid=0x5678,image=" + (dir_ / "image.bin").string() + extra);
+  }
+  QString eeprom(const std::string& extra = "") const {
+    return QString::fromStdString("eeprom,vid=0x1234,pid=0x5679,eeprom=" + (dir_ / "eeprom.bin").string() + extra);
+  }
+
+  fs::path dir_;
+  std::vector<std::uint8_t> image_;
+  std::vector<std::uint8_t> eeprom_;
+};
+
+TEST_F(CliTest, ListJsonShowsBothFamiliesAndNothingElseOnStdout) {
+  const Run r = camfw({"list", "--json", "--simulate", hxm4(), "--simulate", eeprom()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out;
+  const QJsonArray list = doc.array();
+  ASSERT_EQ(list.size(), 2);
+
+  const QJsonObject flash = list[0].toObject();
+  EXPECT_EQ(flash["vid"].toInt(), 0x1234);
+  EXPECT_EQ(flash["pid"].toInt(), 0x5678);
+  EXPECT_TRUE(flash["hxm4"].toBool());
+  EXPECT_EQ(flash["chip_id"].toInt(), 0xB3);
+  EXPECT_EQ(flash["firmware_version"].toInteger(), 0x0102);
+  EXPECT_EQ(flash["product"].toString(), QStringLiteral("Desk  Camera"));
+
+  const QJsonObject ee = list[1].toObject();
+  EXPECT_EQ(ee["pid"].toInt(), 0x5679);
+  EXPECT_FALSE(ee["hxm4"].toBool());
+  EXPECT_TRUE(ee["chip_id"].isNull());
+  EXPECT_EQ(ee["firmware_version"].toInteger(), 0x00010203);
+  EXPECT_EQ(ee["product"].toString(), QStringLiteral("Example EEPROM Camera"));
+}
+
+TEST_F(CliTest, ListHumanShowsVersionsInSixHexDigits) {
+  const Run r = camfw({"list", "--simulate", hxm4(), "--simulate", eeprom()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("1234:5678  hxm4    0xb3  000102    Desk  Camera"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1234:5679  eeprom  -     010203    Example EEPROM Camera"), std::string::npos) << r.out;
+}
+
+TEST_F(CliTest, ListWithoutCameraSaysSo) {
+  // A camera that arrives only once a window watches for it: nothing is attached yet.
+  for (const bool json : {false, true}) {
+    QStringList args{"list", "--simulate", hxm4(",arrive-after=600000")};
+    if (json) args << "--json";
+    const Run r = camfw(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, json ? "[\n]\n" : "No camera attached.\n");
+  }
+}
+
+struct DumpCase {
+  const char* name;
+  bool flash;
+  const char* length;
+  std::size_t bytes;
+};
+
+class CliDump : public CliTest, public ::testing::WithParamInterface<DumpCase> {};
+
+TEST_P(CliDump, WritesTheCamerasMemory) {
+  const DumpCase& c = GetParam();
+  const fs::path out = dir_ / "backup.bin";
+  QStringList args{"dump", "--simulate", c.flash ? hxm4() : eeprom(), "--out", QString::fromStdString(out.string())};
+  if (c.length[0] != '\0') args << "--length" << c.length;
+  const Run r = camfw(args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<std::uint8_t> content = readFile(out);
+  ASSERT_EQ(content.size(), c.bytes);
+  const std::vector<std::uint8_t>& memory = c.flash ? image_ : eeprom_;
+  const std::size_t from = c.flash ? 4 : 0;  // the image file's prefix is not in the flash
+  const std::size_t known = std::min(c.bytes, memory.size() - from);
+  EXPECT_TRUE(std::equal(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(known), memory.begin() + static_cast<std::ptrdiff_t>(from)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, CliDump,
+                         ::testing::Values(DumpCase{"Flash", true, "", 64 * 1024},
+                                           DumpCase{"FlashShort", true, "0x1001", 0x1001},
+                                           DumpCase{"Eeprom", false, "8192", 8192},
+                                           DumpCase{"EepromOdd", false, "100", 100}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(CliTest, FailedDumpLeavesNoFile) {
+  for (const bool flash : {true, false}) {
+    SCOPED_TRACE(flash ? "flash" : "eeprom");
+    const fs::path out = dir_ / "backup.bin";
+    const Run r = camfw({"dump", "--simulate", flash ? hxm4(",unplug-after=200") : eeprom(",unplug-after=200"), "--out",
+                         QString::fromStdString(out.string())});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(fs::exists(out));
+    // Nothing half-written is left beside it either.
+    std::size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) entries += e.path().filename() == "backup.bin" ? 1u : 0u;
+    EXPECT_EQ(entries, 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 2);
+  }
+}
+
+TEST_F(CliTest, DumpWithoutCameraFails) {
+  const fs::path out = dir_ / "backup.bin";
+  const Run r = camfw({"dump", "--simulate", hxm4(",arrive-after=600000"), "--out", QString::fromStdString(out.string())});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(CliTest, DumpRefusesBadLengths) {
+  for (const char* length : {"0", "-5", "12abc", "70000"}) {
+    SCOPED_TRACE(length);
+    const Run r = camfw({"dump", "--simulate", eeprom(), "--out", QString::fromStdString((dir_ / "x.bin").string()),
+                         "--length", length});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_FALSE(fs::exists(dir_ / "x.bin"));
+  }
+}
+
+}  // namespace

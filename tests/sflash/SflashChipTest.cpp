@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "SimFixture.h"
+#include "sflash/SflashChip.h"
+#include "sflash/Spi.h"
+
+namespace camfw::test {
+namespace {
+
+class SflashChipTest : public SimTest {
+ protected:
+  std::shared_ptr<sim::SimCamera> plugChip(const std::string& jedec, const std::string& extra = "") {
+    auto camera = plug("hxm4,chip=0xb3,jedec=" + jedec + ",vid=0x1234,pid=0x5678" + extra);
+    hold(camera);
+    return camera;
+  }
+};
+
+struct ChipCase {
+  const char* jedec;
+  std::uint32_t pageSize;
+  std::uint32_t size;
+};
+
+class SflashIdentify : public SflashChipTest, public ::testing::WithParamInterface<ChipCase> {};
+
+TEST_P(SflashIdentify, GivesThePageSizeAndSizeOfTheMatchingRow) {
+  auto camera = plugChip(GetParam().jedec);
+  SFLASH_PARAM_t result{0xDEAD, 0xBEEF};
+  ASSERT_TRUE(spi_identifyChip(&result));
+  EXPECT_EQ(result.PageSize, GetParam().pageSize);
+  EXPECT_EQ(result.Size, GetParam().size);
+
+  const auto transfers = spiTransfers(camera->requests());
+  ASSERT_EQ(transfers.size(), 2u);
+  EXPECT_EQ(transfers[0].bytes, std::vector<std::uint8_t>{0x9F});
+  EXPECT_EQ(transfers[1].end, 1);
+  EXPECT_EQ(transfers[1].bytes.size(), 3u);
+}
+
+// Every row of the chip table, as the cameras' flash chips answer the JEDEC query.
+INSTANTIATE_TEST_SUITE_P(Rows, SflashIdentify,
+                         ::testing::Values(ChipCase{"c22010", 256, 65536}, ChipCase{"c22210", 32, 65536},
+                                           ChipCase{"c22211", 256, 131072}, ChipCase{"c22011", 256, 131072},
+                                           ChipCase{"7f9d20", 256, 65536}, ChipCase{"ef3011", 256, 65536},
+                                           ChipCase{"ef3012", 256, 131072}, ChipCase{"ef3013", 256, 131072},
+                                           ChipCase{"ef3014", 256, 131072}),
+                         [](const auto& p) { return std::string(p.param.jedec); });
+
+TEST_F(SflashChipTest, UnknownChipIsAskedForAboutOneSecondAndLeavesTheResult) {
+  auto camera = plugChip("c22012");
+  SFLASH_PARAM_t result{0xDEAD, 0xBEEF};
+  const std::uint64_t start = nowMs();
+  EXPECT_FALSE(spi_identifyChip(&result));
+  const std::uint64_t elapsed = nowMs() - start;
+  EXPECT_GT(elapsed, 999u);
+  EXPECT_LT(elapsed, 1100u);
+  EXPECT_GT(countWrites(spiTransfers(camera->requests()), 0x9F), 1u);
+  EXPECT_EQ(result.Size, 0xDEADu);
+  EXPECT_EQ(result.PageSize, 0xBEEFu);
+}
+
+TEST_F(SflashChipTest, SilentChipFailsAtOnce) {
+  // The second request, the JEDEC query's data report, fails: the read transfer fails.
+  auto camera = plugChip("c22010", ",fail=4");
+  SFLASH_PARAM_t result{0xDEAD, 0xBEEF};
+  EXPECT_FALSE(spi_identifyChip(&result));
+  EXPECT_EQ(countWrites(spiTransfers(camera->requests()), 0x9F), 1u);
+  EXPECT_EQ(result.Size, 0xDEADu);
+}
+
+struct ProgramCase {
+  const char* name;
+  std::uint32_t address;
+  std::uint32_t length;
+  std::vector<std::pair<std::size_t, std::uint8_t>> pieces;  // (SPI bytes, end flag) from the header on
+};
+
+class SflashPageProgram : public SflashChipTest, public ::testing::WithParamInterface<ProgramCase> {};
+
+TEST_P(SflashPageProgram, FramesThePageAsOneTransaction) {
+  const ProgramCase& c = GetParam();
+  auto camera = plugChip("c22010");
+  ASSERT_TRUE(spi_sectorErase(c.address & ~0xFFFu));
+  std::vector<std::uint8_t> data(c.length);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(0xA0 ^ i);
+  camera->clearRequests();
+
+  ASSERT_TRUE(spi_pageProgram(c.address, c.length, data.data()));
+
+  const auto transfers = spiTransfers(camera->requests());
+  // The write enable and its polls come first; the header is the first transfer with 0x02.
+  std::size_t first = 0;
+  while (first < transfers.size() && !(transfers[first].write && transfers[first].bytes[0] == 0x02)) ++first;
+  ASSERT_LE(first + c.pieces.size(), transfers.size());
+  const std::vector<std::uint8_t> header{0x02, static_cast<std::uint8_t>(c.address >> 16),
+                                         static_cast<std::uint8_t>(c.address >> 8), static_cast<std::uint8_t>(c.address)};
+  EXPECT_EQ(std::vector<std::uint8_t>(transfers[first].bytes.begin(), transfers[first].bytes.begin() + 4), header);
+  std::vector<std::uint8_t> sentData;
+  for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+    SCOPED_TRACE("piece " + std::to_string(i));
+    const SpiTransfer& t = transfers[first + i];
+    EXPECT_TRUE(t.write);
+    EXPECT_EQ(t.bytes.size(), c.pieces[i].first);
+    EXPECT_EQ(t.end, c.pieces[i].second);
+    sentData.insert(sentData.end(), t.bytes.begin() + (i == 0 ? 4 : 0), t.bytes.end());
+  }
+  EXPECT_EQ(sentData, data);
+
+  // Nothing else goes out inside the transaction: the poll for the program's end follows.
+  ASSERT_LT(first + c.pieces.size(), transfers.size());
+  EXPECT_EQ(transfers[first + c.pieces.size()].bytes, std::vector<std::uint8_t>{0x05});
+
+  std::vector<std::uint8_t> back(c.length);
+  ASSERT_TRUE(spi_readDataChecked(c.address, c.length, back.data()));
+  EXPECT_EQ(back, data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, SflashPageProgram,
+    ::testing::Values(ProgramCase{"Page256", 0x000100, 256,
+                                  {{4, 0}, {32, 0}, {32, 0}, {32, 0}, {32, 0}, {32, 0}, {32, 0}, {32, 0}, {32, 1}}},
+                      ProgramCase{"ThirtyThree", 0x002000, 33, {{4, 0}, {32, 0}, {1, 1}}},
+                      ProgramCase{"ThirtyTwo", 0x003020, 32, {{36, 1}}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(SflashChipTest, PageProgramWithoutLatchFailsAndSendsNoData) {
+  auto camera = plugChip("c22010", ",no-latch");
+  std::vector<std::uint8_t> data(32, 0x11);
+  EXPECT_FALSE(spi_pageProgram(0, 32, data.data()));
+  EXPECT_EQ(countWrites(spiTransfers(camera->requests()), 0x02), 0u);
+}
+
+}  // namespace
+}  // namespace camfw::test
