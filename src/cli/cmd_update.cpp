@@ -1,11 +1,388 @@
+// camfw update: evaluates the attached camera as the window does on its arrival, asks for
+// confirmation, and runs the same update pipeline on the same queue, with a progress bar per
+// stage. Exit status 0 only when the update completed and its verification passed (or when the
+// camera is already up to date); 1 otherwise, naming the stage that failed.
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "cli/TerminalUi.h"
+#include "device/ConsoleLog.h"
+#include "device/kvHardwareLib.h"
+#include "device/usb/MainQueue.h"
+#include "device/usb/UsbHost.h"
+#include "discovery/HeadlessToolkit.h"
+#include "update/UpdateDelegate.h"
 
 namespace camfw::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: camfw update [--yes] [--json] [--resources DIR] [--passphrase-file FILE]\n"
+    "                    [--simulate CAMERA]... [--family eeprom --image NAME]\n"
+    "\n"
+    "Checks the attached camera against the firmware catalogue as the updater window does, and\n"
+    "when newer firmware is available, installs it: erase, write and verify for serial-flash\n"
+    "cameras; write, verify and finish for EEPROM cameras. Do not unplug the camera meanwhile.\n"
+    "\n"
+    "  --yes                   update without asking (needed when no terminal can ask)\n"
+    "  --json                  one JSON document on standard output\n"
+    "  --resources DIR         the catalogue and strings (default: installed)\n"
+    "  --passphrase-file FILE  the catalogue package's passphrase setting (default: installed)\n"
+    "  --simulate CAMERA       a simulated camera instead of the USB bus (repeatable)\n"
+    "  --family eeprom         update the attached EEPROM camera ...\n"
+    "  --image NAME            ... with the catalogue image of this name\n"
+    "\n"
+    "Exit status: 0 updated (or already up to date), 1 not updated, 2 usage error.\n";
+
+constexpr std::size_t kEepromVersionAddress = 0x60;
+constexpr int kExitInterrupted = 130;
+
+QString hex06(std::uint32_t v) { return QString::asprintf("%06X", v); }
+
+QString stageLabel(UpdateStage stage) {
+  const char* key = stageKey(stage);
+  QString text = key ? ui::localizedStringForKey(QString::fromLatin1(key), QString()) : QString();
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
+  return text;
+}
+
+// What the program found and did, for the closing message and the JSON document.
+struct Report {
+  QString verdict;  // "offered", "up-to-date", "no-image", "no-camera", "selected"
+  QString result;   // "completed", "failed", "up-to-date", "no-image", "no-camera", "cancelled",
+                    // "refused", "interrupted", "error"
+  UpdateStage stage = UpdateStage::None;
+  QString message;
+  std::optional<std::uint32_t> cameraVersion;
+  std::optional<std::uint32_t> imageVersion;
+  QString imageName;
+  QString product;
+  std::optional<double> executionTime;
+  bool eeprom = false;
+
+  QJsonObject json() const {
+    QJsonObject o;
+    o["verdict"] = verdict;
+    o["result"] = result;
+    o["family"] = eeprom ? QStringLiteral("eeprom") : QStringLiteral("hxm4");
+    o["stage"] = stage == UpdateStage::None ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromLatin1(stageName(stage)));
+    QJsonObject versions;
+    versions["camera"] = cameraVersion ? QJsonValue(hex06(*cameraVersion)) : QJsonValue(QJsonValue::Null);
+    versions["image"] = imageVersion ? QJsonValue(hex06(*imageVersion)) : QJsonValue(QJsonValue::Null);
+    o["versions"] = versions;
+    o["image"] = imageName.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(imageName);
+    o["product"] = product.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(product);
+    o["execution_time"] = executionTime ? QJsonValue(*executionTime) : QJsonValue(QJsonValue::Null);
+    o["message"] = message;
+    return o;
+  }
+};
+
+class CommandDelegate final : public UpdateDelegate {
+ public:
+  explicit CommandDelegate(Terminal& terminal) : terminal_(terminal) {}
+  std::function<void(const UpdateOutcome&)> finished;
+  int silentDevices = 0;
+
+ protected:
+  void onDeviceSilent(const usb::DeviceInfo&) override { ++silentDevices; }
+  void onStageStarted(UpdateStage stage) override { terminal_.beginStage(stageLabel(stage)); }
+  void onStageProgress(UpdateStage, std::uint64_t done, std::uint64_t total) override {
+    terminal_.progress(done, total);
+  }
+  void onUpdateFinished(const UpdateOutcome& outcome) override {
+    terminal_.endStage();
+    if (finished) finished(outcome);
+  }
+
+ private:
+  Terminal& terminal_;
+};
+
+class UpdateCommand {
+ public:
+  UpdateCommand(const CommonOptions& options, bool yes, std::optional<std::string> eepromImage)
+      : options_(options), eepromImage_(std::move(eepromImage)), terminal_(options.json), text_(terminal_),
+        alerts_(terminal_), delegate_(terminal_) {
+    alerts_.assumeYes = yes;
+    report_.eeprom = eepromImage_.has_value();
+  }
+
+  int run(std::optional<std::string> passphrase) {
+    CommandDelegate& d = delegate_;
+    d.setWindow(&window_);
+    d.button_update = &button_;
+    d.progressText = &text_;
+    d.myProgressView = &progress_;
+    d.alerts = &alerts_;
+    d.exitProcess = [](int) {};  // the removal alert stays open; the run's failure ends the program
+    d.launchOptions.catalogue.resourceDir = resourceDir(options_);
+    d.launchOptions.catalogue.passphrase = std::move(passphrase);
+    d.finished = [this](const UpdateOutcome& outcome) { onFinished(outcome); };
+    alerts_.answered = [this](int code, bool noTerminal) { onAnswered(code, noTerminal); };
+
+    // Start-up as in the window: the attached cameras are judged through the arrival path.
+    d.applicationDidFinishLaunching();
+    device::finishConsoleLogLine();
+    // The verdict's texts were posted during start-up; decide once they have been shown.
+    postToMain([this] { decide(); });
+    const int status = QCoreApplication::exec();
+    interrupts_.reset();
+    return status;
+  }
+
+  const Report& report() const { return report_; }
+
+ private:
+  void end(int status, const QString& result, const QString& message, bool asError) {
+    report_.result = result;
+    report_.message = message;
+    if (!message.isEmpty()) {
+      if (asError) {
+        terminal_.warn(QStringLiteral("camfw update: ") + message);
+      } else {
+        terminal_.line(message);
+      }
+    }
+    QCoreApplication::exit(status);
+  }
+
+  void decide() {
+    if (eepromImage_) {
+      decideEeprom();
+    } else {
+      decideSerialFlash();
+    }
+  }
+
+  void decideSerialFlash() {
+    CommandDelegate& d = delegate_;
+    if (!d.lastVerdict) {
+      report_.verdict = QStringLiteral("no-camera");
+      const QString hint = d.silentDevices > 0
+                               ? QStringLiteral(" (no device answered as a serial-flash camera; for an EEPROM camera "
+                                                "use --family eeprom --image NAME)")
+                               : QString();
+      end(kExitFailed, QStringLiteral("no-camera"), QStringLiteral("no camera attached") + hint, true);
+      return;
+    }
+    const ArrivalVerdict& v = *d.lastVerdict;
+    report_.cameraVersion = v.deviceVersion;
+    report_.product = v.productName;
+    if (v.imageSelected) {
+      report_.imageVersion = v.imageVersion;
+      if (v.binIndex >= 0 && static_cast<std::size_t>(v.binIndex) < d.UnzippedBinFileNames.size()) {
+        report_.imageName = QString::fromStdString(d.UnzippedBinFileNames[static_cast<std::size_t>(v.binIndex)]);
+      }
+    }
+    terminal_.line(QStringLiteral("Camera %1 (%2:%3), chip 0x%4%5, firmware %6")
+                       .arg(v.productName)
+                       .arg(v.device.vid, 4, 16, QLatin1Char('0'))
+                       .arg(v.device.pid, 4, 16, QLatin1Char('0'))
+                       .arg(v.chipID, 2, 16, QLatin1Char('0'))
+                       .arg(v.chipModel.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(v.chipModel))
+                       .arg(hex06(v.deviceVersion)));
+    if (!report_.imageName.isEmpty()) {
+      terminal_.line(QStringLiteral("Catalogue image %1, firmware %2").arg(report_.imageName, hex06(v.imageVersion)));
+    }
+    terminal_.line(v.text);
+    if (v.offered) {
+      report_.verdict = QStringLiteral("offered");
+      d.Patch_Firmware(nullptr);  // the confirmation, as the window's button asks it
+      return;
+    }
+    if (v.imageSelected) {
+      report_.verdict = QStringLiteral("up-to-date");
+      end(kExitOk, QStringLiteral("up-to-date"), QStringLiteral("Nothing to do."), false);
+      return;
+    }
+    report_.verdict = QStringLiteral("no-image");
+    const QString why = v.chipModel.isEmpty()
+                            ? QStringLiteral("the catalogue has no firmware for chip id 0x%1").arg(v.chipID, 2, 16, QLatin1Char('0'))
+                            : QStringLiteral("the catalogue has no firmware image for %1").arg(v.chipModel);
+    end(kExitFailed, QStringLiteral("no-image"), why + QStringLiteral("; nothing was written"), true);
+  }
+
+  void decideEeprom() {
+    CommandDelegate& d = delegate_;
+    const QString name = QString::fromStdString(*eepromImage_);
+    std::int32_t index = -1;
+    for (std::size_t i = 0; i < d.UnzippedBinFileNames.size() && i < d.UnzippedBinFileData.size(); ++i) {
+      if (d.UnzippedBinFileNames[i] == *eepromImage_) index = static_cast<std::int32_t>(i);
+    }
+    report_.imageName = name;
+    if (index < 0) {
+      QString names;
+      for (const std::string& n : d.UnzippedBinFileNames) names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + QString::fromStdString(n);
+      report_.verdict = QStringLiteral("no-image");
+      end(kExitFailed, QStringLiteral("no-image"),
+          QStringLiteral("the catalogue has no image named %1 (it has: %2)").arg(name, names.isEmpty() ? QStringLiteral("none") : names),
+          true);
+      return;
+    }
+    // The EEPROM camera does not answer the chip-id exchange, so the arrival passed over it:
+    // open it here, as the first attached device whose EEPROM answers.
+    if (!d.myHardware) d.myHardware = std::make_shared<kvHardwareLib>();
+    std::optional<usb::DeviceInfo> camera;
+    for (const usb::DeviceInfo& device : usb::host().attachedDevices()) {
+      if (!d.myHardware->initDevice(device.vid, device.pid, usb::kUSBAnyValue)) continue;
+      std::uint8_t probe = 0;
+      if (!d.myHardware->isHXM4Hardware() && d.myHardware->fEEPROMRead(0, 1, &probe) == usb::kIOReturnSuccess) {
+        camera = device;
+        break;
+      }
+      d.myHardware->custom_dealloc();
+    }
+    device::finishConsoleLogLine();
+    if (!camera) {
+      report_.verdict = QStringLiteral("no-camera");
+      end(kExitFailed, QStringLiteral("no-camera"), QStringLiteral("no EEPROM camera attached"), true);
+      return;
+    }
+    const std::vector<std::uint8_t>& image = d.UnzippedBinFileData[static_cast<std::size_t>(index)];
+    std::uint32_t imageVersion = 0;
+    if (image.size() >= kEepromVersionAddress + 4) {
+      for (std::size_t i = 0; i < 4; ++i) imageVersion = (imageVersion << 8) | image[kEepromVersionAddress + i];
+    }
+    d.binIndex = index;
+    d.binVersion = imageVersion;
+    d.deviceEstablished = true;
+    d.connectedDeviceId = camera->id;
+    const std::uint32_t cameraVersion = d.myHardware->GetFirmwareVersion();
+    const QString product = d.removeEndSpaceFrom(QString::fromStdU16String(d.myHardware->GetProductString()));
+    report_.verdict = QStringLiteral("selected");
+    report_.cameraVersion = cameraVersion;
+    report_.imageVersion = imageVersion;
+    report_.product = product;
+    terminal_.line(QStringLiteral("EEPROM camera %1 (%2:%3), firmware %4")
+                       .arg(product)
+                       .arg(camera->vid, 4, 16, QLatin1Char('0'))
+                       .arg(camera->pid, 4, 16, QLatin1Char('0'))
+                       .arg(hex06(cameraVersion)));
+    terminal_.line(QStringLiteral("Catalogue image %1, firmware %2, %3 bytes").arg(name, hex06(imageVersion)).arg(image.size()));
+    d.beginUpdateConfirmation([&d] { d.execute(); });
+  }
+
+  void onAnswered(int code, bool noTerminal) {
+    if (code == ui::kAlertFirstButtonReturn) {
+      text_.printing = true;
+      interrupts_ = std::make_unique<InterruptWatch>([this] { onFirstInterrupt(); }, [this] { onSecondInterrupt(); });
+      return;
+    }
+    if (noTerminal) {
+      end(kExitFailed, QStringLiteral("refused"),
+          QStringLiteral("no terminal to confirm the update on, so nothing was written; run with --yes to update "
+                         "without asking"),
+          true);
+      return;
+    }
+    end(kExitFailed, QStringLiteral("cancelled"), QStringLiteral("Update cancelled; the camera was not touched."), false);
+  }
+
+  void onFirstInterrupt() {
+    terminal_.warn(QStringLiteral(
+        "Stopping now leaves the camera partly written, and it may not start. The update goes on; "
+        "press Ctrl-C again to stop anyway."));
+  }
+
+  void onSecondInterrupt() {
+    report_.result = QStringLiteral("interrupted");
+    report_.message = QStringLiteral(
+        "stopped while the camera was being written; it is partly written and may not start. To recover, "
+        "keep it attached and run 'camfw update' again.");
+    terminal_.warn(QStringLiteral("camfw update: ") + report_.message);
+    if (options_.json) printJson(report_.json());
+    saveSimulatedCameras();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // The update queue is still inside a transfer: end at once rather than unwinding under it.
+    std::_Exit(kExitInterrupted);
+  }
+
+  void onFinished(const UpdateOutcome& outcome) {
+    report_.executionTime = outcome.executionTime;
+    if (outcome.completed) {
+      end(kExitOk, QStringLiteral("completed"),
+          QStringLiteral("Update completed in %1 s.").arg(outcome.executionTime, 0, 'f', 1), false);
+      return;
+    }
+    report_.stage = outcome.failedStage;
+    QString message = QStringLiteral("the update failed at the %1 stage (%2)")
+                          .arg(QString::fromLatin1(stageName(outcome.failedStage)), stageLabel(outcome.failedStage).toLower());
+    if (alerts_.removalAlertShown) message += QStringLiteral(": the camera was removed during the update");
+    message += QStringLiteral(". Reconnect the camera and run 'camfw update' again.");
+    end(kExitFailed, QStringLiteral("failed"), message, true);
+  }
+
+  CommonOptions options_;
+  std::optional<std::string> eepromImage_;
+  Terminal terminal_;
+  ui::HeadlessWindow window_;
+  TerminalTextField text_;
+  ui::HeadlessButton button_;
+  ui::HeadlessProgress progress_;
+  TerminalAlertFactory alerts_;
+  Report report_;
+  std::unique_ptr<InterruptWatch> interrupts_;
+  CommandDelegate delegate_;  // last: it goes first, waiting for its runs, while the rest still stands
+};
+
+}  // namespace
 
 int cmd_update(std::vector<std::string> args) {
-  (void)args;
-  return usageError("not available yet", "update");
+  Args a(std::move(args), kUsage);
+  if (a.help()) {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  const bool yes = a.flag("yes");
+  const CommonOptions options = a.common(true, true);
+  const std::optional<std::string> family = a.value("family");
+  const std::optional<std::string> image = a.value("image");
+  std::vector<std::string> positional;
+  std::string error;
+  if (!a.finish(&positional, &error)) return usageError(error, "update");
+  if (!positional.empty()) return usageError("unexpected argument " + positional.front(), "update");
+  const bool eeprom = family && *family == "eeprom";
+  if (family && !eeprom && *family != "hxm4") return usageError("--family takes eeprom or hxm4, not '" + *family + "'", "update");
+  if (eeprom && (!image || image->empty())) return usageError("--family eeprom needs --image NAME", "update");
+  if (!eeprom && image) {
+    return usageError("--image goes with --family eeprom; a serial-flash camera takes the catalogue image for its chip",
+                      "update");
+  }
+
+  if (!installHost(options, &error)) {
+    std::fprintf(stderr, "camfw update: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  std::optional<std::string> passphrase = readPassphrase(options, &error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "camfw update: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  ui::setStringsFolder(QString::fromStdString((resourceDir(options) / "Localizable").string()));
+  // The connection's error lines are diagnostics: standard output is for the user (or the JSON).
+  device::setConsoleLogStream(stderr);
+
+  int status = kExitFailed;
+  Report report;
+  {
+    UpdateCommand command(options, yes, eeprom ? image : std::nullopt);
+    status = command.run(std::move(passphrase));
+    report = command.report();
+  }
+  if (options.json) printJson(report.json());
+  return status;
 }
 
 }  // namespace camfw::cli

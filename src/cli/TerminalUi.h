@@ -1,0 +1,104 @@
+#pragma once
+// The toolkit of the command line: the delegate's controls print to the terminal. Status texts
+// become lines, the confirmation sheet becomes a question on the terminal, and each stage of an
+// update gets a progress bar with the time left (plain lines when standard error is no
+// terminal). With --json standard output is kept for the one JSON document and everything else
+// goes to standard error.
+#include <QString>
+#include <QSocketNotifier>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "discovery/HeadlessToolkit.h"
+#include "discovery/Toolkit.h"
+
+namespace camfw::cli {
+
+class Terminal {
+ public:
+  explicit Terminal(bool json);
+  // A line for the user: standard output, or standard error under --json.
+  void line(const QString& text);
+  // A line on standard error (warnings and errors).
+  void warn(const QString& text);
+
+  // One bar per stage.
+  void beginStage(const QString& label);
+  void progress(std::uint64_t done, std::uint64_t total);
+  void endStage();
+
+  bool barsOnTerminal() const { return tty_; }
+
+ private:
+  void clearBar();
+  void drawBar();
+  std::FILE* out_;
+  bool tty_;
+  bool barShown_ = false;
+  bool inStage_ = false;
+  QString label_;
+  std::uint64_t done_ = 0, total_ = 0;
+  std::uint64_t stageStartNs_ = 0;
+  std::uint64_t lastDrawNs_ = 0;
+  int lastPercent_ = -1;
+  int lastPlainStep_ = -1;
+};
+
+// A status text field whose new texts are printed as lines.
+class TerminalTextField final : public ui::HeadlessTextField {
+ public:
+  explicit TerminalTextField(Terminal& terminal) : terminal_(terminal) {}
+  void setStringValue(const QString& text) override;
+  bool printing = false;  // off until the update starts: the verdict is printed in its own words
+
+ private:
+  Terminal& terminal_;
+  QString last_;
+};
+
+// Sheets as terminal questions. A sheet with two buttons (the confirmation) is answered by the
+// user, or at once with the first button when `assumeYes`; it refuses (second button) when no
+// terminal can ask. A one-button sheet (the removal alert) is printed and left open: the run's
+// own failure decides how the program ends.
+class TerminalAlertFactory final : public ui::AlertFactory {
+ public:
+  explicit TerminalAlertFactory(Terminal& terminal) : terminal_(terminal) {}
+  std::unique_ptr<ui::Alert> newAlert() override;
+
+  bool assumeYes = false;
+  // Called on the main thread after a confirmation was answered, with its return code and
+  // whether the answer came from a terminal at all.
+  std::function<void(int returnCode, bool noTerminal)> answered;
+  bool removalAlertShown = false;
+
+  Terminal& terminal() { return terminal_; }
+
+ private:
+  Terminal& terminal_;
+};
+
+// Ctrl-C while the camera is written: the first warns and the update goes on, the second calls
+// `stop`. The signal handler only writes a byte to a pipe; the main loop reads it.
+class InterruptWatch {
+ public:
+  InterruptWatch(std::function<void()> warnFirst, std::function<void()> stop);
+  ~InterruptWatch();  // puts the previous SIGINT handling back
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
+  bool armed() const { return armed_; }
+  int interrupts() const { return count_; }
+
+ private:
+  void readPipe();
+  std::function<void()> warnFirst_;
+  std::function<void()> stop_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  bool armed_ = false;
+  int count_ = 0;
+};
+
+}  // namespace camfw::cli
