@@ -1,0 +1,128 @@
+// Camera descriptions as given to --simulate.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "SimTestSupport.h"
+#include "sim/SimSpec.h"
+
+namespace camfw::sim::test {
+namespace {
+
+TEST(SimSpecTest, GoodDescriptions) {
+  struct Case {
+    const char* text;
+    std::function<void(const CameraSpec&)> check;
+  } cases[] = {
+      {"hxm4",
+       [](const CameraSpec& s) {
+         EXPECT_EQ(s.family, CameraSpec::Family::Hxm4);
+         EXPECT_EQ(s.vid, 0x1234);
+         EXPECT_EQ(s.pid, 0x5678);
+         EXPECT_EQ(s.chipId, 0xB3);
+         EXPECT_EQ(s.jedec, (std::array<std::uint8_t, 3>{0xC2, 0x20, 0x10}));
+         EXPECT_EQ(s.requestUs, 1000u);
+         EXPECT_TRUE(s.record);
+       }},
+      {"eeprom",
+       [](const CameraSpec& s) {
+         EXPECT_EQ(s.family, CameraSpec::Family::Eeprom);
+         EXPECT_EQ(s.pid, 0x5679);
+       }},
+      {"hxm4,chip=0xb0,jedec=ef3014,vid=0x0c45,pid=25600",
+       [](const CameraSpec& s) {
+         EXPECT_EQ(s.chipId, 0xB0);
+         EXPECT_EQ(s.jedec, (std::array<std::uint8_t, 3>{0xEF, 0x30, 0x14}));
+         EXPECT_EQ(s.vid, 0x0C45);
+         EXPECT_EQ(s.pid, 25600);
+       }},
+      {"hxm4,jedec=0xC22210", [](const CameraSpec& s) { EXPECT_EQ(s.jedec[1], 0x22); }},
+      {"hxm4,erase-ms=100,program-us=2,wrsr-ms=7",
+       [](const CameraSpec& s) {
+         EXPECT_EQ(s.eraseUs, 100'000u);
+         EXPECT_EQ(s.programUs, 2u);
+         EXPECT_EQ(s.statusWriteUs, 7'000u);
+       }},
+      {"hxm4,stuck-busy,no-latch,record=0",
+       [](const CameraSpec& s) {
+         EXPECT_TRUE(s.stuckBusy);
+         EXPECT_TRUE(s.noLatch);
+         EXPECT_FALSE(s.record);
+       }},
+      {"eeprom,fail=3,fail-rate=0.25,seed=9,unplug-after=40,flip-read=1,arrive-after=500,request-us=0",
+       [](const CameraSpec& s) {
+         EXPECT_EQ(s.failAt, 3u);
+         EXPECT_DOUBLE_EQ(s.failRate, 0.25);
+         EXPECT_EQ(s.seed, 9u);
+         EXPECT_EQ(s.unplugAfter, 40u);
+         EXPECT_DOUBLE_EQ(s.flipRead, 1.0);
+         EXPECT_EQ(s.arriveAfterMs, 500u);
+         EXPECT_EQ(s.requestUs, 0u);
+       }},
+      {"eeprom,eeprom=/tmp/e.bin,write-us=0,stuck-busy",
+       [](const CameraSpec& s) {
+         EXPECT_EQ(s.eepromFile, "/tmp/e.bin");
+         EXPECT_EQ(s.eepromWriteUs, 0u);
+         EXPECT_TRUE(s.stuckBusy);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    const std::optional<CameraSpec> spec = parseCameraSpec(c.text, &error);
+    ASSERT_TRUE(spec) << error;
+    c.check(*spec);
+  }
+}
+
+TEST(SimSpecTest, BadDescriptionsNameTheOption) {
+  struct Case {
+    const char* text;
+    const char* mentions;
+  } cases[] = {
+      {"webcam", "webcam"},
+      {"", "unknown camera type"},
+      {"hxm4,colour=red", "colour"},
+      {"hxm4,chip=0x1b3", "chip"},
+      {"hxm4,chip=", "chip"},
+      {"hxm4,chip", "chip"},
+      {"hxm4,vid=0x10000", "vid"},
+      {"hxm4,pid=12ab", "pid"},
+      {"hxm4,jedec=c220", "jedec"},
+      {"hxm4,jedec=zz2010", "jedec"},
+      {"hxm4,fail=0", "fail"},
+      {"hxm4,fail=-1", "fail"},
+      {"hxm4,fail-rate=1.5", "fail-rate"},
+      {"hxm4,flip-read=abc", "flip-read"},
+      {"hxm4,seed=x", "seed"},
+      {"hxm4,unplug-after=0", "unplug-after"},
+      {"hxm4,erase-ms=ten", "erase-ms"},
+      {"hxm4,stuck-busy=yes", "stuck-busy"},
+      {"hxm4,record=2", "record"},
+      {"hxm4,image=", "image"},
+      {"hxm4,,chip=1", "empty option"},
+      {"hxm4,eeprom=/tmp/x", "eeprom"},      // an option of the other family
+      {"eeprom,flash=/tmp/x", "flash"},
+      {"eeprom,no-latch", "no-latch"},
+      {"eeprom,jedec=c22010", "jedec"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    EXPECT_FALSE(parseCameraSpec(c.text, &error));
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    // The camera factory refuses the same descriptions with the same words.
+    std::string factoryError;
+    EXPECT_EQ(SimCamera::fromSpec(c.text, &factoryError), nullptr);
+    EXPECT_EQ(factoryError, error);
+  }
+}
+
+TEST(SimSpecTest, MissingImageFileIsNamed) {
+  std::string error;
+  EXPECT_EQ(SimCamera::fromSpec("hxm4,image=/nonexistent/camera.bin", &error), nullptr);
+  EXPECT_NE(error.find("image=/nonexistent/camera.bin"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace camfw::sim::test
