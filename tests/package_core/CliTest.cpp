@@ -26,7 +26,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* kPassphrase = "clitestab_24681357";
 
-struct Run {
+struct Result {
   int exitCode = -1;
   std::string out;
   std::string err;
@@ -38,13 +38,13 @@ struct Run {
   }
 };
 
-Run camfw(const std::vector<std::string>& args) {
+Result runCamfw(const std::vector<std::string>& args) {
   QProcess p;
   QStringList list;
   for (const std::string& a : args) list << QString::fromStdString(a);
   p.start(QStringLiteral(CAMFW_BIN), list);
   EXPECT_TRUE(p.waitForFinished(60000));
-  Run r;
+  Result r;
   r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   r.out = p.readAllStandardOutput().toStdString();
   r.err = p.readAllStandardError().toStdString();
@@ -91,7 +91,7 @@ TEST_F(CliTest, InspectReportsEachFileAndFailsWhenOneIsRefused) {
   const std::string high = write("high.bin", flashImage(0x0120, 0xE000));
   const std::string tiny = write("tiny.bin", Bytes{1, 2});
   const std::string missing = (dir_ / "missing.bin").string();
-  const Run r = camfw({"inspect", "--json", good, high, tiny, missing});
+  const Result r = runCamfw({"inspect", "--json", good, high, tiny, missing});
   EXPECT_EQ(r.exitCode, 1);
   const QJsonArray a = r.json().array();
   ASSERT_EQ(a.size(), 4);
@@ -120,7 +120,7 @@ TEST_F(CliTest, InspectReportsEachFileAndFailsWhenOneIsRefused) {
 }
 
 TEST_F(CliTest, InspectHumanFormShowsVersionAsSixHexDigits) {
-  const Run r = camfw({"inspect", write("fw.bin", flashImage(0x0120))});
+  const Result r = runCamfw({"inspect", write("fw.bin", flashImage(0x0120))});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.out.find("000120"), std::string::npos) << r.out;
 }
@@ -128,7 +128,7 @@ TEST_F(CliTest, InspectHumanFormShowsVersionAsSixHexDigits) {
 TEST_F(CliTest, CatalogueOfPlainImages) {
   write("res/Opt/b.bin", flashImage(0x0102));
   write("res/Opt/a.BIN", flashImage(0x0101, 0xE000));
-  const Run r = camfw({"catalogue", "--json", "--resources", (dir_ / "res").string()});
+  const Result r = runCamfw({"catalogue", "--json", "--resources", (dir_ / "res").string()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const QJsonObject o = r.json().object();
   EXPECT_EQ(o["source"].toString(), "opt");
@@ -151,7 +151,7 @@ TEST_F(CliTest, CatalogueOfPlainImages) {
 
 TEST_F(CliTest, CatalogueOfAnEmptyFolderIsNone) {
   fs::create_directories(dir_ / "empty");
-  const Run r = camfw({"catalogue", "--json", "--resources", (dir_ / "empty").string(), "--passphrase-file",
+  const Result r = runCamfw({"catalogue", "--json", "--resources", (dir_ / "empty").string(), "--passphrase-file",
                        passphraseFile_});
   EXPECT_EQ(r.exitCode, 0);
   const QJsonObject o = r.json().object();
@@ -170,12 +170,12 @@ TEST_F(CliTest, PackThenCatalogueGivesBackTheSameImages) {
   };
   std::vector<std::string> args = {"pack", "--passphrase-file", passphraseFile_, "--out", (dir_ / "pkg").string()};
   for (const auto& [name, bytes] : files) args.push_back(write(fs::path("in") / name, bytes));
-  const Run pack = camfw(args);
+  const Result pack = runCamfw(args);
   ASSERT_EQ(pack.exitCode, 0) << pack.err;
   EXPECT_EQ(pack.out.find(kPassphrase), std::string::npos);
   EXPECT_EQ(pack.err.find(kPassphrase), std::string::npos);
 
-  const Run cat = camfw({"catalogue", "--json", "--resources", (dir_ / "pkg").string(), "--passphrase-file",
+  const Result cat = runCamfw({"catalogue", "--json", "--resources", (dir_ / "pkg").string(), "--passphrase-file",
                          passphraseFile_});
   ASSERT_EQ(cat.exitCode, 0) << cat.err;
   EXPECT_EQ(cat.out.find(kPassphrase), std::string::npos);
@@ -206,13 +206,13 @@ TEST_F(CliTest, PackThenCatalogueGivesBackTheSameImages) {
 
 TEST_F(CliTest, CatalogueWithTheWrongPassphraseFailsWithoutShowingIt) {
   write("in/fw.bin", flashImage(0x0120));
-  ASSERT_EQ(camfw({"pack", "--passphrase-file", passphraseFile_, "--out", (dir_ / "pkg").string(),
+  ASSERT_EQ(runCamfw({"pack", "--passphrase-file", passphraseFile_, "--out", (dir_ / "pkg").string(),
                    (dir_ / "in/fw.bin").string()})
                 .exitCode,
             0);
   const std::string wrong = "wrongpass_11112222";
   const std::string wrongFile = write("wrong", Bytes(wrong.begin(), wrong.end()));
-  const Run r = camfw({"catalogue", "--json", "--resources", (dir_ / "pkg").string(), "--passphrase-file", wrongFile});
+  const Result r = runCamfw({"catalogue", "--json", "--resources", (dir_ / "pkg").string(), "--passphrase-file", wrongFile});
   EXPECT_EQ(r.exitCode, 1);
   const QJsonObject o = r.json().object();
   EXPECT_FALSE(o["ok"].toBool());
@@ -226,7 +226,7 @@ TEST_F(CliTest, CatalogueWithTheWrongPassphraseFailsWithoutShowingIt) {
 }
 
 TEST_F(CliTest, CatalogueWithAnUnreadablePassphraseFileFails) {
-  const Run r = camfw({"catalogue", "--json", "--resources", dir_.string(), "--passphrase-file",
+  const Result r = runCamfw({"catalogue", "--json", "--resources", dir_.string(), "--passphrase-file",
                        (dir_ / "absent").string()});
   EXPECT_EQ(r.exitCode, 1);
   const QJsonObject o = r.json().object();
@@ -236,7 +236,7 @@ TEST_F(CliTest, CatalogueWithAnUnreadablePassphraseFileFails) {
 
 TEST_F(CliTest, PackRefusesAnEmptyPassphrase) {
   const std::string empty = write("empty", Bytes{});
-  const Run r = camfw({"pack", "--passphrase-file", empty, "--out", (dir_ / "pkg").string(),
+  const Result r = runCamfw({"pack", "--passphrase-file", empty, "--out", (dir_ / "pkg").string(),
                        write("fw.bin", flashImage(0x0100))});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_FALSE(fs::exists(dir_ / "pkg" / "1-images.resource"));
@@ -244,7 +244,7 @@ TEST_F(CliTest, PackRefusesAnEmptyPassphrase) {
 
 TEST(CliBundled, SampleCatalogueOpensWithItsPassphrase) {
   const fs::path resources = fs::path(CAMFW_SOURCE_DIR) / "resources";
-  const Run r = camfw({"catalogue", "--json", "--resources", resources.string(), "--passphrase-file",
+  const Result r = runCamfw({"catalogue", "--json", "--resources", resources.string(), "--passphrase-file",
                        (resources / "sample-passphrase").string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const QJsonObject o = r.json().object();
@@ -283,7 +283,7 @@ void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 class UsageTest : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageTest, IsAUsageErrorWithAHint) {
-  const Run r = camfw(GetParam().args);
+  const Result r = runCamfw(GetParam().args);
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, UsageTest, testing::ValuesIn(kUsageCases),
 class HelpTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(HelpTest, PrintsUsageAndSucceeds) {
-  const Run r = camfw({GetParam(), "--help"});
+  const Result r = runCamfw({GetParam(), "--help"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out.rfind(std::string("usage: camfw ") + GetParam(), 0), 0u) << r.out;
 }
