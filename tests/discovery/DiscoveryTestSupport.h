@@ -56,7 +56,6 @@ inline void writeCatalogue(const std::filesystem::path& dir, const std::vector<C
   for (std::size_t i = 0; i < images.size(); ++i) {
     SyntheticImageSpec spec;
     spec.firmwareVersion = images[i].version;
-    spec.flashLength = 4096;
     spec.seed = static_cast<std::uint32_t>(i + 1);
     if (!images[i].parses) spec.base = 0xE000;
     std::vector<std::uint8_t> image = makeSyntheticImage(spec);
