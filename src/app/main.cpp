@@ -26,15 +26,17 @@ const char* const kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+      std::fputs(kUsage, stdout);  // also without a display
+      return camfw::cli::kExitOk;
+    }
+  }
   QApplication app(argc, argv);  // takes its own options (-platform, ...) out of argv
 
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   camfw::cli::Args scanner(args, kUsage);
-  if (scanner.help()) {
-    std::fputs(kUsage, stdout);
-    return camfw::cli::kExitOk;
-  }
   const camfw::cli::CommonOptions options = scanner.common(/*allowJson=*/false, /*allowSimulate=*/true);
   std::vector<std::string> positional;
   std::string error;
