@@ -106,13 +106,13 @@ Load loadMemory(const std::string& option, const std::string& path, std::size_t 
 
 class CameraCore : public SimCamera {
  public:
-  explicit CameraCore(CameraSpec spec) : spec_(std::move(spec)), failRng_(spec_.seed) {
-    setRecording(spec_.record);
+  explicit CameraCore(CameraOptions options) : options_(std::move(options)), failRng_(options_.seed) {
+    setRecording(options_.record);
   }
 
-  std::uint16_t vid() const override { return spec_.vid; }
-  std::uint16_t pid() const override { return spec_.pid; }
-  const CameraSpec& spec() const override { return spec_; }
+  std::uint16_t vid() const override { return options_.vid; }
+  std::uint16_t pid() const override { return options_.pid; }
+  const CameraOptions& options() const override { return options_; }
   bool plugged() const override { return plugged_; }
   std::uint64_t attachment() const override { return attachment_; }
   std::uint64_t requestCount() const override {
@@ -139,15 +139,13 @@ class CameraCore : public SimCamera {
   }
 
   std::vector<std::uint8_t> descriptors() const override {
-    std::vector<std::uint8_t> all = deviceDescriptor(spec_.vid, spec_.pid);
+    std::vector<std::uint8_t> all = deviceDescriptor(options_.vid, options_.pid);
     const std::vector<std::uint8_t> config = configurationDescriptor(family() == Family::Hxm4);
     all.insert(all.end(), config.begin(), config.end());
     return all;
   }
 
-  std::vector<usb::InterfaceDesc> interfaces() const override {
-    return cameraInterfaces(family() == Family::Hxm4);
-  }
+  std::vector<usb::InterfaceDesc> interfaces() const override { return cameraInterfaces(family() == Family::Hxm4); }
 
   usb::IOReturn handleControl(usb::IOUSBDevRequestTO& req) final {
     RecordedRequest rec;
@@ -171,14 +169,14 @@ class CameraCore : public SimCamera {
       status = usb::kIOReturnBadArgument;
     } else {
       if (!toHost && req.wLength > 0) rec.data.assign(data, data + req.wLength);
-      if (spec_.requestUs > 0) clock().sleepNs(spec_.requestUs * 1000);
+      if (options_.requestUs > 0) clock().sleepNs(options_.requestUs * 1000);
       std::lock_guard<std::mutex> lock(mutex_);
       if (!plugged_) {
         status = usb::kIOReturnNoDevice;
       } else {
         ++count_;
-        bool injected = spec_.failAt != 0 && count_ == spec_.failAt;
-        if (spec_.failRate > 0.0 && std::bernoulli_distribution(spec_.failRate)(failRng_)) injected = true;
+        bool injected = options_.failAt != 0 && count_ == options_.failAt;
+        if (options_.failRate > 0.0 && std::bernoulli_distribution(options_.failRate)(failRng_)) injected = true;
         if (injected) {
           // The request is lost on the way: the camera sees nothing of it.
           status = usb::kIOReturnNotResponding;
@@ -194,7 +192,7 @@ class CameraCore : public SimCamera {
             req.wLenDone = req.wLength;
           }
         }
-        if (unplugPending_ && count_ >= spec_.unplugAfter) {
+        if (unplugPending_ && count_ >= options_.unplugAfter) {
           unplugPending_ = false;
           plugged_ = false;
           powerOff();
@@ -222,7 +220,7 @@ class CameraCore : public SimCamera {
     std::vector<std::uint8_t> answer;
     const bool hid = family() == Family::Hxm4;
     if (req.bmRequestType == 0x80 && req.bRequest == kGetDescriptor && req.wValue == 0x0100) {
-      answer = deviceDescriptor(spec_.vid, spec_.pid);
+      answer = deviceDescriptor(options_.vid, options_.pid);
     } else if (req.bmRequestType == 0x80 && req.bRequest == kGetDescriptor && req.wValue == 0x0200) {
       answer = configurationDescriptor(hid);
     } else if (hid && req.bmRequestType == 0x81 && req.bRequest == kGetDescriptor && req.wValue == 0x2200 &&
@@ -237,14 +235,14 @@ class CameraCore : public SimCamera {
     return usb::kIOReturnSuccess;
   }
 
-  CameraSpec spec_;
+  CameraOptions options_;
   mutable std::mutex mutex_;
 
  private:
   std::atomic<bool> plugged_{true};
   std::atomic<std::uint64_t> attachment_{1};
   std::uint64_t count_ = 0;
-  bool unplugPending_ = spec_.unplugAfter != 0;
+  bool unplugPending_ = options_.unplugAfter != 0;
   std::mt19937_64 failRng_;
   std::function<void()> listener_;
   std::vector<std::uint8_t> reply_;
@@ -254,14 +252,14 @@ class CameraCore : public SimCamera {
 
 class Hxm4Camera final : public CameraCore {
  public:
-  Hxm4Camera(CameraSpec spec, SpiFlashConfig config) : CameraCore(std::move(spec)), flash_(config) {}
+  Hxm4Camera(CameraOptions options, SpiFlashConfig config) : CameraCore(std::move(options)), flash_(config) {}
 
   Family family() const override { return Family::Hxm4; }
   SpiFlashModel* flash() override { return &flash_; }
   EepromModel* eeprom() override { return nullptr; }
   bool save(std::string* error) override {
-    if (spec_.flashFile.empty()) return true;
-    return writeFile(spec_.flashFile, flash_.memory(), error);
+    if (options_.flashFile.empty()) return true;
+    return writeFile(options_.flashFile, flash_.memory(), error);
   }
 
  protected:
@@ -333,7 +331,7 @@ class Hxm4Camera final : public CameraCore {
       flash_.read(answer.data(), readCount_);
       if (readEnds_) flash_.release();
     } else if (pending_ == Pending::ChipId) {
-      answer[0] = spec_.chipId;
+      answer[0] = options_.chipId;
     } else {
       return kStall;  // nothing asked for: no answer waiting
     }
@@ -354,14 +352,14 @@ class Hxm4Camera final : public CameraCore {
 
 class EepromCamera final : public CameraCore {
  public:
-  EepromCamera(CameraSpec spec, EepromConfig config) : CameraCore(std::move(spec)), eeprom_(config) {}
+  EepromCamera(CameraOptions options, EepromConfig config) : CameraCore(std::move(options)), eeprom_(config) {}
 
   Family family() const override { return Family::Eeprom; }
   SpiFlashModel* flash() override { return nullptr; }
   EepromModel* eeprom() override { return &eeprom_; }
   bool save(std::string* error) override {
-    if (spec_.eepromFile.empty()) return true;
-    return writeFile(spec_.eepromFile, eeprom_.memory(), error);
+    if (options_.eepromFile.empty()) return true;
+    return writeFile(options_.eepromFile, eeprom_.memory(), error);
   }
 
  protected:
@@ -389,31 +387,31 @@ class EepromCamera final : public CameraCore {
   EepromModel eeprom_;
 };
 
-std::shared_ptr<SimCamera> makeHxm4(const CameraSpec& spec, std::string* error) {
+std::shared_ptr<SimCamera> makeHxm4(const CameraOptions& options, std::string* error) {
   SpiFlashConfig config;
-  config.jedec = spec.jedec;
-  spiFlashGeometry(spec.jedec, &config.pageSize, &config.size);
-  config.eraseNs = spec.eraseUs * 1000;
-  config.programNs = spec.programUs * 1000;
-  config.statusWriteNs = spec.statusWriteUs * 1000;
-  config.stuckBusy = spec.stuckBusy;
-  config.noLatch = spec.noLatch;
-  config.flipRate = spec.flipRead;
-  config.flipSeed = spec.seed ^ 0x9E3779B97F4A7C15ull;  // not the stream of fail-rate
+  config.jedec = options.jedec;
+  spiFlashGeometry(options.jedec, &config.pageSize, &config.size);
+  config.eraseNs = options.eraseUs * 1000;
+  config.programNs = options.programUs * 1000;
+  config.statusWriteNs = options.statusWriteUs * 1000;
+  config.stuckBusy = options.stuckBusy;
+  config.noLatch = options.noLatch;
+  config.flipRate = options.flipRead;
+  config.flipSeed = options.seed ^ 0x9E3779B97F4A7C15ull;  // not the stream of fail-rate
 
   std::vector<std::uint8_t> content;
   Load loaded = Load::Missing;
-  if (!spec.flashFile.empty()) {
-    loaded = loadMemory("flash", spec.flashFile, 0, config.size, &content, error);
+  if (!options.flashFile.empty()) {
+    loaded = loadMemory("flash", options.flashFile, 0, config.size, &content, error);
     if (loaded == Load::Failed) return nullptr;
   }
-  if (!spec.imageFile.empty()) {
+  if (!options.imageFile.empty()) {
     // Checked even when the flash file wins, so a wrong name never goes unnoticed.
     std::vector<std::uint8_t> image;
-    const Load fromImage = loadMemory("image", spec.imageFile, kImagePrefix, config.size, &image, error);
+    const Load fromImage = loadMemory("image", options.imageFile, kImagePrefix, config.size, &image, error);
     if (fromImage == Load::Failed) return nullptr;
     if (fromImage == Load::Missing) {
-      *error = "image=" + spec.imageFile + ": no such file";
+      *error = "image=" + options.imageFile + ": no such file";
       return nullptr;
     }
     if (loaded != Load::Loaded) {
@@ -423,32 +421,32 @@ std::shared_ptr<SimCamera> makeHxm4(const CameraSpec& spec, std::string* error) 
   }
   if (loaded != Load::Loaded) {
     SyntheticImageSpec image;
-    image.vid = spec.vid;
-    image.pid = spec.pid;
+    image.vid = options.vid;
+    image.pid = options.pid;
     image.flashLength = std::min<std::size_t>(image.flashLength, config.size);
     content = makeSyntheticImage(image);
     content.erase(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(kImagePrefix));
   }
-  auto camera = std::make_shared<Hxm4Camera>(spec, config);
+  auto camera = std::make_shared<Hxm4Camera>(options, config);
   camera->flash()->setMemory(0, content);
   return camera;
 }
 
-std::shared_ptr<SimCamera> makeEeprom(const CameraSpec& spec, std::string* error) {
+std::shared_ptr<SimCamera> makeEeprom(const CameraOptions& options, std::string* error) {
   EepromConfig config;
-  config.writeCycleNs = spec.eepromWriteUs * 1000;
-  config.stuckBusy = spec.stuckBusy;
-  config.flipRate = spec.flipRead;
-  config.flipSeed = spec.seed ^ 0x9E3779B97F4A7C15ull;
+  config.writeCycleNs = options.eepromWriteUs * 1000;
+  config.stuckBusy = options.stuckBusy;
+  config.flipRate = options.flipRead;
+  config.flipSeed = options.seed ^ 0x9E3779B97F4A7C15ull;
 
   std::vector<std::uint8_t> content;
   Load loaded = Load::Missing;
-  if (!spec.eepromFile.empty()) {
-    loaded = loadMemory("eeprom", spec.eepromFile, 0, config.size, &content, error);
+  if (!options.eepromFile.empty()) {
+    loaded = loadMemory("eeprom", options.eepromFile, 0, config.size, &content, error);
     if (loaded == Load::Failed) return nullptr;
   }
   if (loaded != Load::Loaded) content = makeSyntheticEepromImage(SyntheticEepromSpec{});
-  auto camera = std::make_shared<EepromCamera>(spec, config);
+  auto camera = std::make_shared<EepromCamera>(options, config);
   camera->eeprom()->setMemory(0, content);
   return camera;
 }
@@ -457,9 +455,10 @@ std::shared_ptr<SimCamera> makeEeprom(const CameraSpec& spec, std::string* error
 
 std::shared_ptr<SimCamera> SimCamera::fromSpec(const std::string& text, std::string* error) {
   std::string why;
-  const std::optional<CameraSpec> spec = parseCameraSpec(text, &why);
+  const std::optional<CameraOptions> options = parseCameraOptions(text, &why);
   std::shared_ptr<SimCamera> camera;
-  if (spec) camera = spec->family == CameraSpec::Family::Hxm4 ? makeHxm4(*spec, &why) : makeEeprom(*spec, &why);
+  if (options)
+    camera = options->family == CameraOptions::Family::Hxm4 ? makeHxm4(*options, &why) : makeEeprom(*options, &why);
   if (!camera && error) *error = why;
   return camera;
 }

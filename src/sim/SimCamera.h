@@ -6,7 +6,7 @@
 //   hxm4,chip=0xb3,jedec=c22010,vid=0x1234,pid=0x5678,image=FILE,flash=FILE
 //   eeprom,vid=0x1234,pid=0x5679,eeprom=FILE
 // with the faults fail=N, fail-rate=P,seed=S, unplug-after=N, stuck-busy, no-latch,
-// flip-read=P,seed=S, and arrive-after=MS, request-us=N, record=0 (see SimSpec.h).
+// flip-read=P,seed=S, and arrive-after=MS, request-us=N, record=0 (see CameraOptions.h).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "device/usb/UsbHost.h"
-#include "sim/SimSpec.h"
+#include "sim/CameraOptions.h"
 
 namespace camfw::sim {
 
@@ -42,7 +42,7 @@ class SimCamera {
   enum class Family { Hxm4, Eeprom };
 
   // Parses a camera description; on a bad description returns null and names the bad option.
-  static std::shared_ptr<SimCamera> fromSpec(const std::string& spec, std::string* error);
+  static std::shared_ptr<SimCamera> fromSpec(const std::string& description, std::string* error);
   virtual ~SimCamera();
 
   virtual Family family() const = 0;
@@ -72,7 +72,7 @@ class SimCamera {
   bool recording() const;
 
   // The description the camera was made from.
-  virtual const CameraSpec& spec() const = 0;
+  virtual const CameraOptions& options() const = 0;
   // Plugs an unplugged camera in again (power comes back; memory is kept).
   virtual void plugIn() = 0;
   // Changes with every plugIn, so handles of an earlier attachment stay dead.

@@ -149,7 +149,8 @@ struct SimHost::Impl : std::enable_shared_from_this<SimHost::Impl> {
 
   // Removes the camera from the bus; returns whether it was on it.
   bool detachLocked(const SimCamera* camera) {
-    auto it = std::find_if(attached.begin(), attached.end(), [&](const Attached& a) { return a.camera.get() == camera; });
+    auto it =
+        std::find_if(attached.begin(), attached.end(), [&](const Attached& a) { return a.camera.get() == camera; });
     if (it == attached.end()) return false;
     const usb::DeviceInfo info = it->info;
     attached.erase(it);
@@ -176,7 +177,7 @@ struct SimHost::Impl : std::enable_shared_from_this<SimHost::Impl> {
   void scheduleLocked(const std::shared_ptr<SimCamera>& camera) {
     std::weak_ptr<Impl> weak = weak_from_this();
     const std::uint64_t generation = watchGeneration;
-    const auto ms = static_cast<int>(camera->spec().arriveAfterMs);
+    const auto ms = static_cast<int>(camera->options().arriveAfterMs);
     // The timer is made on the main thread, which runs the event loop that fires it.
     postToMain([weak, generation, camera, ms] {
       QTimer::singleShot(ms, QCoreApplication::instance(), [weak, generation, camera] {
@@ -201,10 +202,11 @@ void SimHost::plug(std::shared_ptr<SimCamera> camera) {
   const bool isNew = std::find(d.known.begin(), d.known.end(), camera) == d.known.end();
   if (isNew) d.known.push_back(camera);
   auto onBus = [&] {
-    return std::any_of(d.attached.begin(), d.attached.end(), [&](const Impl::Attached& a) { return a.camera == camera; });
+    return std::any_of(d.attached.begin(), d.attached.end(),
+                       [&](const Impl::Attached& a) { return a.camera == camera; });
   };
   if (onBus() || std::find(d.waiting.begin(), d.waiting.end(), camera) != d.waiting.end()) return;
-  if (isNew && camera->spec().arriveAfterMs > 0) {
+  if (isNew && camera->options().arriveAfterMs > 0) {
     // Shows up a while after watching starts, so a user sees it arrive.
     d.waiting.push_back(camera);
     if (d.watching) d.scheduleLocked(camera);

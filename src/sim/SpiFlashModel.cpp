@@ -46,10 +46,7 @@ void spiFlashGeometry(const std::array<std::uint8_t, 3>& jedec, std::uint32_t* p
 }
 
 SpiFlashModel::SpiFlashModel(SpiFlashConfig config)
-    : config_(config),
-      memory_(config.size, 0xFF),
-      pageData_(config.pageSize, 0xFF),
-      flipRng_(config.flipSeed) {}
+    : config_(config), memory_(config.size, 0xFF), pageData_(config.pageSize, 0xFF), flipRng_(config.flipSeed) {}
 
 void SpiFlashModel::write(const std::uint8_t* bytes, std::size_t n) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -45,7 +45,7 @@ class SpiFlashModel {
     std::uint64_t erases = 0;
     std::uint64_t programs = 0;
     std::uint64_t statusWrites = 0;
-    std::uint64_t refused = 0;  // program/erase/status write dropped: no latch or protected
+    std::uint64_t refused = 0;           // program/erase/status write dropped: no latch or protected
     std::uint64_t ignoredWhileBusy = 0;  // transactions other than status reads during busy
   };
 
@@ -65,7 +65,7 @@ class SpiFlashModel {
   // Inspection and presets for tests and persistence.
   std::vector<std::uint8_t> memory() const;
   void setMemory(std::size_t offset, const std::vector<std::uint8_t>& bytes);  // clipped to the flash
-  std::uint8_t status() const;  // as a status read would see it now
+  std::uint8_t status() const;                                                 // as a status read would see it now
   void setStatus(std::uint8_t value);  // sets latch, protection and bit 7 directly; never busy
   bool busy() const;
   std::uint64_t busyUntilNs() const;
@@ -101,7 +101,7 @@ class SpiFlashModel {
 
   // The open transaction.
   bool selected_ = false;
-  bool ignored_ = false;  // began while busy with an opcode other than read status
+  bool ignored_ = false;      // began while busy with an opcode other than read status
   std::size_t position_ = 0;  // bytes clocked so far, the opcode being byte 0
   std::uint8_t opcode_ = 0;
   std::uint32_t address_ = 0;

@@ -28,20 +28,19 @@ std::vector<usb::InterfaceDesc> cameraInterfaces(bool withHid) {
 }
 
 std::vector<std::uint8_t> deviceDescriptor(std::uint16_t vid, std::uint16_t pid) {
-  return {18,      0x01,    0x00,    0x02,  // USB 2.0
-          0x00,    0x00,    0x00,           // class per interface
-          64,                               // bMaxPacketSize0
-          lo(vid), hi(vid), lo(pid), hi(pid),
-          0x00,    0x01,                    // bcdDevice 1.00
-          0,       0,       0,              // no strings
+  return {18,      0x01,    0x00,    0x02,                 // USB 2.0
+          0x00,    0x00,    0x00,                          // class per interface
+          64,                                              // bMaxPacketSize0
+          lo(vid), hi(vid), lo(pid), hi(pid), 0x00, 0x01,  // bcdDevice 1.00
+          0,       0,       0,                             // no strings
           1};
 }
 
 std::vector<std::uint8_t> configurationDescriptor(bool withHid) {
   const std::vector<usb::InterfaceDesc> interfaces = cameraInterfaces(withHid);
-  std::vector<std::uint8_t> out = {9, 0x02, 0, 0, static_cast<std::uint8_t>(interfaces.size()), 1, 0,
-                                   0x80,   // bus powered
-                                   250};   // 500 mA
+  std::vector<std::uint8_t> out = {9,    0x02, 0, 0, static_cast<std::uint8_t>(interfaces.size()), 1, 0,
+                                   0x80,  // bus powered
+                                   250};  // 500 mA
   for (const usb::InterfaceDesc& d : interfaces) {
     const bool hid = d.bInterfaceClass == kClassHid;
     appendInterface(out, d, hid ? 1 : 0);

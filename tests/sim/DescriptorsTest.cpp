@@ -59,7 +59,7 @@ std::vector<ParsedInterface> parseConfiguration(const Bytes& config) {
 
 TEST(DescriptorsTest, DeviceAndConfigurationAreValid) {
   struct Case {
-    const char* spec;
+    const char* options;
     std::uint16_t vid;
     std::uint16_t pid;
     std::size_t interfaces;
@@ -69,8 +69,8 @@ TEST(DescriptorsTest, DeviceAndConfigurationAreValid) {
       {"hxm4,request-us=0,vid=0xabcd,pid=0x0102", 0xABCD, 0x0102, 3},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
-    auto camera = makeCamera(c.spec);
+    SCOPED_TRACE(c.options);
+    auto camera = makeCamera(c.options);
     const Bytes all = camera->descriptors();
     ASSERT_GT(all.size(), 18u);
     const Bytes device(all.begin(), all.begin() + 18);
@@ -104,7 +104,7 @@ TEST(DescriptorsTest, DeviceAndConfigurationAreValid) {
       EXPECT_TRUE(parsed[2].hidDescriptor);
       ASSERT_EQ(parsed[2].endpointAddresses.size(), 1u);
       EXPECT_TRUE(parsed[2].endpointAddresses[0] & 0x80);  // IN
-      EXPECT_EQ(parsed[2].endpointTypes[0], 0x03);          // interrupt
+      EXPECT_EQ(parsed[2].endpointTypes[0], 0x03);         // interrupt
     }
   }
 }

@@ -136,11 +136,16 @@ TEST_F(EepromTest, OtherAddressesAndRequestsStall) {
     const char* name;
     std::function<usb::IOReturn(I2cBus&, SimCamera&)> send;
   } cases[] = {
-      {"write to 0xA2", [](I2cBus& b, SimCamera&) { return b.write({0x00, 0x00, 0x00}, false, 0xA2); }},
+      {"write to 0xA2",
+       [](I2cBus& b, SimCamera&) {
+         return b.write({0x00, 0x00, 0x00}, false, 0xA2);
+       }},
       {"read from 0x50", [](I2cBus& b, SimCamera&) { return b.read(4, false, nullptr, 0x50); }},
       {"chunk of 65 bytes", [](I2cBus& b, SimCamera&) { return b.write(Bytes(65, 0), false); }},
       {"HID report to interface 2",
-       [](I2cBus&, SimCamera& cam) { return HidBus(cam).setReport(0x87, {0x08, 0x00, 0x00, 0x04}); }},
+       [](I2cBus&, SimCamera& cam) {
+         return HidBus(cam).setReport(0x87, {0x08, 0x00, 0x00, 0x04});
+       }},
       {"HID fetch from interface 2", [](I2cBus&, SimCamera& cam) { return HidBus(cam).getReport(0x93, nullptr); }},
       {"vendor request 0x04",
        [](I2cBus&, SimCamera& cam) {

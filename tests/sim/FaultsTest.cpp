@@ -39,8 +39,8 @@ TEST_F(FaultsTest, NthRequestFailsAndChangesNothing) {
 }
 
 TEST_F(FaultsTest, FailRateHitsAboutItsShareRepeatably) {
-  auto run = [](const char* spec) {
-    auto camera = makeCamera(spec);
+  auto run = [](const char* options) {
+    auto camera = makeCamera(options);
     HidBus bus(*camera);
     std::vector<bool> failed;
     for (int i = 0; i < 4000; ++i) failed.push_back(bus.setReport(0x87, {0x08, 0, 0, 4}) != 0);
@@ -71,7 +71,7 @@ TEST_F(FaultsTest, UnplugAfterNRequests) {
 
 TEST_F(FaultsTest, StuckBusyNeverClears) {
   struct Case {
-    const char* spec;
+    const char* options;
     std::function<void(SimCamera&)> write;
     std::function<bool(SimCamera&)> busy;
   } cases[] = {
@@ -82,14 +82,13 @@ TEST_F(FaultsTest, StuckBusyNeverClears) {
          bus.erase(0);
        },
        [](SimCamera& cam) { return (HidBus(cam).status() & 0x01) != 0; }},
-      {"eeprom,request-us=0,stuck-busy",
-       [](SimCamera& cam) { EXPECT_EQ(I2cBus(cam).writeAt(0x10, {0x01}), 0u); },
+      {"eeprom,request-us=0,stuck-busy", [](SimCamera& cam) { EXPECT_EQ(I2cBus(cam).writeAt(0x10, {0x01}), 0u); },
        // The address is never acknowledged again.
        [](SimCamera& cam) { return I2cBus(cam).readAt(0x10, 1).empty(); }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
-    auto camera = makeCamera(c.spec);
+    SCOPED_TRACE(c.options);
+    auto camera = makeCamera(c.options);
     EXPECT_FALSE(c.busy(*camera));
     c.write(*camera);
     EXPECT_TRUE(c.busy(*camera));
@@ -172,7 +171,7 @@ TEST_F(FaultsTest, EveryRequestIsRecordedByteForByte) {
   EXPECT_EQ(r[1].wLength, 41);
   Bytes answer(40, 0);
   answer[0] = 0xB3;
-  EXPECT_EQ(r[1].data, answer);  // what the camera sent: the answer from byte 0
+  EXPECT_EQ(r[1].data, answer);           // what the camera sent: the answer from byte 0
   EXPECT_EQ(r[1].atNs, start + 250'000);  // each request costs its bus time on the clock
   EXPECT_EQ(r[2].status, usb::kIOUSBPipeStalled);
   EXPECT_TRUE(r[2].data.empty());

@@ -29,9 +29,9 @@ class PersistenceTest : public ManualClockTest {
 
 TEST_F(PersistenceTest, FlashIsWrittenBackAndLoadedAgain) {
   const std::string flash = path("flash.bin");
-  const std::string spec = "hxm4,request-us=0,flash=" + flash;
+  const std::string options = "hxm4,request-us=0,flash=" + flash;
   {
-    auto camera = makeCamera(spec);
+    auto camera = makeCamera(options);
     HidBus bus(*camera);
     bus.writeEnable();
     bus.erase(0x3000);
@@ -47,7 +47,7 @@ TEST_F(PersistenceTest, FlashIsWrittenBackAndLoadedAgain) {
   EXPECT_EQ(saved[0x3000], 0xDE);
   EXPECT_EQ(saved[0x3002], 0xFF);
 
-  auto again = makeCamera(spec);
+  auto again = makeCamera(options);
   EXPECT_EQ(again->flash()->memory(), saved);
 }
 
@@ -73,14 +73,14 @@ TEST_F(PersistenceTest, FlashFileWinsOverImageAndImageSkipsItsPrefix) {
 
 TEST_F(PersistenceTest, EepromIsWrittenBackAndLoadedAgain) {
   const std::string file = path("eeprom.bin");
-  const std::string spec = "eeprom,request-us=0,eeprom=" + file;
+  const std::string options = "eeprom,request-us=0,eeprom=" + file;
   {
-    auto camera = makeCamera(spec);
+    auto camera = makeCamera(options);
     ASSERT_EQ(I2cBus(*camera).writeAt(0x60, {0x00, 0x02, 0x00, 0x00}), 0u);
     std::string error;
     ASSERT_TRUE(camera->save(&error)) << error;
   }
-  auto again = makeCamera(spec);
+  auto again = makeCamera(options);
   advanceMs(5);
   EXPECT_EQ(I2cBus(*again).readAt(0x60, 4), (Bytes{0x00, 0x02, 0x00, 0x00}));
   EXPECT_EQ(readBytes(file).size(), 65536u);
@@ -91,7 +91,7 @@ TEST_F(PersistenceTest, UnusableFilesAreRefusedByName) {
   writeBytes(path("tiny.bin"), Bytes(3, 0));
   writeBytes(path("bigimage.bin"), Bytes(4 + 131073, 0));
   struct Case {
-    std::string spec;
+    std::string options;
     std::string mentions;
   } cases[] = {
       {"hxm4,flash=" + path("big.bin"), "flash=" + path("big.bin")},
@@ -101,9 +101,9 @@ TEST_F(PersistenceTest, UnusableFilesAreRefusedByName) {
       {"hxm4,image=" + path("missing.bin"), "image=" + path("missing.bin")},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.options);
     std::string error;
-    EXPECT_EQ(SimCamera::fromSpec(c.spec, &error), nullptr);
+    EXPECT_EQ(SimCamera::fromSpec(c.options, &error), nullptr);
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
   }
 }

@@ -18,10 +18,10 @@ namespace camfw::sim::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline std::shared_ptr<SimCamera> makeCamera(const std::string& spec) {
+inline std::shared_ptr<SimCamera> makeCamera(const std::string& options) {
   std::string error;
-  auto camera = SimCamera::fromSpec(spec, &error);
-  EXPECT_TRUE(camera) << spec << ": " << error;
+  auto camera = SimCamera::fromSpec(options, &error);
+  EXPECT_TRUE(camera) << options << ": " << error;
   return camera;
 }
 
@@ -90,7 +90,8 @@ class HidBus {
   // One read transfer of n bytes (1..32).
   Bytes read(std::size_t n, bool end) {
     Bytes reply;
-    if (setReport(0x87, {0x0A, 0, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(end ? 1 : 0)}) != 0) return {};
+    if (setReport(0x87, {0x0A, 0, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(end ? 1 : 0)}) != 0)
+      return {};
     if (getReport(0x93, &reply) != 0) return {};
     reply.resize(n);
     return reply;

@@ -55,10 +55,8 @@ TEST_F(SpiFlashTest, JedecIdAndGeometryFollowTheChipTable) {
     std::uint32_t pageSize;
     std::uint32_t size;
   } cases[] = {
-      {"c22010", {0xC2, 0x20, 0x10}, 256, 65536},
-      {"c22210", {0xC2, 0x22, 0x10}, 32, 65536},
-      {"ef3014", {0xEF, 0x30, 0x14}, 256, 131072},
-      {"7f9d20", {0x7F, 0x9D, 0x20}, 256, 65536},
+      {"c22010", {0xC2, 0x20, 0x10}, 256, 65536},  {"c22210", {0xC2, 0x22, 0x10}, 32, 65536},
+      {"ef3014", {0xEF, 0x30, 0x14}, 256, 131072}, {"7f9d20", {0x7F, 0x9D, 0x20}, 256, 65536},
       {"c22012", {0xC2, 0x20, 0x12}, 256, 65536},  // in no row: the fallback geometry
   };
   for (const Case& c : cases) {
@@ -84,18 +82,18 @@ TEST_F(SpiFlashTest, ProgramOnlyClearsBits) {
 
 TEST_F(SpiFlashTest, ProgramWrapsInsideItsPage) {
   struct Case {
-    const char* spec;
+    const char* options;
     std::uint32_t address;
     std::size_t count;
     std::uint32_t page;
   } cases[] = {
-      {"hxm4,request-us=0", 0x1FA, 10, 256},                // 6 bytes to the page end, 4 from its start
-      {"hxm4,request-us=0,jedec=c22210", 0x3E, 4, 32},      // 32-byte pages
-      {"hxm4,request-us=0", 0x200, 300, 256},               // more than a page: the last bytes win
+      {"hxm4,request-us=0", 0x1FA, 10, 256},            // 6 bytes to the page end, 4 from its start
+      {"hxm4,request-us=0,jedec=c22210", 0x3E, 4, 32},  // 32-byte pages
+      {"hxm4,request-us=0", 0x200, 300, 256},           // more than a page: the last bytes win
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
-    auto camera = makeCamera(c.spec);
+    SCOPED_TRACE(c.options);
+    auto camera = makeCamera(c.options);
     HidBus bus(*camera);
     SpiFlashModel& flash = *camera->flash();
     flash.setMemory(0, Bytes(flash.size(), 0xFF));
@@ -156,9 +154,15 @@ TEST_F(SpiFlashTest, NothingChangesWithoutLatchOrWhileProtected) {
     flash_->setStatus(c.presetStatus);
     if (c.enable) bus_->writeEnable();
     switch (c.op) {
-      case Op::Erase: bus_->erase(0); break;
-      case Op::Program: bus_->program(0, {0x00, 0x00}); break;
-      case Op::StatusWrite: bus_->command({0x01, 0x0C}); break;
+      case Op::Erase:
+        bus_->erase(0);
+        break;
+      case Op::Program:
+        bus_->program(0, {0x00, 0x00});
+        break;
+      case Op::StatusWrite:
+        bus_->command({0x01, 0x0C});
+        break;
     }
     EXPECT_EQ(bus_->status(), c.statusAfter);
     advanceMs(100);
@@ -175,7 +179,11 @@ TEST_F(SpiFlashTest, LatchShowsUntilTheWriteEndsThenClears) {
   } cases[] = {
       {"erase", [](HidBus& b) { b.erase(0); }, 45'000},
       {"program", [](HidBus& b) { b.program(0, {0x00}); }, 700},
-      {"status write", [](HidBus& b) { b.command({0x01, 0x00}); }, 5'000},
+      {"status write",
+       [](HidBus& b) {
+         b.command({0x01, 0x00});
+       },
+       5'000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,18 +206,22 @@ TEST_F(SpiFlashTest, WriteDisableClearsTheLatch) {
 
 TEST_F(SpiFlashTest, BusyTimesAreSettable) {
   struct Case {
-    const char* spec;
+    const char* options;
     std::function<void(HidBus&)> op;
     std::uint64_t busyUs;
   } cases[] = {
       {"hxm4,request-us=0,erase-ms=300", [](HidBus& b) { b.erase(0); }, 300'000},
       {"hxm4,request-us=0,program-us=3", [](HidBus& b) { b.program(0, {0x00}); }, 3},
-      {"hxm4,request-us=0,wrsr-ms=15", [](HidBus& b) { b.command({0x01, 0x00}); }, 15'000},
+      {"hxm4,request-us=0,wrsr-ms=15",
+       [](HidBus& b) {
+         b.command({0x01, 0x00});
+       },
+       15'000},
       {"hxm4,request-us=0,erase-ms=0", [](HidBus& b) { b.erase(0); }, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
-    auto camera = makeCamera(c.spec);
+    SCOPED_TRACE(c.options);
+    auto camera = makeCamera(c.options);
     HidBus bus(*camera);
     bus.writeEnable();
     c.op(bus);
@@ -286,9 +298,18 @@ TEST_F(SpiFlashTest, BadFramingStallsAndChangesNothing) {
   } cases[] = {
       {"data frame without command", [](HidBus& b, SimCamera&) { return b.setReport(0x93, Bytes(40, 0)); }},
       {"fetch without command", [](HidBus& b, SimCamera&) { return b.getReport(0x93, nullptr); }},
-      {"read of 0 bytes", [](HidBus& b, SimCamera&) { return b.setReport(0x87, {0x0A, 0, 0, 1}); }},
-      {"read of 33 bytes", [](HidBus& b, SimCamera&) { return b.setReport(0x87, {0x0A, 0, 33, 1}); }},
-      {"unknown command", [](HidBus& b, SimCamera&) { return b.setReport(0x87, {0x0C, 0, 0, 0}); }},
+      {"read of 0 bytes",
+       [](HidBus& b, SimCamera&) {
+         return b.setReport(0x87, {0x0A, 0, 0, 1});
+       }},
+      {"read of 33 bytes",
+       [](HidBus& b, SimCamera&) {
+         return b.setReport(0x87, {0x0A, 0, 33, 1});
+       }},
+      {"unknown command",
+       [](HidBus& b, SimCamera&) {
+         return b.setReport(0x87, {0x0C, 0, 0, 0});
+       }},
       {"frame of 38 bytes",
        [](HidBus& b, SimCamera&) {
          b.setReport(0x87, {0x0B, 0, 0, 0});

@@ -4,19 +4,19 @@
 #include <functional>
 
 #include "SimTestSupport.h"
-#include "sim/SimSpec.h"
+#include "sim/CameraOptions.h"
 
 namespace camfw::sim::test {
 namespace {
 
-TEST(SimSpecTest, GoodDescriptions) {
+TEST(CameraOptionsTest, GoodDescriptions) {
   struct Case {
     const char* text;
-    std::function<void(const CameraSpec&)> check;
+    std::function<void(const CameraOptions&)> check;
   } cases[] = {
       {"hxm4",
-       [](const CameraSpec& s) {
-         EXPECT_EQ(s.family, CameraSpec::Family::Hxm4);
+       [](const CameraOptions& s) {
+         EXPECT_EQ(s.family, CameraOptions::Family::Hxm4);
          EXPECT_EQ(s.vid, 0x1234);
          EXPECT_EQ(s.pid, 0x5678);
          EXPECT_EQ(s.chipId, 0xB3);
@@ -25,32 +25,32 @@ TEST(SimSpecTest, GoodDescriptions) {
          EXPECT_TRUE(s.record);
        }},
       {"eeprom",
-       [](const CameraSpec& s) {
-         EXPECT_EQ(s.family, CameraSpec::Family::Eeprom);
+       [](const CameraOptions& s) {
+         EXPECT_EQ(s.family, CameraOptions::Family::Eeprom);
          EXPECT_EQ(s.pid, 0x5679);
        }},
       {"hxm4,chip=0xb0,jedec=ef3014,vid=0x0c45,pid=25600",
-       [](const CameraSpec& s) {
+       [](const CameraOptions& s) {
          EXPECT_EQ(s.chipId, 0xB0);
          EXPECT_EQ(s.jedec, (std::array<std::uint8_t, 3>{0xEF, 0x30, 0x14}));
          EXPECT_EQ(s.vid, 0x0C45);
          EXPECT_EQ(s.pid, 25600);
        }},
-      {"hxm4,jedec=0xC22210", [](const CameraSpec& s) { EXPECT_EQ(s.jedec[1], 0x22); }},
+      {"hxm4,jedec=0xC22210", [](const CameraOptions& s) { EXPECT_EQ(s.jedec[1], 0x22); }},
       {"hxm4,erase-ms=100,program-us=2,wrsr-ms=7",
-       [](const CameraSpec& s) {
+       [](const CameraOptions& s) {
          EXPECT_EQ(s.eraseUs, 100'000u);
          EXPECT_EQ(s.programUs, 2u);
          EXPECT_EQ(s.statusWriteUs, 7'000u);
        }},
       {"hxm4,stuck-busy,no-latch,record=0",
-       [](const CameraSpec& s) {
+       [](const CameraOptions& s) {
          EXPECT_TRUE(s.stuckBusy);
          EXPECT_TRUE(s.noLatch);
          EXPECT_FALSE(s.record);
        }},
       {"eeprom,fail=3,fail-rate=0.25,seed=9,unplug-after=40,flip-read=1,arrive-after=500,request-us=0",
-       [](const CameraSpec& s) {
+       [](const CameraOptions& s) {
          EXPECT_EQ(s.failAt, 3u);
          EXPECT_DOUBLE_EQ(s.failRate, 0.25);
          EXPECT_EQ(s.seed, 9u);
@@ -60,7 +60,7 @@ TEST(SimSpecTest, GoodDescriptions) {
          EXPECT_EQ(s.requestUs, 0u);
        }},
       {"eeprom,eeprom=/tmp/e.bin,write-us=0,stuck-busy",
-       [](const CameraSpec& s) {
+       [](const CameraOptions& s) {
          EXPECT_EQ(s.eepromFile, "/tmp/e.bin");
          EXPECT_EQ(s.eepromWriteUs, 0u);
          EXPECT_TRUE(s.stuckBusy);
@@ -69,13 +69,13 @@ TEST(SimSpecTest, GoodDescriptions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::string error;
-    const std::optional<CameraSpec> spec = parseCameraSpec(c.text, &error);
-    ASSERT_TRUE(spec) << error;
-    c.check(*spec);
+    const std::optional<CameraOptions> options = parseCameraOptions(c.text, &error);
+    ASSERT_TRUE(options) << error;
+    c.check(*options);
   }
 }
 
-TEST(SimSpecTest, BadDescriptionsNameTheOption) {
+TEST(CameraOptionsTest, BadDescriptionsNameTheOption) {
   struct Case {
     const char* text;
     const char* mentions;
@@ -101,7 +101,7 @@ TEST(SimSpecTest, BadDescriptionsNameTheOption) {
       {"hxm4,record=2", "record"},
       {"hxm4,image=", "image"},
       {"hxm4,,chip=1", "empty option"},
-      {"hxm4,eeprom=/tmp/x", "eeprom"},      // an option of the other family
+      {"hxm4,eeprom=/tmp/x", "eeprom"},  // an option of the other family
       {"eeprom,flash=/tmp/x", "flash"},
       {"eeprom,no-latch", "no-latch"},
       {"eeprom,jedec=c22010", "jedec"},
@@ -109,7 +109,7 @@ TEST(SimSpecTest, BadDescriptionsNameTheOption) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::string error;
-    EXPECT_FALSE(parseCameraSpec(c.text, &error));
+    EXPECT_FALSE(parseCameraOptions(c.text, &error));
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
     // The camera factory refuses the same descriptions with the same words.
     std::string factoryError;
@@ -118,7 +118,7 @@ TEST(SimSpecTest, BadDescriptionsNameTheOption) {
   }
 }
 
-TEST(SimSpecTest, MissingImageFileIsNamed) {
+TEST(CameraOptionsTest, MissingImageFileIsNamed) {
   std::string error;
   EXPECT_EQ(SimCamera::fromSpec("hxm4,image=/nonexistent/camera.bin", &error), nullptr);
   EXPECT_NE(error.find("image=/nonexistent/camera.bin"), std::string::npos) << error;

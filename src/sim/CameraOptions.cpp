@@ -1,4 +1,4 @@
-#include "sim/SimSpec.h"
+#include "sim/CameraOptions.h"
 
 #include <charconv>
 #include <functional>
@@ -58,23 +58,23 @@ constexpr std::uint64_t kMaxTimeUs = 60'000'000;  // a minute: beyond any real f
 
 }  // namespace
 
-std::optional<CameraSpec> parseCameraSpec(const std::string& text, std::string* error) {
+std::optional<CameraOptions> parseCameraOptions(const std::string& text, std::string* error) {
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
-    return std::optional<CameraSpec>();
+    return std::optional<CameraOptions>();
   };
   const std::vector<std::string_view> parts = splitCommas(text);
-  CameraSpec spec;
+  CameraOptions options;
   const std::string_view word = parts.front();
   if (word == "hxm4") {
-    spec.family = CameraSpec::Family::Hxm4;
+    options.family = CameraOptions::Family::Hxm4;
   } else if (word == "eeprom") {
-    spec.family = CameraSpec::Family::Eeprom;
-    spec.pid = 0x5679;
+    options.family = CameraOptions::Family::Eeprom;
+    options.pid = 0x5679;
   } else {
     return fail("unknown camera type '" + std::string(word) + "' (expected hxm4 or eeprom)");
   }
-  const bool flashCamera = spec.family == CameraSpec::Family::Hxm4;
+  const bool flashCamera = options.family == CameraOptions::Family::Hxm4;
 
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const std::string_view part = parts[i];
@@ -117,65 +117,65 @@ std::optional<CameraSpec> parseCameraSpec(const std::string& text, std::string* 
     bool familyOption = true;  // false when the option belongs to the other family
     if (name == "vid" || name == "pid") {
       problem = number(0xFFFF, &n);
-      if (!problem) (name == "vid" ? spec.vid : spec.pid) = static_cast<std::uint16_t>(n);
+      if (!problem) (name == "vid" ? options.vid : options.pid) = static_cast<std::uint16_t>(n);
     } else if (name == "chip") {
       familyOption = flashCamera;
       problem = number(0xFF, &n);
-      spec.chipId = static_cast<std::uint8_t>(n);
+      options.chipId = static_cast<std::uint8_t>(n);
     } else if (name == "jedec") {
       familyOption = flashCamera;
-      if (!hasValue || !parseJedec(value, &spec.jedec)) {
+      if (!hasValue || !parseJedec(value, &options.jedec)) {
         problem = "bad JEDEC id in jedec=" + std::string(value) + " (six hex digits, e.g. c22010)";
       }
     } else if (name == "image") {
       familyOption = flashCamera;
-      problem = file(&spec.imageFile);
+      problem = file(&options.imageFile);
     } else if (name == "flash") {
       familyOption = flashCamera;
-      problem = file(&spec.flashFile);
+      problem = file(&options.flashFile);
     } else if (name == "erase-ms" || name == "wrsr-ms") {
       familyOption = flashCamera;
       problem = number(kMaxTimeUs / 1000, &n);
-      (name == "erase-ms" ? spec.eraseUs : spec.statusWriteUs) = n * 1000;
+      (name == "erase-ms" ? options.eraseUs : options.statusWriteUs) = n * 1000;
     } else if (name == "program-us") {
       familyOption = flashCamera;
-      problem = number(kMaxTimeUs, &spec.programUs);
+      problem = number(kMaxTimeUs, &options.programUs);
     } else if (name == "no-latch") {
       familyOption = flashCamera;
-      problem = flag(&spec.noLatch);
+      problem = flag(&options.noLatch);
     } else if (name == "eeprom") {
       familyOption = !flashCamera;
-      problem = file(&spec.eepromFile);
+      problem = file(&options.eepromFile);
     } else if (name == "write-us") {
       familyOption = !flashCamera;
-      problem = number(kMaxTimeUs, &spec.eepromWriteUs);
+      problem = number(kMaxTimeUs, &options.eepromWriteUs);
     } else if (name == "stuck-busy") {
-      problem = flag(&spec.stuckBusy);
+      problem = flag(&options.stuckBusy);
     } else if (name == "record") {
-      problem = flag(&spec.record);
+      problem = flag(&options.record);
     } else if (name == "fail") {
-      problem = number(UINT64_MAX, &spec.failAt);
-      if (!problem && spec.failAt == 0) problem = "fail=0: requests are counted from 1";
+      problem = number(UINT64_MAX, &options.failAt);
+      if (!problem && options.failAt == 0) problem = "fail=0: requests are counted from 1";
     } else if (name == "fail-rate") {
-      problem = share(&spec.failRate);
+      problem = share(&options.failRate);
     } else if (name == "flip-read") {
-      problem = share(&spec.flipRead);
+      problem = share(&options.flipRead);
     } else if (name == "seed") {
-      problem = number(UINT64_MAX, &spec.seed);
+      problem = number(UINT64_MAX, &options.seed);
     } else if (name == "unplug-after") {
-      problem = number(UINT64_MAX, &spec.unplugAfter);
-      if (!problem && spec.unplugAfter == 0) problem = "unplug-after=0: give at least 1 request";
+      problem = number(UINT64_MAX, &options.unplugAfter);
+      if (!problem && options.unplugAfter == 0) problem = "unplug-after=0: give at least 1 request";
     } else if (name == "arrive-after") {
-      problem = number(kMaxTimeUs / 1000, &spec.arriveAfterMs);
+      problem = number(kMaxTimeUs / 1000, &options.arriveAfterMs);
     } else if (name == "request-us") {
-      problem = number(kMaxTimeUs, &spec.requestUs);
+      problem = number(kMaxTimeUs, &options.requestUs);
     } else {
       return fail("unknown option '" + name + "'");
     }
     if (!familyOption) return fail("option '" + name + "' does not apply to an " + std::string(word) + " camera");
     if (problem) return fail(*problem);
   }
-  return spec;
+  return options;
 }
 
 }  // namespace camfw::sim

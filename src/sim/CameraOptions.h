@@ -12,7 +12,7 @@
 
 namespace camfw::sim {
 
-struct CameraSpec {
+struct CameraOptions {
   enum class Family { Hxm4, Eeprom };
   Family family = Family::Hxm4;
   std::uint16_t vid = 0x1234;
@@ -45,6 +45,6 @@ struct CameraSpec {
 };
 
 // Parses a description. On failure returns nothing and says which option is wrong and why.
-std::optional<CameraSpec> parseCameraSpec(const std::string& text, std::string* error);
+std::optional<CameraOptions> parseCameraOptions(const std::string& text, std::string* error);
 
 }  // namespace camfw::sim
