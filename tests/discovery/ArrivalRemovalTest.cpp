@@ -124,6 +124,8 @@ struct ArrivalCase {
   int offers;
 };
 
+void PrintTo(const ArrivalCase& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<CatalogueImage> kThree = {
     {"cam_QT4061R_v200.bin", 0x200}, {"other_v300.bin", 0x300}, {"cam_QT40615_v110.bin", 0x110}};
 
@@ -235,6 +237,8 @@ struct RemovalCase {
   bool connectionDropped;
   std::int32_t binIndex;
 };
+
+void PrintTo(const RemovalCase& c, std::ostream* os) { *os << c.name; }
 
 const RemovalCase kRemovals[] = {
     {"during an update", 0x100, 1, 0, false, true, {}, true, -1},
