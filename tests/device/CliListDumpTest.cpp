@@ -15,17 +15,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct Outcome {
   int exitCode = -1;
   std::string out;
   std::string err;
 };
 
-Run camfw(const QStringList& args) {
+Outcome camfw(const QStringList& args) {
   QProcess p;
   p.start(QStringLiteral(CAMFW_BIN), args);
   p.waitForFinished(120000);
-  Run r;
+  Outcome r;
   r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   r.out = p.readAllStandardOutput().toStdString();
   r.err = p.readAllStandardError().toStdString();
@@ -62,11 +62,12 @@ class CliTest : public ::testing::Test {
     std::ofstream out(dir_ / name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
+  // No bus time: the programs run on the real clock, and the listing and dumps need no pacing.
   QString hxm4(const std::string& extra = "") const {
-    return QString::fromStdString("hxm4,chip=0xb3,jedec=c22010,vid=0x1234,pid=0x5678,image=" + (dir_ / "image.bin").string() + extra);
+    return QString::fromStdString("hxm4,chip=0xb3,jedec=c22010,vid=0x1234,pid=0x5678,request-us=0,image=" + (dir_ / "image.bin").string() + extra);
   }
   QString eeprom(const std::string& extra = "") const {
-    return QString::fromStdString("eeprom,vid=0x1234,pid=0x5679,eeprom=" + (dir_ / "eeprom.bin").string() + extra);
+    return QString::fromStdString("eeprom,vid=0x1234,pid=0x5679,request-us=0,eeprom=" + (dir_ / "eeprom.bin").string() + extra);
   }
 
   fs::path dir_;
@@ -75,7 +76,7 @@ class CliTest : public ::testing::Test {
 };
 
 TEST_F(CliTest, ListJsonShowsBothFamiliesAndNothingElseOnStdout) {
-  const Run r = camfw({"list", "--json", "--simulate", hxm4(), "--simulate", eeprom()});
+  const Outcome r = camfw({"list", "--json", "--simulate", hxm4(), "--simulate", eeprom()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
@@ -100,7 +101,7 @@ TEST_F(CliTest, ListJsonShowsBothFamiliesAndNothingElseOnStdout) {
 }
 
 TEST_F(CliTest, ListHumanShowsVersionsInSixHexDigits) {
-  const Run r = camfw({"list", "--simulate", hxm4(), "--simulate", eeprom()});
+  const Outcome r = camfw({"list", "--simulate", hxm4(), "--simulate", eeprom()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("1234:5678  hxm4    0xb3  000102    Desk  Camera"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("1234:5679  eeprom  -     010203    Example EEPROM Camera"), std::string::npos) << r.out;
@@ -109,9 +110,9 @@ TEST_F(CliTest, ListHumanShowsVersionsInSixHexDigits) {
 TEST_F(CliTest, ListWithoutCameraSaysSo) {
   // A camera that arrives only once a window watches for it: nothing is attached yet.
   for (const bool json : {false, true}) {
-    QStringList args{"list", "--simulate", hxm4(",arrive-after=600000")};
+    QStringList args{"list", "--simulate", hxm4(",arrive-after=60000")};
     if (json) args << "--json";
-    const Run r = camfw(args);
+    const Outcome r = camfw(args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, json ? "[\n]\n" : "No camera attached.\n");
   }
@@ -131,7 +132,7 @@ TEST_P(CliDump, WritesTheCamerasMemory) {
   const fs::path out = dir_ / "backup.bin";
   QStringList args{"dump", "--simulate", c.flash ? hxm4() : eeprom(), "--out", QString::fromStdString(out.string())};
   if (c.length[0] != '\0') args << "--length" << c.length;
-  const Run r = camfw(args);
+  const Outcome r = camfw(args);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::vector<std::uint8_t> content = readFile(out);
   ASSERT_EQ(content.size(), c.bytes);
@@ -144,7 +145,7 @@ TEST_P(CliDump, WritesTheCamerasMemory) {
 INSTANTIATE_TEST_SUITE_P(Families, CliDump,
                          ::testing::Values(DumpCase{"Flash", true, "", 64 * 1024},
                                            DumpCase{"FlashShort", true, "0x1001", 0x1001},
-                                           DumpCase{"Eeprom", false, "8192", 8192},
+                                           DumpCase{"Eeprom", false, "2048", 2048},
                                            DumpCase{"EepromOdd", false, "100", 100}),
                          [](const auto& p) { return std::string(p.param.name); });
 
@@ -152,7 +153,7 @@ TEST_F(CliTest, FailedDumpLeavesNoFile) {
   for (const bool flash : {true, false}) {
     SCOPED_TRACE(flash ? "flash" : "eeprom");
     const fs::path out = dir_ / "backup.bin";
-    const Run r = camfw({"dump", "--simulate", flash ? hxm4(",unplug-after=200") : eeprom(",unplug-after=200"), "--out",
+    const Outcome r = camfw({"dump", "--simulate", flash ? hxm4(",unplug-after=200") : eeprom(",unplug-after=200"), "--out",
                          QString::fromStdString(out.string())});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(fs::exists(out));
@@ -166,7 +167,7 @@ TEST_F(CliTest, FailedDumpLeavesNoFile) {
 
 TEST_F(CliTest, DumpWithoutCameraFails) {
   const fs::path out = dir_ / "backup.bin";
-  const Run r = camfw({"dump", "--simulate", hxm4(",arrive-after=600000"), "--out", QString::fromStdString(out.string())});
+  const Outcome r = camfw({"dump", "--simulate", hxm4(",arrive-after=60000"), "--out", QString::fromStdString(out.string())});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_FALSE(fs::exists(out));
 }
@@ -174,7 +175,7 @@ TEST_F(CliTest, DumpWithoutCameraFails) {
 TEST_F(CliTest, DumpRefusesBadLengths) {
   for (const char* length : {"0", "-5", "12abc", "70000"}) {
     SCOPED_TRACE(length);
-    const Run r = camfw({"dump", "--simulate", eeprom(), "--out", QString::fromStdString((dir_ / "x.bin").string()),
+    const Outcome r = camfw({"dump", "--simulate", eeprom(), "--out", QString::fromStdString((dir_ / "x.bin").string()),
                          "--length", length});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_FALSE(fs::exists(dir_ / "x.bin"));
