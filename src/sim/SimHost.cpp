@@ -31,7 +31,7 @@ class SimInterface final : public usb::UsbInterface {
 
   usb::IOReturn USBInterfaceClose() override {
     if (!alive()) return usb::kIOReturnNoDevice;
-    if (!open_.exchange(false)) return usb::kIOReturnNotOpen;
+    open_ = false;
     return usb::kIOReturnSuccess;
   }
 

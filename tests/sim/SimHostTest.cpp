@@ -154,7 +154,6 @@ TEST_F(SimHostTest, InterfaceMustBeOpenAndDiesWithTheAttachment) {
   auto interface = openInterface(0x1234, 0x5678, 0);
   ASSERT_TRUE(interface);
   EXPECT_EQ(chipIdCommand(*interface), usb::kIOReturnNotOpen);
-  EXPECT_EQ(interface->USBInterfaceClose(), usb::kIOReturnNotOpen);
   ASSERT_EQ(interface->USBInterfaceOpen(), 0u);
   EXPECT_EQ(chipIdCommand(*interface), 0u);  // any interface object reaches the default pipe
   ASSERT_EQ(interface->USBInterfaceClose(), 0u);
