@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QtTest/QTest>
 
 #include "app/AppDelegate.h"
 #include "discovery/DiscoveryTestSupport.h"
@@ -121,6 +122,36 @@ TEST_F(WindowTest, AnOfferShowsTheButtonAboveWhichTheTextIsRaised) {
   // The button takes the clicks where the text lies over it.
   const QPoint centre = delegate->updateButton()->geometry().center();
   EXPECT_EQ(delegate->windowWidget()->childAt(centre), delegate->updateButton());
+}
+
+// The whole road through the window: the button asks for confirmation, the first button runs
+// the update, the ring and the text follow it, and the completion names the new version.
+TEST_F(WindowTest, TheUpdateButtonConfirmsAndRunsTheUpdateToItsCompletionText) {
+  auto camera = plug(0x100);
+  QTest::mouseClick(delegate->updateButton(), Qt::LeftButton);
+  auto boxes = delegate->windowWidget()->findChildren<QMessageBox*>();
+  ASSERT_EQ(boxes.size(), 1);
+  QMessageBox* box = boxes.front();
+  EXPECT_EQ(box->text(), QStringLiteral("Update the camera's firmware now?"));
+  ASSERT_EQ(box->buttons().size(), 2);
+  for (QAbstractButton* b : box->buttons())
+    if (b->text() == QStringLiteral("Update")) b->click();
+
+  const QString done = QStringLiteral("Firmware 000110 has been installed. Please reconnect your camera.");
+  QTRY_COMPARE_WITH_TIMEOUT(delegate->statusLabel()->text(), done, 60000);
+  EXPECT_TRUE(delegate->updateButton()->isHidden());
+  EXPECT_EQ(delegate->windowWidget()->size(), QSize(440, 300)) << "the large layout shows the ring";
+  EXPECT_EQ(delegate->downloadCompleted.load(), 1);
+
+  // Unplugging the updated camera goes back to waiting, without an alert.
+  host->unplug(camera);
+  drainMainQueue();
+  EXPECT_EQ(delegate->statusLabel()->text(), QStringLiteral("Please connect your camera."));
+  EXPECT_EQ(delegate->windowWidget()->size(), QSize(440, 160));
+  EXPECT_EQ(delegate->progressView()->progress(), 0.0f);
+  for (QMessageBox* shown : delegate->windowWidget()->findChildren<QMessageBox*>())
+    EXPECT_FALSE(shown->isVisible()) << "no alert after a completed update";
+  EXPECT_TRUE(exits.empty());
 }
 
 TEST_F(WindowTest, RemovalDuringAnUpdateRaisesAWindowModalSheetThatEndsTheProgram) {
