@@ -1,6 +1,8 @@
 // `camfw list` and `camfw dump` run as the user runs them, on simulated cameras.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -120,6 +122,7 @@ TEST_F(CliTest, ListWithoutCameraSaysSo) {
 
 struct DumpCase {
   const char* name;
+  friend std::ostream& operator<<(std::ostream& os, const DumpCase& c) { return os << c.name; }
   bool flash;
   const char* length;
   std::size_t bytes;
@@ -157,10 +160,7 @@ TEST_F(CliTest, FailedDumpLeavesNoFile) {
                          QString::fromStdString(out.string())});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(fs::exists(out));
-    // Nothing half-written is left beside it either.
-    std::size_t entries = 0;
-    for (const auto& e : fs::directory_iterator(dir_)) entries += e.path().filename() == "backup.bin" ? 1u : 0u;
-    EXPECT_EQ(entries, 0u);
+    // Nothing half-written is left beside it either: only the two memory files remain.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 2);
   }
 }

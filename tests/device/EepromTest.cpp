@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 
 #include "../sflash/SimFixture.h"
@@ -42,6 +44,7 @@ class EepromTest : public SimTest {
 
 struct WriteCase {
   const char* name;
+  friend std::ostream& operator<<(std::ostream& os, const WriteCase& c) { return os << c.name; }
   std::uint32_t address;
   std::uint32_t count;
   std::vector<std::vector<std::uint8_t>> addressBytes;  // the leading two bytes of each request
@@ -186,6 +189,7 @@ TEST_F(EepromTest, UnreadableCameraHasEmptyTexts) {
 
 struct MalformedCase {
   const char* name;
+  friend std::ostream& operator<<(std::ostream& os, const MalformedCase& c) { return os << c.name; }
   std::uint8_t offset;
   std::uint8_t length;
   std::size_t maxUnits;  // what the clamped length can hold at most

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <stdexcept>
 
 #include "../sflash/SimFixture.h"
@@ -23,6 +25,7 @@ class I2cTest : public SimTest {
 
 struct ChunkCase {
   const char* name;
+  friend std::ostream& operator<<(std::ostream& os, const ChunkCase& c) { return os << c.name; }
   bool read;
   int count;
   bool noStop;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <array>
 #include <cstring>
 
@@ -15,6 +17,7 @@ class HidTransportTest : public SimTest {};
 
 struct ReportCase {
   const char* name;
+  friend std::ostream& operator<<(std::ostream& os, const ReportCase& c) { return os << c.name; }
   bool get;
   std::uint8_t id;
   std::size_t length;
@@ -78,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Reports, HidReportRecord,
 
 struct ArgumentCase {
   const char* name;
+  friend std::ostream& operator<<(std::ostream& os, const ArgumentCase& c) { return os << c.name; }
   bool get;
   std::size_t length;
   bool nullBuffer;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "SimFixture.h"
 #include "sflash/SflashChip.h"
 #include "sflash/Spi.h"
@@ -18,6 +20,7 @@ class SflashChipTest : public SimTest {
 
 struct ChipCase {
   const char* jedec;
+  friend std::ostream& operator<<(std::ostream& os, const ChipCase& c) { return os << c.jedec; }
   std::uint32_t pageSize;
   std::uint32_t size;
 };
@@ -71,6 +74,7 @@ TEST_F(SflashChipTest, SilentChipFailsAtOnce) {
 
 struct ProgramCase {
   const char* name;
+  friend std::ostream& operator<<(std::ostream& os, const ProgramCase& c) { return os << c.name; }
   std::uint32_t address;
   std::uint32_t length;
   std::vector<std::pair<std::size_t, std::uint8_t>> pieces;  // (SPI bytes, end flag) from the header on

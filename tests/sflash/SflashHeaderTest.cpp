@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 
 #include "SimFixture.h"
@@ -35,6 +37,7 @@ class SflashHeaderTest : public SimTest {
 
 struct ImageCase {
   const char* name;
+  friend std::ostream& operator<<(std::ostream& os, const ImageCase& c) { return os << c.name; }
   std::uint32_t base;
   bool codeArea;
   std::int32_t chipType;
@@ -83,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Bases, SflashHeaderImage,
 
 struct RefusedCase {
   const char* name;
+  friend std::ostream& operator<<(std::ostream& os, const RefusedCase& c) { return os << c.name; }
   std::uint32_t base;
   bool codeArea;
 };

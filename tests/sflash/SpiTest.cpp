@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <array>
 #include <numeric>
 
@@ -63,6 +65,7 @@ struct Piece {
 
 struct ReadCase {
   const char* name;
+  friend std::ostream& operator<<(std::ostream& os, const ReadCase& c) { return os << c.name; }
   std::uint32_t address;
   std::uint32_t length;
   std::vector<Piece> pieces;
@@ -100,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SpiReadFraming,
 
 struct AddressCase {
   std::uint32_t address;
+  friend std::ostream& operator<<(std::ostream& os, const AddressCase& c) { return os << std::hex << c.address; }
   std::array<std::uint8_t, 3> sent;
 };
 
