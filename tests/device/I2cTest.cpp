@@ -117,6 +117,20 @@ TEST_F(I2cTest, WithoutInterfaceNothingIsSentOrLogged) {
   hw_.mLock.unlock();
 }
 
+TEST_F(I2cTest, InterfaceThatWillNotOpenIsLoggedAndNothingIsSent) {
+  auto camera = connect();
+  host_->unplug(camera);
+  std::uint8_t bytes[2] = {0x00, 0x60};
+  const std::uint32_t status = usbreq_i2cWrite(&hw_, 0xA0, 2, bytes, true);
+  EXPECT_NE(status, 0u);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "CameraControl Error: Unable to open interface (%08x)\n", status);
+  EXPECT_EQ(consoleText(), expected);
+  EXPECT_TRUE(camera->requests().empty());
+  EXPECT_TRUE(hw_.mLock.try_lock());
+  hw_.mLock.unlock();
+}
+
 // An interface object whose request raises: the transfer logs it, releases the lock and
 // returns the status it held.
 class ThrowingInterface final : public usb::UsbInterface {

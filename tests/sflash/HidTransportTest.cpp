@@ -135,6 +135,19 @@ TEST_F(HidTransportTest, WithoutInterfaceBothReportsFailAsNoDevice) {
                                                      " Error: No interface to send request"}));
 }
 
+TEST_F(HidTransportTest, InterfaceThatWillNotOpenIsLoggedAndNothingIsSent) {
+  auto camera = plug(kCamera);
+  hold(camera);
+  host_->unplug(camera);  // the held interface object is dead now
+  const std::uint8_t payload[4] = {0x0B, 0, 0, 0};
+  const usb::IOReturn status = usbreq_setFeatureReport(0x87, payload, 4);
+  EXPECT_NE(status, 0u);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, " Error: Unable to open interface (%08x)\n", status);
+  EXPECT_EQ(systemLines(), std::vector<std::string>{expected});
+  EXPECT_TRUE(camera->requests().empty());
+}
+
 TEST_F(HidTransportTest, ChipIdIsTheFirstByteOfTheDataReport) {
   auto camera = plug(kCamera);
   hold(camera);
