@@ -1,0 +1,398 @@
+// The serial-flash update end to end on simulated cameras: what ends up in the flash, the
+// progress reports, the completion text, the order of the window's changes against the camera
+// traffic, and every failure ending with the failure text and never with a false success.
+#include <algorithm>
+#include <stdexcept>
+
+#include "UpdateFixture.h"
+
+namespace camfw::test {
+namespace {
+
+constexpr std::uint32_t kSector = 4096;
+
+QString L(const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key), QString()); }
+QString failureText(const char* stageKey) { return L("Status_Msg_Update_Failed").arg(L(stageKey)); }
+
+// The request number (0-based, in recording order) of the first page program's header.
+std::size_t firstPageProgram(const std::vector<sim::RecordedRequest>& requests) {
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const sim::RecordedRequest& r = requests[i];
+    // A data report sent to the camera: id, count, end flag, then the SPI bytes.
+    if (r.bmRequestType == 0x21 && (r.wValue & 0xFF) == 0x93 && r.data.size() >= 8 && r.data[2] >= 4 &&
+        r.data[4] == 0x02) {
+      return i;
+    }
+  }
+  return requests.size();
+}
+
+class SerialFlashUpdateTest : public UpdateTest {};
+
+struct ProgramCase {
+  const char* name;
+  const char* jedec;
+  std::size_t imageLength;  // L, prefix included
+  std::uint32_t sectors;
+  std::uint64_t pages;
+  float firstReport;
+};
+
+class SerialFlashProgramTest : public SerialFlashUpdateTest, public ::testing::WithParamInterface<ProgramCase> {};
+
+TEST_P(SerialFlashProgramTest, FlashHoldsTheImageFromOffsetFourAndIsBlankToTheEndOfTheErasedRange) {
+  const ProgramCase& c = GetParam();
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  const std::size_t oldLength = 60000;  // the camera's old content runs past the erased range
+  auto camera = plugFlashCamera(std::string("jedec=") + c.jedec, oldLength);
+  const Bytes before = camera->flash()->memory();
+  launch();
+  ASSERT_TRUE(delegate->deviceEstablished);
+  const Bytes image = useImage(c.imageLength);
+  ctl->journal.progress.clear();
+
+  const UpdateOutcome outcome = update();
+  ASSERT_TRUE(outcome.completed) << outcome.text.toStdString();
+
+  const Bytes flash = camera->flash()->memory();
+  const std::size_t count = c.imageLength - 4;
+  EXPECT_TRUE(std::equal(image.begin() + 4, image.end(), flash.begin())) << "flash address a holds image byte a + 4";
+  const std::size_t erasedEnd = std::min<std::size_t>(std::size_t{c.sectors} * kSector, flash.size());
+  EXPECT_TRUE(std::all_of(flash.begin() + static_cast<std::ptrdiff_t>(count),
+                          flash.begin() + static_cast<std::ptrdiff_t>(erasedEnd), [](std::uint8_t b) { return b == 0xFF; }))
+      << "blank from the end of the image to the end of the erased range";
+  EXPECT_TRUE(std::equal(flash.begin() + static_cast<std::ptrdiff_t>(erasedEnd), flash.end(),
+                         before.begin() + static_cast<std::ptrdiff_t>(erasedEnd)))
+      << "nothing erased past " << erasedEnd;
+
+  const sim::SpiFlashModel::Counters counters = camera->flash()->counters();
+  EXPECT_EQ(counters.erases, 2u * c.sectors) << "every sector of the range is erased twice";
+  EXPECT_EQ(counters.programs, c.pages);
+  // One report per page, then the completion's.
+  ASSERT_EQ(ctl->journal.progress.size(), c.pages + 1);
+  EXPECT_FLOAT_EQ(ctl->journal.progress.front(), c.firstReport);
+  EXPECT_FLOAT_EQ(ctl->journal.progress[ctl->journal.progress.size() - 2], 100.0f);
+  EXPECT_EQ(countTexts(ctl->journal, L("Status_Msg_Update_In_Progress")), c.pages);
+  EXPECT_EQ(delegate->stages, (std::vector<UpdateStage>{UpdateStage::Erase, UpdateStage::Program, UpdateStage::Verify}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, SerialFlashProgramTest,
+    ::testing::Values(
+        // 8196 bytes: 3 sectors (0, 4096, 8192), 8192 bytes in 32 pages.
+        ProgramCase{"L8196", "c22010", 8196, 3, 32, 256.0f / 8192.0f * 100.0f},
+        // 8192 bytes: still 3 sectors; 8188 bytes in 31 full pages and one of 252.
+        ProgramCase{"L8192", "c22010", 8192, 3, 32, 256.0f / 8188.0f * 100.0f},
+        // 65536 bytes of flash content on 256-byte pages: 256 reports, the first 0.390625.
+        ProgramCase{"L65540Page256", "c22010", 65540, 17, 256, 0.390625f},
+        // The same on a chip with 32-byte pages: 2048 programs and 2048 reports.
+        ProgramCase{"L65540Page32", "c22210", 65540, 17, 2048, 32.0f / 65536.0f * 100.0f}),
+    [](const ::testing::TestParamInfo<ProgramCase>& p) { return std::string(p.param.name); });
+
+TEST_F(SerialFlashUpdateTest, CompletionNamesTheVersionWithAtLeastSixHexDigits) {
+  struct Case {
+    std::uint32_t version;
+    const char* shown;
+  };
+  for (const Case& c : {Case{0x1721, "001721"}, Case{0x1234567, "1234567"}}) {
+    SCOPED_TRACE(c.shown);
+    TearDown();
+    SetUp();
+    addFlashImage("QT40615_v2.bin", 0x0200);
+    plugFlashCamera("");
+    launch();
+    ASSERT_TRUE(delegate->deviceEstablished);
+    delegate->binVersion = c.version;
+
+    const UpdateOutcome outcome = update();
+    ASSERT_TRUE(outcome.completed);
+    const QString expected = L("Status_Msg_Update_Completed").arg(QString::fromLatin1(c.shown));
+    EXPECT_TRUE(expected.contains(QString::fromLatin1(c.shown)));
+    EXPECT_EQ(ctl->text.stringValue(), expected);
+    EXPECT_EQ(outcome.text, expected);
+    EXPECT_FLOAT_EQ(ctl->progress.progress(), 100.0f);
+    EXPECT_EQ(delegate->downloadCompleted.load(), 1);
+    EXPECT_EQ(delegate->downloadInProgress.load(), 0);
+    EXPECT_GE(delegate->executionTime.load(), 0.0);
+  }
+}
+
+TEST_F(SerialFlashUpdateTest, ButtonGoesBeforeAnyCameraRequestAndTheWindowGrowsAfterTheCompactLayout) {
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  auto camera = plugFlashCamera("");
+  launch();
+  ASSERT_TRUE(delegate->deviceEstablished);
+  ASSERT_FALSE(ctl->button.isHidden());
+  const std::size_t atConfirmation = camera->requests().size();
+  ctl->journal.entries.clear();
+
+  ASSERT_TRUE(update().completed);
+  const std::vector<Journal::Entry>& e = ctl->journal.entries;
+  ASSERT_GE(e.size(), 6u);
+  EXPECT_EQ(e[0].what, "button disabled");
+  EXPECT_EQ(e[1].what, "button hidden");
+  EXPECT_EQ(e[0].requests, atConfirmation) << "no camera request before the button is gone";
+  EXPECT_EQ(e[1].requests, atConfirmation);
+  EXPECT_EQ(e[2].what, "window 160") << "compact first";
+  EXPECT_EQ(e[3].what, "text y 10") << "with the text raised";
+  EXPECT_EQ(e[4].what, "window 300") << "then large";
+  EXPECT_EQ(e[5].what, "text y -30");
+  EXPECT_TRUE(ctl->button.isHidden());
+  EXPECT_FALSE(ctl->button.isEnabled());
+}
+
+TEST_F(SerialFlashUpdateTest, CancelStartsNothing) {
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  auto camera = plugFlashCamera("");
+  launch();
+  const std::size_t before = camera->requests().size();
+  const QString offer = ctl->text.stringValue();
+
+  pressUpdate(ui::kAlertSecondButtonReturn);
+  drainMainQueue();
+  const ui::RecordingAlertFactory::Shown& sheet = ctl->alerts.shown().back();
+  EXPECT_EQ(sheet.buttons, (std::vector<QString>{L("Button_OK"), L("Button_Cancel")}));
+  EXPECT_EQ(sheet.messageText, L("Status_Msg_Proceed_To_Update"));
+  EXPECT_EQ(sheet.informativeText, L("Status_Msg_Proceed_To_Update_Warning"));
+  EXPECT_EQ(sheet.style, ui::kAlertStyleCritical);
+  EXPECT_EQ(sheet.window, &ctl->window);
+
+  EXPECT_EQ(delegate->activeRuns(), 0u);
+  EXPECT_EQ(camera->requests().size(), before);
+  EXPECT_FALSE(ctl->button.isHidden());
+  EXPECT_TRUE(ctl->button.isEnabled());
+  EXPECT_EQ(ctl->text.stringValue(), offer);
+  EXPECT_EQ(delegate->downloadInProgress.load(), 0);
+}
+
+TEST_F(SerialFlashUpdateTest, ExceptionWhileTakingTheStartTimeIsLoggedAndStartsNoStep) {
+  struct Case {
+    const char* name;
+    void (UpdateDelegate::*pipeline)();
+  };
+  for (const Case& c : {Case{"-[AppDelegate execute_hxm4]", &UpdateDelegate::execute_hxm4},
+                        Case{"-[AppDelegate execute]", &UpdateDelegate::execute}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    addFlashImage("QT40615_v2.bin", 0x0200);
+    auto camera = plugFlashCamera("");
+    launch();
+    const std::size_t before = camera->requests().size();
+    delegate->failStartTime = true;
+    (delegate.get()->*c.pipeline)();
+    drainMainQueue();
+    EXPECT_EQ(delegate->activeRuns(), 0u);
+    EXPECT_EQ(camera->requests().size(), before);
+    EXPECT_FALSE(ctl->button.isHidden()) << "the button stays";
+    const std::vector<std::string> lines = systemLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(c.name) + " - the wall clock is not available"), 1);
+  }
+}
+
+// --- failures -----------------------------------------------------------------------------
+
+struct FailureCase {
+  const char* name;
+  const char* options;
+  UpdateStage stage;
+  const char* stageKey;
+};
+
+constexpr const char* kUnknownChip = "UnknownChip";
+constexpr const char* kLatchNeverSets = "LatchNeverSets";
+
+class SerialFlashFailureTest : public SerialFlashUpdateTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SerialFlashFailureTest, ShowsTheFailedStageAndNoCompletion) {
+  const FailureCase& c = GetParam();
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  auto camera = plugFlashCamera(c.options);
+  const Bytes before = camera->flash()->memory();
+  launch();
+  ASSERT_TRUE(delegate->deviceEstablished);
+  const Bytes image = useImage(8196);
+
+  const UpdateOutcome outcome = update();
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_EQ(outcome.failedStage, c.stage);
+  EXPECT_EQ(ctl->text.stringValue(), failureText(c.stageKey));
+  const QString completed = L("Status_Msg_Update_Completed").arg(QStringLiteral("000200"));
+  EXPECT_EQ(countTexts(ctl->journal, completed), 0u) << "no completion text";
+  EXPECT_EQ(delegate->downloadCompleted.load(), 0);
+  EXPECT_EQ(delegate->downloadInProgress.load(), 0) << "a failed run no longer counts as running";
+  EXPECT_EQ(delegate->executionTime.load(), 0.0);
+
+  const Bytes flash = camera->flash()->memory();
+  const std::size_t erased = 3 * kSector;
+  const bool blank = std::all_of(flash.begin(), flash.begin() + erased, [](std::uint8_t b) { return b == 0xFF; });
+  switch (c.stage) {
+    case UpdateStage::Erase:
+      if (std::string(c.name) == kLatchNeverSets) {
+        EXPECT_EQ(flash, before) << "a write enable that never takes changes nothing";
+      }
+      EXPECT_EQ(camera->flash()->counters().programs, 0u);
+      break;
+    case UpdateStage::Program:
+      if (std::string(c.name) == kUnknownChip) {
+        EXPECT_TRUE(blank) << "the camera is left erased";
+        // The identification gives up after about one second on the camera's clock.
+        const std::vector<sim::RecordedRequest> requests = camera->requests();
+        std::uint64_t firstAnswer = 0;
+        for (const sim::RecordedRequest& r : requests) {
+          // The data report that answers a JEDEC read starts with the three id bytes.
+          if (r.bmRequestType == 0xA1 && r.data.size() >= 3 && r.data[0] == 0x12 && r.data[1] == 0x34 &&
+              r.data[2] == 0x56) {
+            firstAnswer = r.atNs;
+            break;
+          }
+        }
+        ASSERT_NE(firstAnswer, 0u);
+        const double ms = static_cast<double>(requests.back().atNs - firstAnswer) / 1e6;
+        EXPECT_GE(ms, 990.0);
+        EXPECT_LE(ms, 1100.0);
+        EXPECT_EQ(camera->flash()->counters().programs, 0u);
+      } else {
+        EXPECT_EQ(camera->flash()->counters().programs, 1u) << "the first page is still being programmed";
+      }
+      break;
+    case UpdateStage::Verify:
+      EXPECT_TRUE(std::equal(image.begin() + 4, image.end(), flash.begin()))
+          << "the writing went through; only the read-back differed";
+      break;
+    default:
+      ADD_FAILURE();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SerialFlashFailureTest,
+    ::testing::Values(FailureCase{kLatchNeverSets, "no-latch", UpdateStage::Erase, "Update_Stage_Erase"},
+                      FailureCase{"EraseNeverEnds", "stuck-busy", UpdateStage::Erase, "Update_Stage_Erase"},
+                      FailureCase{kUnknownChip, "jedec=123456", UpdateStage::Program, "Update_Stage_Program"},
+                      // A page that stays busy for longer than the 3000 ms a poll waits.
+                      FailureCase{"PageProgramTimesOut", "program-us=4000000", UpdateStage::Program,
+                                  "Update_Stage_Program"},
+                      FailureCase{"FlippedBitOnReadBack", "flip-read=0.0005,seed=3", UpdateStage::Verify,
+                                  "Update_Stage_Verify"}),
+    [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
+
+TEST_F(SerialFlashUpdateTest, LostRequestWhileProgrammingIsCaughtByTheVerification) {
+  // A data report lost on the way leaves a page short without the program failing: only the
+  // comparison of the read-back can tell.
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  auto reference = plugFlashCamera("");
+  launch();
+  const std::size_t arrival = reference->requests().size();
+  ASSERT_TRUE(update().completed);
+  const std::size_t firstProgram = firstPageProgram(reference->requests());
+  ASSERT_LT(firstProgram, reference->requests().size());
+
+  TearDown();
+  SetUp();
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  // fail=N counts from 1: the data report right after the first page's header.
+  auto camera = plugFlashCamera("fail=" + std::to_string(firstProgram + 2));
+  launch();
+  ASSERT_EQ(camera->requests().size(), arrival);
+  const UpdateOutcome outcome = update();
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_EQ(outcome.failedStage, UpdateStage::Verify);
+  EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_Verify"));
+}
+
+TEST_F(SerialFlashUpdateTest, UnplugWhileProgrammingRaisesTheAlertAndNeverCompletes) {
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  auto reference = plugFlashCamera("");
+  launch();
+  ASSERT_TRUE(update().completed);
+  const std::size_t firstProgram = firstPageProgram(reference->requests());
+
+  TearDown();
+  SetUp();
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  auto camera = plugFlashCamera("unplug-after=" + std::to_string(firstProgram + 300));
+  launch();
+  const UpdateOutcome outcome = update(/*passTimeMs=*/100);
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_EQ(outcome.failedStage, UpdateStage::Program);
+  ASSERT_EQ(ctl->alerts.shown().size(), 2u) << "the confirmation, then the removal alert";
+  const ui::RecordingAlertFactory::Shown& alert = ctl->alerts.shown()[1];
+  EXPECT_EQ(alert.messageText, QStringLiteral("ERROR"));
+  EXPECT_EQ(alert.informativeText, QStringLiteral("Device was removed during update process. Critial error"));
+  EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_Program"));
+  EXPECT_EQ(delegate->binIndex, -1);
+  EXPECT_EQ(delegate->downloadCompleted.load(), 0);
+  ctl->alerts.answer(1, ui::kAlertFirstButtonReturn);
+  EXPECT_EQ(ctl->exits, (std::vector<int>{-1}));
+}
+
+TEST_F(SerialFlashUpdateTest, UnplugAfterAFailedRunResetsTheWindowWithoutTheAlert) {
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  auto camera = plugFlashCamera("no-latch");
+  launch();
+  ASSERT_FALSE(update().completed);
+  EXPECT_TRUE(delegate->deviceEstablished);
+
+  host_->unplug(camera);
+  drainMainQueue();
+  EXPECT_EQ(ctl->alerts.shown().size(), 1u) << "only the confirmation";
+  EXPECT_TRUE(ctl->exits.empty());
+  EXPECT_EQ(ctl->text.stringValue(), L("Status_Msg_Please_Connect_Your_Cam"));
+  EXPECT_FALSE(delegate->deviceEstablished);
+  EXPECT_EQ(ctl->window.frame().height, 160);
+}
+
+TEST_F(SerialFlashUpdateTest, ImageWithoutItsPrefixIsRefusedBeforeTheCameraIsTouched) {
+  struct Case {
+    const char* name;
+    Bytes image;
+    std::int32_t index;  // -2: keep the selected one
+  };
+  for (const Case& c : {Case{"ThreeBytes", {1, 2, 3}, -2}, Case{"Empty", {}, -2}, Case{"IndexPastTheEnd", {}, 7}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    addFlashImage("QT40615_v2.bin", 0x0200);
+    auto camera = plugFlashCamera("");
+    launch();
+    ASSERT_TRUE(delegate->deviceEstablished);
+    if (c.index == -2) {
+      delegate->UnzippedBinFileData[static_cast<std::size_t>(delegate->binIndex)] = c.image;
+    } else {
+      delegate->binIndex = c.index;
+    }
+    const std::size_t before = camera->requests().size();
+    const UpdateOutcome outcome = update();
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_EQ(outcome.failedStage, UpdateStage::Erase);
+    EXPECT_EQ(camera->requests().size(), before) << "no request at all";
+  }
+}
+
+TEST_F(SerialFlashUpdateTest, FourByteImageProgramsNothingAndProtectsTheFlashAgain) {
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  auto camera = plugFlashCamera("");
+  launch();
+  delegate->UnzippedBinFileData[static_cast<std::size_t>(delegate->binIndex)] = {0xDE, 0xAD, 0xBE, 0xEF};
+  camera->flash()->setStatus(0);
+  const UpdateOutcome outcome = update();
+  EXPECT_TRUE(outcome.completed);
+  EXPECT_EQ(camera->flash()->counters().programs, 0u);
+  EXPECT_EQ(camera->flash()->counters().erases, 2u) << "one sector";
+  EXPECT_EQ(camera->flash()->status() & sim::SpiFlashModel::kStatusProtect, sim::SpiFlashModel::kStatusProtect);
+}
+
+TEST_F(SerialFlashUpdateTest, DelegateGoingAwayBeforeTheFirstStepCallsTheRunOff) {
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  auto camera = plugFlashCamera("");
+  launch();
+  const std::size_t before = camera->requests().size();
+  delegate->execute_hxm4();
+  delegate.reset();  // its first main step never ran: the queue must not wait for ever
+  drainMainQueue();
+  EXPECT_EQ(camera->requests().size(), before);
+}
+
+}  // namespace
+}  // namespace camfw::test
