@@ -1,1 +1,263 @@
-// placeholder until the EEPROM cases are written
+// The EEPROM update end to end on a simulated EEPROM camera: the camera keeps its identity
+// block, the first four bytes are written last, the retries after a failed verification are
+// bounded, and every failure ends with the failure text.
+#include <algorithm>
+
+#include "UpdateFixture.h"
+
+namespace camfw::test {
+namespace {
+
+constexpr std::size_t kIdentityStart = 100;
+constexpr std::size_t kVerifiedStart = 356;
+constexpr std::uint8_t kVendorOut = 0x40;
+constexpr std::uint8_t kVendorIn = 0xC0;
+constexpr std::uint8_t kI2cStop = 0x02;
+constexpr std::uint8_t kI2cNoStop = 0x03;
+
+const QString kRetryText = QStringLiteral("Verification failed. Re-trying update.");
+const QString kPipelineDone = QStringLiteral("Firmware update completed. Please reconnect your device. ");
+
+QString failureText(const char* stageKey) {
+  const auto L = [](const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key), QString()); };
+  return L("Status_Msg_Update_Failed").arg(L(stageKey));
+}
+
+Bytes eepromImage(std::size_t length, const std::string& product, std::uint32_t seed) {
+  SyntheticEepromSpec spec;
+  spec.length = length;
+  spec.product = product;
+  spec.serial = "S" + std::to_string(seed);
+  spec.firmwareVersion = 0x00020000u + seed;
+  spec.seed = seed;
+  Bytes image = makeSyntheticEepromImage(spec);
+  // Not yet the finished header, so that its closing write shows.
+  std::fill_n(image.begin(), std::min<std::size_t>(4, image.size()), std::uint8_t{0xFF});
+  return image;
+}
+
+// The index of the first request that carries an I2C write of exactly `bytes`.
+std::size_t findWrite(const std::vector<sim::RecordedRequest>& requests, std::size_t from, std::uint8_t bRequest,
+                      const Bytes& bytes) {
+  for (std::size_t i = from; i < requests.size(); ++i) {
+    if (requests[i].bmRequestType == kVendorOut && requests[i].bRequest == bRequest && requests[i].data == bytes) return i;
+  }
+  return requests.size();
+}
+
+// Gaps of at least two seconds between requests: the pauses before the retries.
+std::size_t retryPauses(const std::vector<sim::RecordedRequest>& requests) {
+  std::size_t n = 0;
+  for (std::size_t i = 1; i < requests.size(); ++i) {
+    if (requests[i].atNs - requests[i - 1].atNs >= 2'000'000'000ull) ++n;
+  }
+  return n;
+}
+
+class EepromUpdateTest : public UpdateTest {
+ protected:
+  // An EEPROM camera holding `old`, opened as the command line opens it, with `image`
+  // selected. Returns the requests the preparation took.
+  std::size_t prepare(const std::string& options, const Bytes& old, const Bytes& image) {
+    writeBytes(file("eeprom.bin"), old);
+    camera = plug("eeprom,eeprom=" + file("eeprom.bin").string() + (options.empty() ? "" : "," + options));
+    if (!camera) return 0;
+    delegate->myHardware = std::make_shared<kvHardwareLib>();
+    EXPECT_TRUE(delegate->myHardware->initDevice(camera->vid(), camera->pid(), usb::kUSBAnyValue));
+    EXPECT_FALSE(delegate->myHardware->isHXM4Hardware());
+    delegate->myHardware->GetEeprom256Bytes();  // the identity block, read once per camera
+    delegate->UnzippedBinFileData = {image};
+    delegate->UnzippedBinFileNames = {"eeprom-camera.bin"};
+    delegate->binIndex = 0;
+    delegate->deviceEstablished = true;
+    ctl->button.setHidden(false);
+    ctl->button.setEnabled(true);
+    ctl->journal.entries.clear();
+    return camera->requests().size();
+  }
+
+  UpdateOutcome runEeprom() {
+    delegate->execute();
+    return waitForOutcome();
+  }
+
+  // The requests a clean update of `image` over `old` takes, on a camera that is then put away.
+  std::vector<sim::RecordedRequest> referenceRun(const Bytes& old, const Bytes& image, std::size_t* preparation) {
+    *preparation = prepare("", old, image);
+    EXPECT_TRUE(runEeprom().completed);
+    std::vector<sim::RecordedRequest> requests = camera->requests();
+    TearDown();
+    SetUp();
+    return requests;
+  }
+
+  std::shared_ptr<sim::SimCamera> camera;
+};
+
+struct LengthCase {
+  const char* name;
+  std::size_t length;
+};
+
+class EepromLengthTest : public EepromUpdateTest, public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(EepromLengthTest, WritesTheImageKeepsTheIdentityBlockAndFinishesWithTheHeader) {
+  const std::size_t length = GetParam().length;
+  const Bytes old = eepromImage(16384, "Old Camera", 5);
+  const Bytes image = eepromImage(length, "New Camera", 9);
+  const std::size_t preparation = prepare("", old, image);
+  ctl->journal.progress.clear();
+
+  const UpdateOutcome outcome = runEeprom();
+  ASSERT_TRUE(outcome.completed) << outcome.text.toStdString();
+  EXPECT_TRUE(outcome.eeprom);
+
+  const Bytes memory = camera->eeprom()->memory();
+  EXPECT_EQ(Bytes(memory.begin(), memory.begin() + 4), (Bytes{0x26, 0x00, 0x03, 0x00}));
+  EXPECT_TRUE(std::equal(image.begin() + 4, image.begin() + kIdentityStart, memory.begin() + 4));
+  EXPECT_TRUE(std::equal(old.begin() + kIdentityStart, old.begin() + kVerifiedStart, memory.begin() + kIdentityStart))
+      << "the camera keeps its own identity block";
+  EXPECT_TRUE(std::equal(image.begin() + kVerifiedStart, image.end(), memory.begin() + kVerifiedStart));
+  EXPECT_TRUE(std::equal(old.begin() + static_cast<std::ptrdiff_t>(length), old.end(),
+                         memory.begin() + static_cast<std::ptrdiff_t>(length)))
+      << "nothing written past the image";
+
+  // The button goes and the window is large before the first EEPROM request.
+  const std::vector<Journal::Entry>& e = ctl->journal.entries;
+  ASSERT_GE(e.size(), 3u);
+  EXPECT_EQ(e[0].what, "button disabled");
+  EXPECT_EQ(e[1].what, "button hidden");
+  EXPECT_EQ(e[2].what, "window 300");
+  EXPECT_EQ(e[2].requests, preparation);
+
+  // The last piece holds length mod 32 bytes; when that is 0 only the address goes out.
+  const std::vector<sim::RecordedRequest> requests = camera->requests();
+  const std::size_t rest = length % 32;
+  const auto address = static_cast<std::uint16_t>(length - rest);
+  Bytes lastPiece{static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address)};
+  Bytes written = image;  // what went out: the image with the camera's identity block
+  std::copy(old.begin() + kIdentityStart, old.begin() + kVerifiedStart, written.begin() + kIdentityStart);
+  lastPiece.insert(lastPiece.end(), written.end() - static_cast<std::ptrdiff_t>(rest), written.end());
+  EXPECT_LT(findWrite(requests, preparation, kI2cStop, lastPiece), requests.size());
+
+  ASSERT_FALSE(ctl->journal.progress.empty());
+  EXPECT_FLOAT_EQ(ctl->journal.progress.front(), 0.0f) << "the first report comes before the first piece";
+  EXPECT_FLOAT_EQ(ctl->progress.progress(), 100.0f);
+  EXPECT_EQ(ctl->text.stringValue(), kPipelineDone);
+  const std::vector<QString>& texts = ctl->journal.texts;
+  for (const QString& t : {QStringLiteral("process completed"),
+                           QStringLiteral("Firmware update completed. please reconnect your device.")}) {
+    EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t.toStdString();
+  }
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), kRetryText), 0);
+  EXPECT_EQ(delegate->downloadCompleted.load(), 1);
+  EXPECT_EQ(delegate->downloadInProgress.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, EepromLengthTest,
+                         ::testing::Values(LengthCase{"MultipleOf32", 8192}, LengthCase{"WithARest", 8200},
+                                           LengthCase{"Exactly356", 356}),
+                         [](const ::testing::TestParamInfo<LengthCase>& p) { return std::string(p.param.name); });
+
+TEST_F(EepromUpdateTest, DifferenceIsRewrittenAfterTwoSecondsAndThenPasses) {
+  const Bytes old = eepromImage(16384, "Old Camera", 5);
+  const Bytes image = eepromImage(8192, "New Camera", 9);
+  std::size_t preparation = 0;
+  referenceRun(old, image, &preparation);
+
+  // Piece 20 of the first writing is lost: the writing stops there and reports success.
+  prepare("fail=" + std::to_string(preparation + 21), old, image);
+  const UpdateOutcome outcome = runEeprom();
+  ASSERT_TRUE(outcome.completed) << outcome.text.toStdString();
+  const std::vector<QString>& texts = ctl->journal.texts;
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), kRetryText), 1);
+  EXPECT_EQ(retryPauses(camera->requests()), 1u);
+  EXPECT_EQ(delegate->stages, (std::vector<UpdateStage>{UpdateStage::EepromWrite, UpdateStage::EepromVerify,
+                                                         UpdateStage::EepromWrite, UpdateStage::EepromVerify}));
+  const Bytes memory = camera->eeprom()->memory();
+  EXPECT_TRUE(std::equal(image.begin() + kVerifiedStart, image.end(), memory.begin() + kVerifiedStart));
+  EXPECT_EQ(ctl->text.stringValue(), kPipelineDone);
+}
+
+TEST_F(EepromUpdateTest, ThreeFailedVerificationsGiveUp) {
+  const Bytes old = eepromImage(16384, "Old Camera", 5);
+  const Bytes image = eepromImage(4096, "New Camera", 9);
+  prepare("flip-read=1", old, image);  // every byte read back differs
+
+  const UpdateOutcome outcome = runEeprom();
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_EQ(outcome.failedStage, UpdateStage::EepromVerify);
+  EXPECT_EQ(delegate->stages,
+            (std::vector<UpdateStage>{UpdateStage::EepromWrite, UpdateStage::EepromVerify, UpdateStage::EepromWrite,
+                                      UpdateStage::EepromVerify, UpdateStage::EepromWrite, UpdateStage::EepromVerify}))
+      << "three attempts in all";
+  const std::vector<QString>& texts = ctl->journal.texts;
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), kRetryText), 2);
+  EXPECT_EQ(retryPauses(camera->requests()), 2u);
+  EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_EEPROM_Verify"));
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), kPipelineDone), 0);
+  EXPECT_EQ(delegate->downloadCompleted.load(), 0);
+  EXPECT_EQ(delegate->downloadInProgress.load(), 0);
+}
+
+TEST_F(EepromUpdateTest, ReadThatFailsCountsAsADifference) {
+  // Zeros in the verified zone: a failed read leaves the buffer zero, which must not pass.
+  const Bytes old = eepromImage(16384, "Old Camera", 5);
+  Bytes image = eepromImage(4096, "New Camera", 9);
+  std::fill(image.begin() + kVerifiedStart, image.begin() + kVerifiedStart + 64, std::uint8_t{0});
+  std::size_t preparation = 0;
+  const std::vector<sim::RecordedRequest> reference = referenceRun(old, image, &preparation);
+  // The address phase of the first verification read, then its read request.
+  const std::size_t address = findWrite(reference, preparation, kI2cNoStop, Bytes{0x01, 0x64});
+  ASSERT_LT(address + 1, reference.size());
+  ASSERT_EQ(reference[address + 1].bmRequestType, kVendorIn);
+
+  prepare("fail=" + std::to_string(address + 2), old, image);
+  const UpdateOutcome outcome = runEeprom();
+  EXPECT_TRUE(outcome.completed);
+  const std::vector<QString>& texts = ctl->journal.texts;
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), kRetryText), 1) << "the unread piece was checked again";
+}
+
+TEST_F(EepromUpdateTest, FailedHeaderWriteIsNoSuccess) {
+  const Bytes old = eepromImage(16384, "Old Camera", 5);
+  const Bytes image = eepromImage(4096, "New Camera", 9);
+  std::size_t preparation = 0;
+  const std::vector<sim::RecordedRequest> reference = referenceRun(old, image, &preparation);
+  ASSERT_EQ(reference.back().data, (Bytes{0x00, 0x00, 0x26, 0x00, 0x03, 0x00})) << "the header is the last write";
+
+  prepare("fail=" + std::to_string(reference.size()), old, image);
+  const UpdateOutcome outcome = runEeprom();
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_EQ(outcome.failedStage, UpdateStage::EepromWrite);
+  EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_EEPROM_Write"));
+  const Bytes memory = camera->eeprom()->memory();
+  EXPECT_EQ(Bytes(memory.begin(), memory.begin() + 4), Bytes(image.begin(), image.begin() + 4));
+}
+
+TEST_F(EepromUpdateTest, ImagesTheEepromCannotTakeAreRefusedBeforeTheCameraIsTouched) {
+  struct Case {
+    const char* name;
+    std::size_t length;
+    std::int32_t index;
+  };
+  for (const Case& c : {Case{"ShorterThanTheIdentityBlockEnd", 355, 0}, Case{"PastSixteenBitAddresses", 65537, 0},
+                        Case{"NoImageSelected", 4096, -1}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const Bytes old = eepromImage(16384, "Old Camera", 5);
+    Bytes image(c.length, 0x5A);
+    const std::size_t preparation = prepare("", old, image);
+    delegate->binIndex = c.index;
+    const UpdateOutcome outcome = runEeprom();
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_EQ(outcome.failedStage, UpdateStage::EepromWrite);
+    EXPECT_EQ(camera->requests().size(), preparation) << "no request at all";
+    const Bytes memory = camera->eeprom()->memory();
+    EXPECT_TRUE(std::equal(old.begin(), old.end(), memory.begin()));
+  }
+}
+
+}  // namespace
+}  // namespace camfw::test
