@@ -54,7 +54,7 @@ void Terminal::beginStage(const QString& label) {
   stageStartNs_ = clock().nowNs();
   lastDrawNs_ = 0;
   lastPercent_ = -1;
-  lastPlainStep_ = -1;
+  lastPlainStep_ = 0;
   if (tty_) {
     drawBar();
   } else {
@@ -77,7 +77,7 @@ void Terminal::progress(std::uint64_t done, std::uint64_t total) {
     return;
   }
   const int step = percent / 25;  // a plain line at every quarter
-  if (step == lastPlainStep_ || percent == 0) return;
+  if (step <= lastPlainStep_) return;
   lastPlainStep_ = step;
   std::fprintf(stderr, "%s: %d%%\n", label_.toLocal8Bit().constData(), step * 25);
   std::fflush(stderr);

@@ -45,7 +45,7 @@ class Terminal {
   std::uint64_t stageStartNs_ = 0;
   std::uint64_t lastDrawNs_ = 0;
   int lastPercent_ = -1;
-  int lastPlainStep_ = -1;
+  int lastPlainStep_ = 0;
 };
 
 // A status text field whose new texts are printed as lines.
