@@ -164,6 +164,7 @@ class CameraCore : public SimCamera {
     usb::IOReturn status = usb::kIOReturnSuccess;
     std::function<void()> gone;
     if (!plugged_) {
+      if (options_.requestUs > 0) clock().sleepNs(options_.requestUs * 1000);
       status = usb::kIOReturnNoDevice;
     } else if (req.wLength > 0 && !data) {
       status = usb::kIOReturnBadArgument;

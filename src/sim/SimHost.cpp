@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "device/usb/Clock.h"
 #include "device/usb/MainQueue.h"
 
 namespace camfw::sim {
@@ -24,20 +25,20 @@ class SimInterface final : public usb::UsbInterface {
       : camera_(std::move(camera)), attachment_(attachment), desc_(desc) {}
 
   usb::IOReturn USBInterfaceOpen() override {
-    if (!alive()) return usb::kIOReturnNoDevice;
+    if (!alive()) return goneAfterBusTime();
     open_ = true;
     return usb::kIOReturnSuccess;
   }
 
   usb::IOReturn USBInterfaceClose() override {
-    if (!alive()) return usb::kIOReturnNoDevice;
+    if (!alive()) return goneAfterBusTime();
     open_ = false;
     return usb::kIOReturnSuccess;
   }
 
   usb::IOReturn ControlRequestTO(std::uint8_t pipeRef, usb::IOUSBDevRequestTO* request) override {
     if (!request || pipeRef != 0) return usb::kIOReturnBadArgument;
-    if (camera_->attachment() != attachment_) return usb::kIOReturnNoDevice;
+    if (camera_->attachment() != attachment_) return goneAfterBusTime();
     if (camera_->plugged() && !open_) return usb::kIOReturnNotOpen;
     return camera_->handleControl(*request);  // an unplugged camera answers no-device itself
   }
@@ -46,6 +47,14 @@ class SimInterface final : public usb::UsbInterface {
 
  private:
   bool alive() const { return camera_->plugged() && camera_->attachment() == attachment_; }
+
+  // A vanished device still costs the host a bus round trip before the failure comes back, so a
+  // status poll against it runs out its time-out instead of spinning on a clock that never moves.
+  usb::IOReturn goneAfterBusTime() const {
+    const std::uint64_t us = camera_->options().requestUs;
+    if (us > 0) clock().sleepNs(us * 1000);
+    return usb::kIOReturnNoDevice;
+  }
 
   std::shared_ptr<SimCamera> camera_;
   std::uint64_t attachment_;
@@ -91,6 +100,14 @@ class SimDevice final : public usb::UsbDevice {
 
  private:
   bool alive() const { return camera_->plugged() && camera_->attachment() == attachment_; }
+
+  // A vanished device still costs the host a bus round trip before the failure comes back, so a
+  // status poll against it runs out its time-out instead of spinning on a clock that never moves.
+  usb::IOReturn goneAfterBusTime() const {
+    const std::uint64_t us = camera_->options().requestUs;
+    if (us > 0) clock().sleepNs(us * 1000);
+    return usb::kIOReturnNoDevice;
+  }
 
   std::shared_ptr<SimCamera> camera_;
   usb::DeviceInfo info_;

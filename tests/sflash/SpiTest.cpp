@@ -208,6 +208,14 @@ TEST_F(SpiTest, LatchThatNeverSetsGivesUpAfterFiveWindows) {
   EXPECT_LT(elapsed, 15500u);
 }
 
+TEST_F(SpiTest, CameraUnpluggedBeforeTheWriteEnableStillGivesUpOnTheClock) {
+  auto camera = plugPattern("");
+  host_->unplug(camera);
+  const std::uint64_t start = nowMs();
+  EXPECT_FALSE(spi_writeEnable());  // each failing request costs bus time, so the windows run out
+  EXPECT_GE(nowMs() - start, 15000u);
+}
+
 TEST_F(SpiTest, EraseOnAFlashThatStaysBusyGivesUpAfterThreeSeconds) {
   auto camera = plugPattern(",stuck-busy");
   const std::uint64_t start = nowMs();
