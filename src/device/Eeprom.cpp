@@ -104,13 +104,26 @@ std::uint32_t kvHardwareLib::fEEPROMWrite(std::uint32_t address, std::uint32_t b
 }
 
 const std::uint8_t* kvHardwareLib::GetEeprom256Bytes() {
-  if (my256ByteData) return my256ByteData->data();
-  my256ByteData = std::make_unique<std::array<std::uint8_t, kIdentityBlockSize>>();
-  // A piece whose address phase fails stays zero.
+  std::lock_guard<std::mutex> lock(mIdentityLock);
+  if (my256ByteData && my256ByteDataComplete) return my256ByteData->data();
+  if (!my256ByteData) my256ByteData = std::make_unique<std::array<std::uint8_t, kIdentityBlockSize>>();
+  // A piece whose read fails stays zero. Such a block is handed out as it is, but read again on
+  // the next call rather than kept as the camera's identity.
+  my256ByteDataComplete = true;
   for (std::uint32_t offset = 0; offset < kIdentityBlockSize; offset += kPiece) {
-    fEEPROMRead(kIdentityBlockStart + offset, kPiece, my256ByteData->data() + offset);
+    if (fEEPROMRead(kIdentityBlockStart + offset, kPiece, my256ByteData->data() + offset) != camfw::usb::kIOReturnSuccess) {
+      my256ByteDataComplete = false;
+    }
   }
   return my256ByteData->data();
+}
+
+bool kvHardwareLib::CopyEeprom256Bytes(std::uint8_t* out) {
+  const std::uint8_t* block = GetEeprom256Bytes();
+  std::lock_guard<std::mutex> lock(mIdentityLock);
+  if (!my256ByteData || block != my256ByteData->data()) return false;  // torn down meanwhile
+  std::memcpy(out, block, kIdentityBlockSize);
+  return my256ByteDataComplete;
 }
 
 std::uint32_t kvHardwareLib::GetFirmwareVersion() {

@@ -100,5 +100,7 @@ void kvHardwareLib::custom_dealloc() {
   // A transfer still running keeps its own reference to the interface object.
   camfw::usb::setInterfaceHandle(nullptr);
   mDevice.reset();
+  std::lock_guard<std::mutex> lock(mIdentityLock);
   my256ByteData.reset();
+  my256ByteDataComplete = false;
 }

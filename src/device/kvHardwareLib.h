@@ -29,6 +29,10 @@ class kvHardwareLib {
   std::uint32_t fEEPROMRead(std::uint32_t address, std::uint32_t bytes_count, std::uint8_t* bytes);
   std::uint32_t fEEPROMWrite(std::uint32_t address, std::uint32_t bytes_count, const std::uint8_t* bytes);
   const std::uint8_t* GetEeprom256Bytes();
+  // Copies the identity block (read as GetEeprom256Bytes reads it) into `out`, 256 bytes. False
+  // when a piece of it could not be read: an update must never write zeros over the camera's own
+  // identity block. Safe against a teardown on another thread.
+  bool CopyEeprom256Bytes(std::uint8_t* out);
   std::uint32_t GetFirmwareVersion();
   std::u16string GetProductString();
   std::u16string GetManufacturerString();
@@ -40,6 +44,8 @@ class kvHardwareLib {
 
  private:
   std::unique_ptr<std::array<std::uint8_t, 256>> my256ByteData;  // identity block, read once per camera
+  bool my256ByteDataComplete = false;  // every piece was read; a partial block is read again
+  std::mutex mIdentityLock;            // guards the block between the update queue and a teardown
   std::uint16_t mPid = 0;
   std::uint16_t mVid = 0;
   std::uint8_t is_hxm4_hardware = 0;

@@ -36,8 +36,9 @@ bool UpdateDelegate::update_firmware() {
 
   const auto length = static_cast<std::uint32_t>(image->size());
   std::vector<std::uint8_t> copy(*image);
-  // The camera keeps its own identity block (read once per camera and cached).
-  std::memcpy(copy.data() + kIdentityStart, hardware->GetEeprom256Bytes(), kIdentitySize);
+  // The camera keeps its own identity block (read once per camera and cached). A block that
+  // could not be read whole would put zeros in place of the camera's identity: write nothing.
+  if (!hardware->CopyEeprom256Bytes(copy.data() + kIdentityStart)) return false;
 
   const QString text = ui::localizedStringForKey(QStringLiteral("Status_Msg_Update_In_Progress"), QString());
   const std::uint32_t fullPieces = length / kPiece;

@@ -235,6 +235,47 @@ TEST_F(EepromUpdateTest, FailedHeaderWriteIsNoSuccess) {
   EXPECT_EQ(Bytes(memory.begin(), memory.begin() + 4), Bytes(image.begin(), image.begin() + 4));
 }
 
+TEST_F(EepromUpdateTest, IdentityBlockThatWasNotReadWholeIsReadAgainBeforeItIsKept) {
+  const Bytes old = eepromImage(16384, "Old Camera", 5);
+  const Bytes image = eepromImage(4096, "New Camera", 9);
+  std::size_t preparation = 0;
+  referenceRun(old, image, &preparation);
+  // The identity block is the last thing the preparation reads: 8 pieces of address + data.
+  prepare("fail=" + std::to_string(preparation - 16 + 1), old, image);
+  const UpdateOutcome outcome = runEeprom();
+  ASSERT_TRUE(outcome.completed) << outcome.text.toStdString();
+  const Bytes memory = camera->eeprom()->memory();
+  EXPECT_TRUE(std::equal(old.begin() + kIdentityStart, old.begin() + kVerifiedStart, memory.begin() + kIdentityStart))
+      << "the camera's identity block, not the zeros of a failed read";
+}
+
+TEST_F(EepromUpdateTest, IdentityBlockThatCannotBeReadStopsTheUpdateBeforeAnyWrite) {
+  const Bytes old = eepromImage(16384, "Old Camera", 5);
+  const Bytes image = eepromImage(4096, "New Camera", 9);
+  writeBytes(file("eeprom.bin"), old);
+  // An EEPROM stuck in its write cycle answers nothing after the first write.
+  camera = plug("eeprom,stuck-busy,eeprom=" + file("eeprom.bin").string());
+  ASSERT_TRUE(camera);
+  delegate->myHardware = std::make_shared<kvHardwareLib>();
+  ASSERT_TRUE(delegate->myHardware->initDevice(camera->vid(), camera->pid(), usb::kUSBAnyValue));
+  const std::uint8_t one = old[0x2000];
+  delegate->myHardware->fEEPROMWrite(0x2000, 1, &one);
+  delegate->UnzippedBinFileData = {image};
+  delegate->UnzippedBinFileNames = {"eeprom-camera.bin"};
+  delegate->binIndex = 0;
+  delegate->deviceEstablished = true;
+  const std::size_t before = camera->requests().size();
+
+  const UpdateOutcome outcome = runEeprom();
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_EQ(outcome.failedStage, UpdateStage::EepromWrite);
+  EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_EEPROM_Write"));
+  const std::vector<sim::RecordedRequest> requests = camera->requests();
+  for (std::size_t i = before; i < requests.size(); ++i) {
+    EXPECT_FALSE(requests[i].bmRequestType == kVendorOut && requests[i].data.size() > 2) << "a data write at " << i;
+  }
+}
+
 TEST_F(EepromUpdateTest, ImagesTheEepromCannotTakeAreRefusedBeforeTheCameraIsTouched) {
   struct Case {
     const char* name;
