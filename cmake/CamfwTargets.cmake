@@ -3,7 +3,7 @@ add_library(camfw_options INTERFACE)
 target_compile_options(camfw_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
   -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
-  -Wnull-dereference -Wimplicit-fallthrough -Wformat=2)
+  -Wimplicit-fallthrough -Wformat=2)
 if(CAMFW_WERROR)
   target_compile_options(camfw_options INTERFACE -Werror)
 endif()

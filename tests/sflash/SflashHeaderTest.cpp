@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -97,7 +98,9 @@ TEST_P(SflashHeaderRefused, ReadsOnlyTheHeader) {
   const RefusedCase& c = GetParam();
   std::vector<std::uint8_t> flash(64 * 1024, 0x5A);
   HXM4_BOOT_CONFIG_t header{};
-  std::uint8_t* address = c.codeArea ? &header.CodeAddressLow : &header.BootAddressLow;
+  // The three address bytes stand together in the header: offsets 2..4 (boot) or 10..12 (code).
+  std::uint8_t* address = reinterpret_cast<std::uint8_t*>(&header) +
+                          (c.codeArea ? offsetof(HXM4_BOOT_CONFIG_t, CodeAddressLow) : offsetof(HXM4_BOOT_CONFIG_t, BootAddressLow));
   address[0] = static_cast<std::uint8_t>(c.base);
   address[1] = static_cast<std::uint8_t>(c.base >> 8);
   address[2] = static_cast<std::uint8_t>(c.base >> 16);
