@@ -17,6 +17,14 @@ namespace {
 // identity for the next attachment.
 std::atomic<std::uint64_t> gNextId{1};
 
+// A vanished device still costs the host a bus round trip before the failure comes back, so a
+// status poll against it runs out its time-out instead of spinning on a clock that never moves.
+usb::IOReturn goneAfterBusTime(const SimCamera& camera) {
+  const std::uint64_t us = camera.options().requestUs;
+  if (us > 0) clock().sleepNs(us * 1000);
+  return usb::kIOReturnNoDevice;
+}
+
 // An interface object of one attachment. Once the camera is unplugged (or plugged in again as
 // a new attachment) it is dead, as a real interface object of a vanished device is.
 class SimInterface final : public usb::UsbInterface {
@@ -25,20 +33,20 @@ class SimInterface final : public usb::UsbInterface {
       : camera_(std::move(camera)), attachment_(attachment), desc_(desc) {}
 
   usb::IOReturn USBInterfaceOpen() override {
-    if (!alive()) return goneAfterBusTime();
+    if (!alive()) return goneAfterBusTime(*camera_);
     open_ = true;
     return usb::kIOReturnSuccess;
   }
 
   usb::IOReturn USBInterfaceClose() override {
-    if (!alive()) return goneAfterBusTime();
+    if (!alive()) return goneAfterBusTime(*camera_);
     open_ = false;
     return usb::kIOReturnSuccess;
   }
 
   usb::IOReturn ControlRequestTO(std::uint8_t pipeRef, usb::IOUSBDevRequestTO* request) override {
     if (!request || pipeRef != 0) return usb::kIOReturnBadArgument;
-    if (camera_->attachment() != attachment_) return goneAfterBusTime();
+    if (camera_->attachment() != attachment_) return goneAfterBusTime(*camera_);
     if (camera_->plugged() && !open_) return usb::kIOReturnNotOpen;
     return camera_->handleControl(*request);  // an unplugged camera answers no-device itself
   }
@@ -47,14 +55,6 @@ class SimInterface final : public usb::UsbInterface {
 
  private:
   bool alive() const { return camera_->plugged() && camera_->attachment() == attachment_; }
-
-  // A vanished device still costs the host a bus round trip before the failure comes back, so a
-  // status poll against it runs out its time-out instead of spinning on a clock that never moves.
-  usb::IOReturn goneAfterBusTime() const {
-    const std::uint64_t us = camera_->options().requestUs;
-    if (us > 0) clock().sleepNs(us * 1000);
-    return usb::kIOReturnNoDevice;
-  }
 
   std::shared_ptr<SimCamera> camera_;
   std::uint64_t attachment_;
@@ -100,14 +100,6 @@ class SimDevice final : public usb::UsbDevice {
 
  private:
   bool alive() const { return camera_->plugged() && camera_->attachment() == attachment_; }
-
-  // A vanished device still costs the host a bus round trip before the failure comes back, so a
-  // status poll against it runs out its time-out instead of spinning on a clock that never moves.
-  usb::IOReturn goneAfterBusTime() const {
-    const std::uint64_t us = camera_->options().requestUs;
-    if (us > 0) clock().sleepNs(us * 1000);
-    return usb::kIOReturnNoDevice;
-  }
 
   std::shared_ptr<SimCamera> camera_;
   usb::DeviceInfo info_;
