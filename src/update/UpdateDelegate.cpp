@@ -2,10 +2,10 @@
 // semaphore that orders the run's main-thread steps against its queue steps, and a success
 // flag that lets each step skip its work once an earlier one has failed.
 #include "update/UpdateDelegate.h"
+#include "update/FairSemaphore.h"
 
 #include <atomic>
 #include <exception>
-#include <semaphore>
 
 #include "device/usb/MainQueue.h"
 #include "sflash/SystemLog.h"
@@ -47,7 +47,7 @@ const char* stageName(UpdateStage stage) {
 struct UpdateDelegate::Run {
   explicit Run(bool isEeprom) : eeprom(isEeprom) {}
   const bool eeprom;
-  std::counting_semaphore<> token{0};
+  FairSemaphore token{0};
   bool success = false;                          // queue steps only
   UpdateStage failedStage = UpdateStage::None;   // queue steps only
   std::chrono::system_clock::time_point start;

@@ -223,6 +223,7 @@ TEST_F(UpdateCliTest, CtrlCWhileWritingWarnsAndGoesOnThenASecondOneStops) {
       p->waitForReadyRead(100);
       err += p->readAllStandardError();
     }
+    err += p->readAllStandardError();  // what came just before the program ended
     return err.contains(text);
   };
   ASSERT_TRUE(waitFor("Writing the firmware")) << err.toStdString();
