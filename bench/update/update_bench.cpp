@@ -82,19 +82,19 @@ Figures runOnce(const char* jedec, const std::filesystem::path& dir) {
   auto host = std::make_shared<sim::SimHost>();
   usb::setHost(host);
 
-  SyntheticImageSpec spec;
-  spec.flashLength = kFlashContent;
-  spec.firmwareVersion = 0x0200;
-  spec.seed = 7;
-  const std::vector<std::uint8_t> image = makeSyntheticImage(spec);
+  SyntheticImageSpec params;
+  params.flashLength = kFlashContent;
+  params.firmwareVersion = 0x0200;
+  params.seed = 7;
+  const std::vector<std::uint8_t> image = makeSyntheticImage(params);
   std::filesystem::create_directories(dir / "Opt");
   {
     std::ofstream out(dir / "Opt" / "QT40615_bench.bin", std::ios::binary);
     out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   }
-  spec.firmwareVersion = 0x0100;
-  spec.seed = 3;
-  const std::vector<std::uint8_t> old = makeSyntheticImage(spec);
+  params.firmwareVersion = 0x0100;
+  params.seed = 3;
+  const std::vector<std::uint8_t> old = makeSyntheticImage(params);
   {
     std::ofstream out(dir / "old.bin", std::ios::binary);
     out.write(reinterpret_cast<const char*>(old.data()), static_cast<std::streamsize>(old.size()));

@@ -133,11 +133,11 @@ std::optional<std::string> readPassphrase(const CommonOptions& options, std::str
 bool installHost(const CommonOptions& options, std::string* error) {
   if (!options.simulate.empty()) {
     auto simHost = std::make_shared<sim::SimHost>();
-    for (const std::string& spec : options.simulate) {
+    for (const std::string& description : options.simulate) {
       std::string why;
-      auto camera = sim::SimCamera::fromSpec(spec, &why);
+      auto camera = sim::SimCamera::fromSpec(description, &why);
       if (!camera) {
-        *error = "--simulate " + spec + ": " + why;
+        *error = "--simulate " + description + ": " + why;
         return false;
       }
       simHost->plug(camera);

@@ -86,19 +86,19 @@ void putBlock(std::vector<std::uint8_t>& bytes, std::size_t at, const T& block) 
 
 }  // namespace
 
-std::vector<std::uint8_t> makeSyntheticImage(const SyntheticImageSpec& spec) {
+std::vector<std::uint8_t> makeSyntheticImage(const SyntheticImageSpec& params) {
   constexpr std::size_t kPrefix = 4;
-  std::vector<std::uint8_t> file(kPrefix + spec.flashLength);
-  Pattern(spec.seed).fill(file);
-  putLe(file, 0, spec.prefix, 4);
+  std::vector<std::uint8_t> file(kPrefix + params.flashLength);
+  Pattern(params.seed).fill(file);
+  putLe(file, 0, params.prefix, 4);
 
   HXM4_BOOT_CONFIG_t header{};
   header.KeyCodeLow = 0x5A;
   header.KeyCodeHigh = 0xA5;
   header.BootConfig = 0x01;
   header.SFlashConfig = 0x02;
-  const std::uint32_t base = spec.base & 0xFFFFFF;
-  if (spec.codeArea) {
+  const std::uint32_t base = params.base & 0xFFFFFF;
+  if (params.codeArea) {
     put24(&header.BootAddressLow, 0);
     put24(&header.BootSizeLow, 0x000800);
     put24(&header.CodeAddressLow, base);
@@ -111,12 +111,12 @@ std::vector<std::uint8_t> makeSyntheticImage(const SyntheticImageSpec& spec) {
 
   HXM4_USER_SPACE_t user{};
   user.Signature = 0x55534552;  // "USER"
-  user.FirmwareVersion = spec.firmwareVersion;
-  user.VID = spec.vid;
-  user.PID = spec.pid;
-  user.VendorString = usbString(spec.vendor);
-  user.ProductString = usbString(spec.product);
-  user.SerialNumber = usbString(spec.serial);
+  user.FirmwareVersion = params.firmwareVersion;
+  user.VID = params.vid;
+  user.PID = params.pid;
+  user.VendorString = usbString(params.vendor);
+  user.ProductString = usbString(params.product);
+  user.SerialNumber = usbString(params.serial);
   user.COLOR_RED_GAIN = 0x40;
   user.COLOR_GREEN_GAIN = 0x41;
   user.COLOR_BLUE_GAIN = 0x42;
@@ -151,30 +151,30 @@ std::vector<std::uint8_t> makeSyntheticImage(const SyntheticImageSpec& spec) {
   return file;
 }
 
-std::vector<std::uint8_t> makeSyntheticEepromImage(const SyntheticEepromSpec& spec) {
+std::vector<std::uint8_t> makeSyntheticEepromImage(const SyntheticEepromSpec& params) {
   constexpr std::size_t kVersionAt = 0x60;
   constexpr std::size_t kBlockAt = 0x64;
   constexpr std::size_t kBlockSize = 256;
   constexpr std::size_t kFirstDescriptor = 32;  // after the (offset, length) pairs
   constexpr std::size_t kMaxDescriptor = 126;   // what the camera side decodes at most
 
-  std::vector<std::uint8_t> image(spec.length);
-  Pattern(spec.seed).fill(image);
+  std::vector<std::uint8_t> image(params.length);
+  Pattern(params.seed).fill(image);
   // The bytes the finalization writes at address 0 of an updated camera.
   const std::uint8_t head[4] = {0x26, 0x00, 0x03, 0x00};
   for (std::size_t i = 0; i < 4 && i < image.size(); ++i) image[i] = head[i];
   for (std::size_t i = 0; i < 4; ++i) {
     if (kVersionAt + i < image.size()) {
-      image[kVersionAt + i] = static_cast<std::uint8_t>(spec.firmwareVersion >> (8 * (3 - i)));
+      image[kVersionAt + i] = static_cast<std::uint8_t>(params.firmwareVersion >> (8 * (3 - i)));
     }
   }
 
   std::vector<std::uint8_t> block(kBlockSize);
-  Pattern(spec.seed ^ 0xA5A5A5A5u).fill(block);
+  Pattern(params.seed ^ 0xA5A5A5A5u).fill(block);
   std::size_t next = kFirstDescriptor;
   // (text, position of its (offset, length) pair in the block)
   const std::pair<const std::string*, std::size_t> strings[] = {
-      {&spec.product, 12}, {&spec.serial, 14}, {&spec.manufacturer, 16}};
+      {&params.product, 12}, {&params.serial, 14}, {&params.manufacturer, 16}};
   for (const auto& [text, pairAt] : strings) {
     std::vector<std::uint8_t> units = utf16le(*text);
     const std::size_t room = next + 2 <= kBlockSize ? kBlockSize - next - 2 : 0;

@@ -22,7 +22,7 @@ struct SyntheticImageSpec {
 };
 
 // The whole image file: 4-byte prefix followed by the flash image.
-std::vector<std::uint8_t> makeSyntheticImage(const SyntheticImageSpec& spec);
+std::vector<std::uint8_t> makeSyntheticImage(const SyntheticImageSpec& params);
 
 struct SyntheticEepromSpec {
   std::uint32_t firmwareVersion = 0x00010000;  // big-endian at 0x60..0x63
@@ -35,6 +35,6 @@ struct SyntheticEepromSpec {
 
 // An EEPROM image: byte i goes to EEPROM address i; version at 0x60, identity block with USB
 // string descriptors at 0x64..0x163.
-std::vector<std::uint8_t> makeSyntheticEepromImage(const SyntheticEepromSpec& spec);
+std::vector<std::uint8_t> makeSyntheticEepromImage(const SyntheticEepromSpec& params);
 
 }  // namespace camfw

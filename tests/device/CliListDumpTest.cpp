@@ -46,10 +46,10 @@ class CliTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
 
-    camfw::SyntheticImageSpec spec;
-    spec.firmwareVersion = 0x0102;
-    spec.product = "Desk Audio Camera";
-    image_ = camfw::makeSyntheticImage(spec);
+    camfw::SyntheticImageSpec params;
+    params.firmwareVersion = 0x0102;
+    params.product = "Desk Audio Camera";
+    image_ = camfw::makeSyntheticImage(params);
     write("image.bin", image_);
 
     camfw::SyntheticEepromSpec eeprom;

@@ -20,10 +20,10 @@ class ConnectionTest : public SimTest {
  protected:
   std::vector<std::uint8_t> image_;
   std::shared_ptr<sim::SimCamera> plugHxm4(std::uint16_t version = 0x0102) {
-    SyntheticImageSpec spec;
-    spec.firmwareVersion = version;
-    spec.product = "Desk Audio Camera";
-    image_ = makeSyntheticImage(spec);
+    SyntheticImageSpec params;
+    params.firmwareVersion = version;
+    params.product = "Desk Audio Camera";
+    image_ = makeSyntheticImage(params);
     auto path = writeFile("image-" + std::to_string(version) + ".bin", image_);
     return plug("hxm4,chip=0xb3,jedec=c22010,vid=0x1234,pid=0x5678,image=" + path.string());
   }

@@ -70,7 +70,7 @@ class CameraTest : public ::testing::Test {
   std::shared_ptr<sim::SimCamera> plug(const Camera& c) {
     const std::string n = std::to_string(++cameraCount_);
     const std::string pid = QString::asprintf("0x%04x", 0x5000 + cameraCount_).toStdString();
-    std::string spec;
+    std::string description;
     if (c.hxm4) {
       SyntheticImageSpec image;
       image.firmwareVersion = c.version;
@@ -78,15 +78,15 @@ class CameraTest : public ::testing::Test {
       image.pid = static_cast<std::uint16_t>(0x5000 + cameraCount_);
       const std::filesystem::path file = dir() / ("camera" + n + ".img");
       test::writeFile(file, makeSyntheticImage(image));
-      spec = "hxm4,chip=" + std::to_string(c.chip) + ",pid=" + pid + ",image=" + file.string();
+      description = "hxm4,chip=" + std::to_string(c.chip) + ",pid=" + pid + ",image=" + file.string();
     } else {
       const std::filesystem::path file = dir() / ("eeprom" + n + ".bin");
       test::writeFile(file, makeSyntheticEepromImage({}));
-      spec = "eeprom,pid=" + pid + ",eeprom=" + file.string();
+      description = "eeprom,pid=" + pid + ",eeprom=" + file.string();
     }
     std::string error;
-    auto camera = sim::SimCamera::fromSpec(spec, &error);
-    EXPECT_TRUE(camera) << spec << ": " << error;
+    auto camera = sim::SimCamera::fromSpec(description, &error);
+    EXPECT_TRUE(camera) << description << ": " << error;
     host->plug(camera);
     drainMainQueue();
     return camera;

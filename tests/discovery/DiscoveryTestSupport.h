@@ -54,11 +54,11 @@ inline void writeCatalogue(const std::filesystem::path& dir, const std::vector<C
                            bool opt = false) {
   package::PackageLists lists;
   for (std::size_t i = 0; i < images.size(); ++i) {
-    SyntheticImageSpec spec;
-    spec.firmwareVersion = images[i].version;
-    spec.seed = static_cast<std::uint32_t>(i + 1);
-    if (!images[i].parses) spec.base = 0xE000;
-    std::vector<std::uint8_t> image = makeSyntheticImage(spec);
+    SyntheticImageSpec params;
+    params.firmwareVersion = images[i].version;
+    params.seed = static_cast<std::uint32_t>(i + 1);
+    if (!images[i].parses) params.base = 0xE000;
+    std::vector<std::uint8_t> image = makeSyntheticImage(params);
     if (opt) {
       writeFile(dir / "Opt" / images[i].name, image);
     } else {

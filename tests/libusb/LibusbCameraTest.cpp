@@ -35,9 +35,9 @@ namespace {
 constexpr const char* kHxm4 = "hxm4,chip=0xb3,jedec=c22010,vid=0x1234,pid=0x5678";
 constexpr const char* kEeprom = "eeprom,vid=0x1234,pid=0x5679";
 
-std::shared_ptr<SimCamera> camera(const std::string& spec) {
+std::shared_ptr<SimCamera> camera(const std::string& description) {
   std::string error;
-  std::shared_ptr<SimCamera> c = SimCamera::fromSpec(spec, &error);
+  std::shared_ptr<SimCamera> c = SimCamera::fromSpec(description, &error);
   EXPECT_TRUE(c) << error;
   return c;
 }
@@ -188,10 +188,10 @@ TEST_F(LibusbCameraTest, EepromCameraConnectsUnmarkedAndItsI2cRequestsNeedNoClai
 }
 
 TEST_F(LibusbCameraTest, BothHostsSendTheCameraTheSameRequests) {
-  for (const char* spec : {kHxm4, kEeprom}) {
-    SCOPED_TRACE(spec);
-    std::shared_ptr<SimCamera> overSim = camera(spec);
-    std::shared_ptr<SimCamera> overUsb = camera(spec);
+  for (const char* description : {kHxm4, kEeprom}) {
+    SCOPED_TRACE(description);
+    std::shared_ptr<SimCamera> overSim = camera(description);
+    std::shared_ptr<SimCamera> overUsb = camera(description);
     const std::uint16_t pid = overSim->pid();
 
     setClock(std::make_shared<ManualClock>());

@@ -66,7 +66,7 @@ struct FixtureCamera {
   std::uint32_t shortBy = 0;        // a short transfer: deliver this many bytes fewer
   bool plugged = true;
 
-  EmulatedDeviceSpec spec(std::uint16_t pid, bool withHid, int port = 1) {
+  EmulatedDeviceSpec description(std::uint16_t pid, bool withHid, int port = 1) {
     EmulatedDeviceSpec s;
     s.descriptors = cameraDescriptors(pid, withHid);
     s.port = port;
@@ -189,8 +189,8 @@ TEST(LibusbErrorMap, EveryLibusbErrorHasItsStatusWithTheTopBitSet) {
 
 TEST_F(LibusbHostTest, ListsAttachedDevicesWithIdsLocationAndStableIds) {
   FixtureCamera a, b;
-  emu.add(a.spec(0x5678, true, 1));
-  emu.add(b.spec(0x5679, false, 3));
+  emu.add(a.description(0x5678, true, 1));
+  emu.add(b.description(0x5679, false, 3));
   std::vector<DeviceInfo> first = host->attachedDevices();
   ASSERT_EQ(first.size(), 2u);
   std::sort(first.begin(), first.end(), [](const DeviceInfo& x, const DeviceInfo& y) { return x.pid < y.pid; });
@@ -210,7 +210,7 @@ TEST_F(LibusbHostTest, ListsAttachedDevicesWithIdsLocationAndStableIds) {
 
 TEST_F(LibusbHostTest, OpensTheDeviceWithTheIdsAndSaysWhenNoneIsAttached) {
   FixtureCamera cam;
-  emu.add(cam.spec(0x5678, true));
+  emu.add(cam.description(0x5678, true));
   std::shared_ptr<UsbDevice> dev = open(0x5678);
   ASSERT_TRUE(dev);
   EXPECT_EQ(dev->info().pid, 0x5678);
@@ -225,7 +225,7 @@ TEST_F(LibusbHostTest, OpensTheDeviceWithTheIdsAndSaysWhenNoneIsAttached) {
 
 TEST_F(LibusbHostTest, InterfaceIteratorMatchesTheFindRequest) {
   FixtureCamera cam;
-  emu.add(cam.spec(0x5678, true));
+  emu.add(cam.description(0x5678, true));
   std::shared_ptr<UsbDevice> dev = open(0x5678);
   ASSERT_TRUE(dev);
   const struct {
@@ -256,7 +256,7 @@ TEST_F(LibusbHostTest, InterfaceIteratorMatchesTheFindRequest) {
 
 TEST_F(LibusbHostTest, HidDriverIsDetachedOnceAtConnectionAndGivenBackWhenTheLastInterfaceGoes) {
   FixtureCamera cam;
-  int node = emu.add(cam.spec(0x5678, true));
+  int node = emu.add(cam.description(0x5678, true));
   std::shared_ptr<UsbDevice> dev = open(0x5678);
   ASSERT_TRUE(dev);
   EXPECT_EQ(countOf(emu.ops(node), Kind::DetachDriver), 0) << "opening alone leaves the drivers";
@@ -290,7 +290,7 @@ TEST_F(LibusbHostTest, HidDriverIsDetachedOnceAtConnectionAndGivenBackWhenTheLas
 TEST_F(LibusbHostTest, ClassRequestsClaimTheirInterfaceAroundEachRequestVendorRequestsDoNot) {
   FixtureCamera cam;
   cam.reply = {0x5A};
-  int node = emu.add(cam.spec(0x5678, true));
+  int node = emu.add(cam.description(0x5678, true));
   std::shared_ptr<UsbInterface> itf = firstInterface(open(0x5678));
   ASSERT_TRUE(itf);
   emu.clearOps(node);
@@ -316,7 +316,7 @@ TEST_F(LibusbHostTest, ClassRequestsClaimTheirInterfaceAroundEachRequestVendorRe
 
 TEST_F(LibusbHostTest, ARequestToAVideoInterfaceFailsAsHeldAndItsDriverStays) {
   FixtureCamera cam;
-  int node = emu.add(cam.spec(0x5678, true));
+  int node = emu.add(cam.description(0x5678, true));
   std::shared_ptr<UsbInterface> itf = firstInterface(open(0x5678));
   ASSERT_TRUE(itf);
   std::vector<std::uint8_t> data(2);
@@ -328,7 +328,7 @@ TEST_F(LibusbHostTest, ARequestToAVideoInterfaceFailsAsHeldAndItsDriverStays) {
 
 TEST_F(LibusbHostTest, ACameraWithoutAHidInterfaceKeepsEveryDriverAndRefusesHidRequests) {
   FixtureCamera cam;
-  int node = emu.add(cam.spec(0x5679, false));
+  int node = emu.add(cam.description(0x5679, false));
   std::shared_ptr<UsbInterface> itf = firstInterface(open(0x5679));
   ASSERT_TRUE(itf);
   std::vector<std::uint8_t> i2c(4);
@@ -347,7 +347,7 @@ TEST_F(LibusbHostTest, ACameraWithoutAHidInterfaceKeepsEveryDriverAndRefusesHidR
 TEST_F(LibusbHostTest, ControlRequestsCarryTheirBytesBothWays) {
   FixtureCamera cam;
   cam.reply = {0x11, 0x22, 0x33};
-  emu.add(cam.spec(0x5678, true));
+  emu.add(cam.description(0x5678, true));
   std::shared_ptr<UsbInterface> itf = firstInterface(open(0x5678));
   ASSERT_TRUE(itf);
   ASSERT_EQ(itf->USBInterfaceOpen(), kIOReturnSuccess);
@@ -381,7 +381,7 @@ TEST_F(LibusbHostTest, AShortReadSucceedsAndLeavesTheBytesThatDidNotComeAsTheyWe
   FixtureCamera cam;
   cam.reply = {0x42};
   cam.shortBy = 10;
-  emu.add(cam.spec(0x5678, true));
+  emu.add(cam.description(0x5678, true));
   std::shared_ptr<UsbInterface> itf = firstInterface(open(0x5678));
   ASSERT_TRUE(itf);
   ASSERT_EQ(itf->USBInterfaceOpen(), kIOReturnSuccess);
@@ -407,7 +407,7 @@ TEST_F(LibusbHostTest, FailuresMapOntoStatusesAndLeaveTheReadBufferUntouched) {
   };
   FixtureCamera cam;
   cam.reply = {0x42};
-  emu.add(cam.spec(0x5678, true));
+  emu.add(cam.description(0x5678, true));
   std::shared_ptr<UsbInterface> itf = firstInterface(open(0x5678));
   ASSERT_TRUE(itf);
   ASSERT_EQ(itf->USBInterfaceOpen(), kIOReturnSuccess);
@@ -428,7 +428,7 @@ TEST_F(LibusbHostTest, FailuresMapOntoStatusesAndLeaveTheReadBufferUntouched) {
 
 TEST_F(LibusbHostTest, ARequestTheCameraNeverAnswersTimesOutAndIsDiscarded) {
   FixtureCamera cam;
-  int node = emu.add(cam.spec(0x5678, true));
+  int node = emu.add(cam.description(0x5678, true));
   std::shared_ptr<UsbInterface> itf = firstInterface(open(0x5678));
   ASSERT_TRUE(itf);
   ASSERT_EQ(itf->USBInterfaceOpen(), kIOReturnSuccess);
@@ -453,7 +453,7 @@ TEST_F(LibusbHostTest, ARequestTheCameraNeverAnswersTimesOutAndIsDiscarded) {
 
 TEST_F(LibusbHostTest, RequestsOnAClosedInterfaceOrWithABadRecordNeverReachTheCamera) {
   FixtureCamera cam;
-  int node = emu.add(cam.spec(0x5678, true));
+  int node = emu.add(cam.description(0x5678, true));
   std::shared_ptr<UsbInterface> itf = firstInterface(open(0x5678));
   ASSERT_TRUE(itf);
   std::uint8_t report[41] = {};
@@ -515,7 +515,7 @@ class LibusbWatchTest : public LibusbHostTest {
 
 TEST_F(LibusbWatchTest, ArrivalAndRemovalReachTheMainThreadWithOneIdPerAttachment) {
   FixtureCamera before, later;
-  int first = emu.add(before.spec(0x5678, true, 1));
+  int first = emu.add(before.description(0x5678, true, 1));
   Watched w;
   std::vector<DeviceInfo> already;
   ASSERT_TRUE(host->startWatching(w.callbacks(), &already));
@@ -524,7 +524,7 @@ TEST_F(LibusbWatchTest, ArrivalAndRemovalReachTheMainThreadWithOneIdPerAttachmen
   QCoreApplication::processEvents();
   EXPECT_TRUE(w.added.empty()) << "an attached camera is reported once, by startWatching";
 
-  int second = emu.add(later.spec(0x5679, false, 2));
+  int second = emu.add(later.description(0x5679, false, 2));
   ASSERT_TRUE(runUntil([&] { return !w.added.empty(); }));
   ASSERT_EQ(w.added.size(), 1u);
   EXPECT_EQ(w.added[0].pid, 0x5679);
@@ -544,7 +544,7 @@ TEST_F(LibusbWatchTest, ArrivalAndRemovalReachTheMainThreadWithOneIdPerAttachmen
 
 TEST_F(LibusbWatchTest, AnArrivalNoticedDuringATransferIsStillDeliveredOnTheMainThread) {
   FixtureCamera cam, other;
-  emu.add(cam.spec(0x5678, true, 1));
+  emu.add(cam.description(0x5678, true, 1));
   Watched w;
   std::vector<DeviceInfo> already;
   ASSERT_TRUE(host->startWatching(w.callbacks(), &already));
@@ -552,7 +552,7 @@ TEST_F(LibusbWatchTest, AnArrivalNoticedDuringATransferIsStillDeliveredOnTheMain
   ASSERT_TRUE(itf);
 
   // A transfer on another thread handles libusb's events while the second camera arrives.
-  emu.add(other.spec(0x5679, false, 2));
+  emu.add(other.description(0x5679, false, 2));
   QThread* worker = QThread::create([&] {
     std::vector<std::uint8_t> report(41);
     for (int i = 0; i < 50; ++i) request(*itf, 0xA1, 0x01, 0x0393, 2, &report);
@@ -571,7 +571,7 @@ TEST_F(LibusbWatchTest, NothingIsDeliveredAfterWatchingStops) {
   std::vector<DeviceInfo> already;
   ASSERT_TRUE(host->startWatching(w.callbacks(), &already));
   EXPECT_TRUE(already.empty());
-  int node = emu.add(cam.spec(0x5678, true));
+  int node = emu.add(cam.description(0x5678, true));
   host->stopWatching();
   emu.remove(node);
   runUntil([] { return false; }, 300);
@@ -585,7 +585,7 @@ TEST_F(LibusbWatchTest, NothingIsDeliveredAfterWatchingStops) {
 // opens any node regardless of its mode.
 TEST_F(LibusbHostTest, ANodeTheUserMayNotOpenFailsWithAMessageThatSaysHowToFixIt) {
   FixtureCamera cam;
-  int node = emu.add(cam.spec(0x5678, true));
+  int node = emu.add(cam.description(0x5678, true));
   emu.chmodNode(node, 0);
   host.reset();
   ::chmod(emu.rootDir().c_str(), 0755);  // the test bed itself stays readable

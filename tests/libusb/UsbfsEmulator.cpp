@@ -39,7 +39,7 @@ const char* kindName(UsbfsOp::Kind kind) {
 }
 
 struct UsbfsEmulator::Node {
-  EmulatedDeviceSpec spec;
+  EmulatedDeviceSpec description;
   int devnum = 0;
   std::string syspath;
   std::string node;  // /dev/bus/usb/BBB/DDD
@@ -109,7 +109,7 @@ void submitControl(UsbfsEmulator::Node* n, UMockdevIoctlData* urbData, UsbfsOp* 
     *err = EINVAL;
     return;
   }
-  if (n->spec.plugged && !n->spec.plugged()) {
+  if (n->description.plugged && !n->description.plugged()) {
     *result = -1;
     *err = ENODEV;
     return;
@@ -135,7 +135,7 @@ void submitControl(UsbfsEmulator::Node* n, UMockdevIoctlData* urbData, UsbfsOp* 
   std::size_t dataLen = std::min<std::size_t>(req.wLength, static_cast<std::size_t>(urb->buffer_length) - 8);
   std::vector<std::uint8_t> data(buf->data + 8, buf->data + 8 + dataLen);
   req.pData = data.empty() ? nullptr : data.data();
-  usb::IOReturn st = n->spec.handler ? n->spec.handler(req) : usb::kIOUSBPipeStalled;
+  usb::IOReturn st = n->description.handler ? n->description.handler(req) : usb::kIOUSBPipeStalled;
 
   bool held;
   {
@@ -217,8 +217,8 @@ gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user)
           err = EBUSY;
         } else {
           // Only an interface whose driver went away gets one back.
-          auto orig = n->spec.drivers.find(c->ifno);
-          if (orig != n->spec.drivers.end()) drv = orig->second;
+          auto orig = n->description.drivers.find(c->ifno);
+          if (orig != n->description.drivers.end()) drv = orig->second;
         }
       }
       g_object_unref(io);
@@ -348,15 +348,15 @@ UsbfsEmulator::~UsbfsEmulator() {
   g_object_unref(impl_->testbed);
 }
 
-int UsbfsEmulator::add(EmulatedDeviceSpec spec) {
+int UsbfsEmulator::add(EmulatedDeviceSpec description) {
   auto n = std::make_unique<Node>();
-  n->spec = std::move(spec);
+  n->description = std::move(description);
   n->devnum = impl_->nextDevnum++;
-  n->drivers = n->spec.drivers;
-  const auto& d = n->spec.descriptors;
+  n->drivers = n->description.drivers;
+  const auto& d = n->description.descriptors;
   if (d.size() < 18) throw std::runtime_error("device descriptor too short");
   char node[64];
-  std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", n->spec.bus, n->devnum);
+  std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", n->description.bus, n->devnum);
   n->node = node;
   for (std::size_t i = 0; i + 3 < d.size() && d[i] > 0; i += d[i]) {
     if (d[i + 1] == 4) n->interfaces.insert(d[i + 2]);  // interface descriptor: its number
@@ -385,8 +385,8 @@ int UsbfsEmulator::add(EmulatedDeviceSpec spec) {
                 "A: bConfigurationValue=%d\\n\n"
                 "A: bNumConfigurations=1\\n\n"
                 "A: dev=189:%d\\n\n",
-                n->spec.bus, n->spec.bus, n->spec.port, n->spec.bus, n->devnum, node, n->spec.bus, n->devnum, vid,
-                pid, n->spec.bus, n->devnum, vid, pid, configValue, (n->spec.bus - 1) * 128 + (n->devnum - 1));
+                n->description.bus, n->description.bus, n->description.port, n->description.bus, n->devnum, node, n->description.bus, n->devnum, vid,
+                pid, n->description.bus, n->devnum, vid, pid, configValue, (n->description.bus - 1) * 128 + (n->devnum - 1));
   std::string record = text;
   record += "H: descriptors=" + hexOf(d) + "\n";
   GError* error = nullptr;
@@ -396,7 +396,7 @@ int UsbfsEmulator::add(EmulatedDeviceSpec spec) {
     throw std::runtime_error("cannot add the emulated device: " + msg);
   }
   char sys[64];
-  std::snprintf(sys, sizeof sys, "/sys/devices/usb%d/%d-%d", n->spec.bus, n->spec.bus, n->spec.port);
+  std::snprintf(sys, sizeof sys, "/sys/devices/usb%d/%d-%d", n->description.bus, n->description.bus, n->description.port);
   n->syspath = sys;
 
   n->handler = umockdev_ioctl_base_new();
@@ -432,17 +432,17 @@ int UsbfsEmulator::add(EmulatedDeviceSpec spec) {
 }
 
 int UsbfsEmulator::addCamera(std::shared_ptr<sim::SimCamera> camera, int bus, int port) {
-  EmulatedDeviceSpec spec;
-  spec.descriptors = camera->descriptors();
-  spec.bus = bus;
-  spec.port = port;
+  EmulatedDeviceSpec description;
+  description.descriptors = camera->descriptors();
+  description.bus = bus;
+  description.port = port;
   for (const usb::InterfaceDesc& i : camera->interfaces()) {
-    if (i.bInterfaceClass == 0x03) spec.drivers[i.bInterfaceNumber] = "usbhid";
-    if (i.bInterfaceClass == 0x0E) spec.drivers[i.bInterfaceNumber] = "uvcvideo";
+    if (i.bInterfaceClass == 0x03) description.drivers[i.bInterfaceNumber] = "usbhid";
+    if (i.bInterfaceClass == 0x0E) description.drivers[i.bInterfaceNumber] = "uvcvideo";
   }
-  spec.handler = [camera](usb::IOUSBDevRequestTO& req) { return camera->handleControl(req); };
-  spec.plugged = [camera] { return camera->plugged(); };
-  return add(std::move(spec));
+  description.handler = [camera](usb::IOUSBDevRequestTO& req) { return camera->handleControl(req); };
+  description.plugged = [camera] { return camera->plugged(); };
+  return add(std::move(description));
 }
 
 void UsbfsEmulator::remove(int device) {

@@ -73,7 +73,7 @@ class UsbfsEmulator {
   UsbfsEmulator& operator=(const UsbfsEmulator&) = delete;
 
   // Adds a device (an arrival, when a host watches); returns its handle for the calls below.
-  int add(EmulatedDeviceSpec spec);
+  int add(EmulatedDeviceSpec description);
   // A simulated camera: its descriptors, its control handler, "usbhid" bound to a HID
   // interface and "uvcvideo" to the video interfaces.
   int addCamera(std::shared_ptr<sim::SimCamera> camera, int bus = 1, int port = 1);

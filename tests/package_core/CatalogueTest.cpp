@@ -25,11 +25,11 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr const char* kPassphrase = "testpkgab_01234567";
 
 Bytes image(std::uint16_t version, std::uint32_t base = 0) {
-  camfw::SyntheticImageSpec spec;
-  spec.firmwareVersion = version;
-  spec.base = base;
-  spec.flashLength = 0x4000;
-  return camfw::makeSyntheticImage(spec);
+  camfw::SyntheticImageSpec params;
+  params.firmwareVersion = version;
+  params.base = base;
+  params.flashLength = 0x4000;
+  return camfw::makeSyntheticImage(params);
 }
 
 class CatalogueTest : public testing::Test {
@@ -136,18 +136,18 @@ TEST_F(CatalogueTest, EmptyFolderGivesNoCatalogue) {
 }
 
 TEST_F(CatalogueTest, EntryTakesVersionAndIdsFromTheHeader) {
-  camfw::SyntheticImageSpec spec;
-  spec.firmwareVersion = 0x1720;
-  spec.vid = 0x0102;
-  spec.pid = 0x0304;
-  write("Opt/fw.bin", camfw::makeSyntheticImage(spec));
+  camfw::SyntheticImageSpec params;
+  params.firmwareVersion = 0x1720;
+  params.vid = 0x0102;
+  params.pid = 0x0304;
+  write("Opt/fw.bin", camfw::makeSyntheticImage(params));
   const camfw::Catalogue c = load();
   ASSERT_EQ(c.myDevicesInfo.size(), 1u);
   ASSERT_TRUE(c.myDevicesInfo[0].has_value());
   EXPECT_EQ(c.myDevicesInfo[0]->firmwareVersion(), 5920);
   EXPECT_EQ(c.myDevicesInfo[0]->vid(), 258);
   EXPECT_EQ(c.myDevicesInfo[0]->pid(), 772);
-  EXPECT_EQ(c.UnzippedBinFileByteLengths[0], 4u + spec.flashLength);
+  EXPECT_EQ(c.UnzippedBinFileByteLengths[0], 4u + params.flashLength);
 }
 
 TEST_F(CatalogueTest, ImageWithoutHeaderKeepsItsPlaceWithAnEmptyEntry) {

@@ -76,14 +76,14 @@ class CliTest : public testing::Test {
 };
 
 Bytes flashImage(std::uint16_t version, std::uint32_t base = 0, const std::string& product = "Sample Camera") {
-  camfw::SyntheticImageSpec spec;
-  spec.firmwareVersion = version;
-  spec.base = base;
-  spec.product = product;
-  spec.vendor = "Vendor";
-  spec.serial = "SN1";
-  spec.flashLength = 0x4000;
-  return camfw::makeSyntheticImage(spec);
+  camfw::SyntheticImageSpec params;
+  params.firmwareVersion = version;
+  params.base = base;
+  params.product = product;
+  params.vendor = "Vendor";
+  params.serial = "SN1";
+  params.flashLength = 0x4000;
+  return camfw::makeSyntheticImage(params);
 }
 
 TEST_F(CliTest, InspectReportsEachFileAndFailsWhenOneIsRefused) {

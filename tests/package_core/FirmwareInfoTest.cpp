@@ -164,11 +164,11 @@ TEST(FirmwareInfo, VersionBytesAreLittleEndian) {
 }
 
 TEST(FirmwareInfo, PrefixDoesNotChangeTheRecord) {
-  camfw::SyntheticImageSpec spec;
-  spec.prefix = 0x00000000;
-  const std::vector<std::uint8_t> a = camfw::makeSyntheticImage(spec);
-  spec.prefix = 0xDEADBEEF;
-  const std::vector<std::uint8_t> b = camfw::makeSyntheticImage(spec);
+  camfw::SyntheticImageSpec params;
+  params.prefix = 0x00000000;
+  const std::vector<std::uint8_t> a = camfw::makeSyntheticImage(params);
+  params.prefix = 0xDEADBEEF;
+  const std::vector<std::uint8_t> b = camfw::makeSyntheticImage(params);
   ASSERT_NE(a, b);
   HXM4_FW_INFO ra{};
   HXM4_FW_INFO rb{};

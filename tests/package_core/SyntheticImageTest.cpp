@@ -33,22 +33,22 @@ const FlashCase kFlashCases[] = {
 class SyntheticFlashTest : public testing::TestWithParam<FlashCase> {};
 
 TEST_P(SyntheticFlashTest, ParsesBackToItsSpec) {
-  camfw::SyntheticImageSpec spec;
-  spec.base = GetParam().base;
-  spec.codeArea = GetParam().codeArea;
-  spec.firmwareVersion = 0x0120;
-  spec.vid = 0x0BDA;
-  spec.pid = 0x5801;
-  spec.vendor = "Vendor";
-  spec.product = "Sample Camera QT40615";
-  spec.serial = "SN-42";
-  const std::vector<std::uint8_t> file = camfw::makeSyntheticImage(spec);
-  ASSERT_EQ(file.size(), 4 + spec.flashLength);
+  camfw::SyntheticImageSpec params;
+  params.base = GetParam().base;
+  params.codeArea = GetParam().codeArea;
+  params.firmwareVersion = 0x0120;
+  params.vid = 0x0BDA;
+  params.pid = 0x5801;
+  params.vendor = "Vendor";
+  params.product = "Sample Camera QT40615";
+  params.serial = "SN-42";
+  const std::vector<std::uint8_t> file = camfw::makeSyntheticImage(params);
+  ASSERT_EQ(file.size(), 4 + params.flashLength);
 
   HXM4_FW_INFO info{};
   ASSERT_TRUE(binfile_readFirmwareInfo(&info, std::span(file).subspan(4)));
   EXPECT_EQ(info.ChipType, GetParam().chipType);
-  EXPECT_EQ(info.UserSpaceAddr, spec.base + 0x2000);
+  EXPECT_EQ(info.UserSpaceAddr, params.base + 0x2000);
   EXPECT_EQ(info.UserSpaceData.FirmwareVersion, 0x0120);
   EXPECT_EQ(info.UserSpaceData.VID, 0x0BDA);
   EXPECT_EQ(info.UserSpaceData.PID, 0x5801);
@@ -67,11 +67,11 @@ TEST(SyntheticImage, NoByteLooksErased) {
 }
 
 TEST(SyntheticImage, LongTextsAreCutToTheFieldOnAWholeCharacter) {
-  camfw::SyntheticImageSpec spec;
-  spec.product = std::string(40, 'x');
-  spec.vendor = "\xC3\xA9";                 // one BMP character
-  spec.serial = std::string(29, 'a') + "\xF0\x9F\x98\xB7";  // a surrogate pair would straddle byte 60
-  const std::vector<std::uint8_t> file = camfw::makeSyntheticImage(spec);
+  camfw::SyntheticImageSpec params;
+  params.product = std::string(40, 'x');
+  params.vendor = "\xC3\xA9";                 // one BMP character
+  params.serial = std::string(29, 'a') + "\xF0\x9F\x98\xB7";  // a surrogate pair would straddle byte 60
+  const std::vector<std::uint8_t> file = camfw::makeSyntheticImage(params);
   HXM4_FW_INFO info{};
   ASSERT_TRUE(binfile_readFirmwareInfo(&info, std::span(file).subspan(4)));
   EXPECT_EQ(info.UserSpaceData.ProductString.StringLen, 60);
@@ -80,10 +80,10 @@ TEST(SyntheticImage, LongTextsAreCutToTheFieldOnAWholeCharacter) {
 }
 
 TEST(SyntheticImage, ImageTooShortForItsBlocksIsWrittenAndRefused) {
-  camfw::SyntheticImageSpec spec;
-  spec.base = 0xE000;
-  spec.flashLength = 0x100;
-  const std::vector<std::uint8_t> file = camfw::makeSyntheticImage(spec);
+  camfw::SyntheticImageSpec params;
+  params.base = 0xE000;
+  params.flashLength = 0x100;
+  const std::vector<std::uint8_t> file = camfw::makeSyntheticImage(params);
   EXPECT_EQ(file.size(), 0x104u);
   HXM4_FW_INFO info{};
   EXPECT_FALSE(binfile_readFirmwareInfo(&info, std::span(file).subspan(4)));
@@ -108,13 +108,13 @@ std::u16string eepromText(const std::vector<std::uint8_t>& image, std::size_t pa
 }
 
 TEST(SyntheticEeprom, VersionAndDescriptorsSitWhereTheCameraReadsThem) {
-  camfw::SyntheticEepromSpec spec;
-  spec.firmwareVersion = 0x00010203;
-  spec.product = "EEPROM Audio Camera";
-  spec.serial = "E42";
-  spec.manufacturer = "Vendor";
-  const std::vector<std::uint8_t> image = camfw::makeSyntheticEepromImage(spec);
-  ASSERT_EQ(image.size(), spec.length);
+  camfw::SyntheticEepromSpec params;
+  params.firmwareVersion = 0x00010203;
+  params.product = "EEPROM Audio Camera";
+  params.serial = "E42";
+  params.manufacturer = "Vendor";
+  const std::vector<std::uint8_t> image = camfw::makeSyntheticEepromImage(params);
+  ASSERT_EQ(image.size(), params.length);
   EXPECT_EQ(image[0x60], 0x00);
   EXPECT_EQ(image[0x61], 0x01);
   EXPECT_EQ(image[0x62], 0x02);
@@ -125,11 +125,11 @@ TEST(SyntheticEeprom, VersionAndDescriptorsSitWhereTheCameraReadsThem) {
 }
 
 TEST(SyntheticEeprom, OverlongAndEmptyTextsStayInsideTheBlock) {
-  camfw::SyntheticEepromSpec spec;
-  spec.product = std::string(200, 'p');
-  spec.serial = std::string(200, 's');
-  spec.manufacturer = "";
-  const std::vector<std::uint8_t> image = camfw::makeSyntheticEepromImage(spec);
+  camfw::SyntheticEepromSpec params;
+  params.product = std::string(200, 'p');
+  params.serial = std::string(200, 's');
+  params.manufacturer = "";
+  const std::vector<std::uint8_t> image = camfw::makeSyntheticEepromImage(params);
   EXPECT_EQ(eepromText(image, 12), u16(std::string(62, 'p')));
   EXPECT_EQ(eepromText(image, 16), u"");
   EXPECT_LE(eepromText(image, 14).size(), 62u);
@@ -137,9 +137,9 @@ TEST(SyntheticEeprom, OverlongAndEmptyTextsStayInsideTheBlock) {
 
 TEST(SyntheticEeprom, NeverParsesAsASerialFlashImage) {
   for (std::uint32_t seed : {1u, 2u, 3u, 77u, 0xFFFFFFFFu}) {
-    camfw::SyntheticEepromSpec spec;
-    spec.seed = seed;
-    const std::vector<std::uint8_t> image = camfw::makeSyntheticEepromImage(spec);
+    camfw::SyntheticEepromSpec params;
+    params.seed = seed;
+    const std::vector<std::uint8_t> image = camfw::makeSyntheticEepromImage(params);
     HXM4_FW_INFO info{};
     EXPECT_FALSE(binfile_readFirmwareInfo(&info, std::span(image).subspan(4))) << "seed " << seed;
   }

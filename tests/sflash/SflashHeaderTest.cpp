@@ -49,11 +49,11 @@ class SflashHeaderImage : public SflashHeaderTest, public ::testing::WithParamIn
 
 TEST_P(SflashHeaderImage, CameraHoldingAnImageYieldsTheImagesRecord) {
   const ImageCase& c = GetParam();
-  SyntheticImageSpec spec;
-  spec.base = c.base;
-  spec.codeArea = c.codeArea;
-  spec.firmwareVersion = 0x0102;
-  const std::vector<std::uint8_t> image = makeSyntheticImage(spec);
+  SyntheticImageSpec params;
+  params.base = c.base;
+  params.codeArea = c.codeArea;
+  params.firmwareVersion = 0x0102;
+  const std::vector<std::uint8_t> image = makeSyntheticImage(params);
   auto camera = plugImage(image);
 
   HXM4_FW_INFO fromFlash{};
@@ -129,11 +129,11 @@ INSTANTIATE_TEST_SUITE_P(Headers, SflashHeaderRefused,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SflashHeaderTest, QueriesWidenTheRecordsFields) {
-  SyntheticImageSpec spec;
-  spec.firmwareVersion = 0x0102;
-  spec.vid = 0x0ABC;
-  spec.pid = 0x0DEF;
-  plugImage(makeSyntheticImage(spec));
+  SyntheticImageSpec params;
+  params.firmwareVersion = 0x0102;
+  params.vid = 0x0ABC;
+  params.pid = 0x0DEF;
+  plugImage(makeSyntheticImage(params));
   std::uint32_t version = 0;
   ASSERT_TRUE(sflash_getFirmwareVersion(&version));
   EXPECT_EQ(version, 0x00000102u);
@@ -146,9 +146,9 @@ TEST_F(SflashHeaderTest, QueriesWidenTheRecordsFields) {
 
 TEST_F(SflashHeaderTest, UnreadableSectorGivesZerosNotStaleBytes) {
   // Every request after the header read fails: the sector's work buffer stays zero.
-  SyntheticImageSpec spec;
-  spec.firmwareVersion = 0x0102;
-  plugImage(makeSyntheticImage(spec), ",unplug-after=4");
+  SyntheticImageSpec params;
+  params.firmwareVersion = 0x0102;
+  plugImage(makeSyntheticImage(params), ",unplug-after=4");
   HXM4_FW_INFO info{};
   std::memset(&info.UserSpaceData, 0x77, sizeof info.UserSpaceData);
   EXPECT_TRUE(sflash_readFirmwareInfo(&info));

@@ -67,10 +67,10 @@ class SimTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  std::shared_ptr<sim::SimCamera> plug(const std::string& spec) {
+  std::shared_ptr<sim::SimCamera> plug(const std::string& description) {
     std::string error;
-    std::shared_ptr<sim::SimCamera> camera = sim::SimCamera::fromSpec(spec, &error);
-    EXPECT_TRUE(camera) << spec << ": " << error;
+    std::shared_ptr<sim::SimCamera> camera = sim::SimCamera::fromSpec(description, &error);
+    EXPECT_TRUE(camera) << description << ": " << error;
     if (camera) host_->plug(camera);
     return camera;
   }

@@ -24,13 +24,13 @@ QString failureText(const char* stageKey) {
 }
 
 Bytes eepromImage(std::size_t length, const std::string& product, std::uint32_t seed) {
-  SyntheticEepromSpec spec;
-  spec.length = length;
-  spec.product = product;
-  spec.serial = "S" + std::to_string(seed);
-  spec.firmwareVersion = 0x00020000u + seed;
-  spec.seed = seed;
-  Bytes image = makeSyntheticEepromImage(spec);
+  SyntheticEepromSpec params;
+  params.length = length;
+  params.product = product;
+  params.serial = "S" + std::to_string(seed);
+  params.firmwareVersion = 0x00020000u + seed;
+  params.seed = seed;
+  Bytes image = makeSyntheticEepromImage(params);
   // Not yet the finished header, so that its closing write shows.
   std::fill_n(image.begin(), std::min<std::size_t>(4, image.size()), std::uint8_t{0xFF});
   return image;

@@ -12,9 +12,9 @@ namespace {
 
 class LibusbUpdateTest : public UpdateTest {
  protected:
-  std::shared_ptr<sim::SimCamera> attach(const std::string& spec) {
+  std::shared_ptr<sim::SimCamera> attach(const std::string& description) {
     std::string error;
-    std::shared_ptr<sim::SimCamera> camera = sim::SimCamera::fromSpec(spec, &error);
+    std::shared_ptr<sim::SimCamera> camera = sim::SimCamera::fromSpec(description, &error);
     EXPECT_TRUE(camera) << error;
     if (!camera) return nullptr;
     emu_.addCamera(camera);

@@ -44,11 +44,11 @@ Bytes readBytes(const fs::path& path) {
 }
 
 Bytes flashImage(std::uint16_t version, std::uint32_t seed) {
-  camfw::SyntheticImageSpec spec;
-  spec.firmwareVersion = version;
-  spec.flashLength = 16384;
-  spec.seed = seed;
-  return camfw::makeSyntheticImage(spec);
+  camfw::SyntheticImageSpec params;
+  params.firmwareVersion = version;
+  params.flashLength = 16384;
+  params.seed = seed;
+  return camfw::makeSyntheticImage(params);
 }
 
 class UpdateCliTest : public ::testing::Test {

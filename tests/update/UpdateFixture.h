@@ -207,12 +207,12 @@ class UpdateTest : public ::testing::Test {
 
   // A serial-flash image in the catalogue folder Opt (images from Opt are always offered).
   Bytes addFlashImage(const std::string& name, std::uint16_t version, std::size_t flashLength = 16384) {
-    SyntheticImageSpec spec;
-    spec.firmwareVersion = version;
-    spec.flashLength = flashLength;
-    spec.seed = 7;
-    spec.prefix = 0xA5C3F00Fu;
-    Bytes image = makeSyntheticImage(spec);
+    SyntheticImageSpec params;
+    params.firmwareVersion = version;
+    params.flashLength = flashLength;
+    params.seed = 7;
+    params.prefix = 0xA5C3F00Fu;
+    Bytes image = makeSyntheticImage(params);
     writeBytes(resources() / "Opt" / name, image);
     return image;
   }
@@ -241,10 +241,10 @@ class UpdateTest : public ::testing::Test {
     return plug("hxm4,chip=0xb3,image=" + file("old.bin").string() + (extra.empty() ? "" : "," + extra));
   }
 
-  std::shared_ptr<sim::SimCamera> plug(const std::string& spec) {
+  std::shared_ptr<sim::SimCamera> plug(const std::string& params) {
     std::string error;
-    std::shared_ptr<sim::SimCamera> camera = sim::SimCamera::fromSpec(spec, &error);
-    EXPECT_TRUE(camera) << spec << ": " << error;
+    std::shared_ptr<sim::SimCamera> camera = sim::SimCamera::fromSpec(params, &error);
+    EXPECT_TRUE(camera) << params << ": " << error;
     if (!camera) return nullptr;
     host_->plug(camera);
     ctl->journal.requestsSoFar = [camera] { return camera->requests().size(); };
