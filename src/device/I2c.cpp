@@ -33,8 +33,8 @@ void logFailedRequest(Direction direction, IOReturn status) {
   }
 }
 
-// One I2C transfer, cut into requests of at most 64 bytes. `status` is what the caller returns
-// should an exception cut the transfer short.
+// One I2C transfer, cut into requests of at most 64 bytes. Should an exception cut the transfer
+// short, the caller gets the status held at that moment, or a general error when that was 0.
 IOReturn transfer(kvHardwareLib* device, Direction direction, int address, int count, const std::uint8_t* outBytes,
                   std::uint8_t* inBytes, bool noStop, const char* functionName) {
   IOReturn status = camfw::usb::kIOReturnSuccess;
@@ -95,7 +95,9 @@ IOReturn transfer(kvHardwareLib* device, Direction direction, int address, int c
   } catch (...) {
     camfw::systemLog("%s - %s", functionName, "unknown exception");
   }
-  return status;
+  // A transfer cut short never counts as done: an EEPROM write that stopped half-way must not
+  // let the update go on as if the camera held the bytes.
+  return status != camfw::usb::kIOReturnSuccess ? status : camfw::usb::kIOReturnError;
 }
 
 }  // namespace

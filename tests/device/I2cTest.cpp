@@ -132,7 +132,7 @@ TEST_F(I2cTest, InterfaceThatWillNotOpenIsLoggedAndNothingIsSent) {
 }
 
 // An interface object whose request raises: the transfer logs it, releases the lock and
-// returns the status it held.
+// reports a failure, never the success of the open that went before.
 class ThrowingInterface final : public usb::UsbInterface {
  public:
   usb::IOReturn USBInterfaceOpen() override { return 0; }
@@ -146,8 +146,8 @@ class ThrowingInterface final : public usb::UsbInterface {
 TEST_F(I2cTest, ExceptionIsLoggedWithTheFunctionsNameAndReleasesTheLock) {
   usb::setInterfaceHandle(std::make_shared<ThrowingInterface>());
   std::uint8_t bytes[2] = {0x00, 0x60};
-  EXPECT_EQ(usbreq_i2cWrite(&hw_, 0xA0, 2, bytes, true), 0u);
-  EXPECT_EQ(usbreq_i2cRead(&hw_, 0xA0, 2, bytes), 0u);
+  EXPECT_EQ(usbreq_i2cWrite(&hw_, 0xA0, 2, bytes, true), usb::kIOReturnError);
+  EXPECT_EQ(usbreq_i2cRead(&hw_, 0xA0, 2, bytes), usb::kIOReturnError);
   EXPECT_EQ(systemLines(),
             (std::vector<std::string>{
                 "UInt32 usbreq_i2cWrite(kvHardwareLib *__strong, int, int, unsigned char *, _Bool) - bus gone",
