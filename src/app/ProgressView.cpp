@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 namespace camfw {
@@ -77,8 +78,11 @@ void ProgressView::paintEvent(QPaintEvent* event) {
   pen.setCapStyle(Qt::FlatCap);
   painter.strokePath(path, pen);
 
-  // The label, centred on the view.
-  const QString label = QString::asprintf("%.0f%%", static_cast<double>(p));
+  // The label, centred on the view. The C library formats it: Qt's own formatting rounds an
+  // exact half away from zero (12.5 -> 13%), where printf rounds it to even (12%).
+  char text[64];  // the largest float has 39 digits before the point
+  std::snprintf(text, sizeof text, "%.0f%%", static_cast<double>(p));
+  const QString label = QString::fromLatin1(text);
   const Attributes attributes = attributes_.value_or(Attributes{QFont(), QColor(Qt::black)});
   painter.translate(centre);
   painter.setFont(attributes.font);
