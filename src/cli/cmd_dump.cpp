@@ -39,9 +39,13 @@ constexpr std::uint32_t kEepromPiece = 32;
 std::optional<std::uint64_t> parseLength(const std::string& text) {
   if (text.empty() || text.front() == '-') return std::nullopt;
   try {
+    // Decimal, or hexadecimal with 0x: a leading zero is not an octal prefix here ("010" is ten).
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.front() == '+' || digits.front() == '-') return std::nullopt;
     std::size_t used = 0;
-    const unsigned long long v = std::stoull(text, &used, 0);
-    if (used != text.size()) return std::nullopt;
+    const unsigned long long v = std::stoull(digits, &used, hex ? 16 : 10);
+    if (used != digits.size()) return std::nullopt;
     return v;
   } catch (const std::exception&) {
     return std::nullopt;

@@ -149,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(Families, CliDump,
                          ::testing::Values(DumpCase{"Flash", true, "", 64 * 1024},
                                            DumpCase{"FlashShort", true, "0x1001", 0x1001},
                                            DumpCase{"Eeprom", false, "2048", 2048},
-                                           DumpCase{"EepromOdd", false, "100", 100}),
+                                           DumpCase{"EepromOdd", false, "100", 100},
+                                           DumpCase{"LeadingZeroIsDecimal", false, "0100", 100}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(CliTest, FailedDumpLeavesNoFile) {
@@ -173,7 +174,7 @@ TEST_F(CliTest, DumpWithoutCameraFails) {
 }
 
 TEST_F(CliTest, DumpRefusesBadLengths) {
-  for (const char* length : {"0", "-5", "12abc", "70000"}) {
+  for (const char* length : {"0", "-5", "12abc", "70000", "0x", "+7", "0x-1"}) {
     SCOPED_TRACE(length);
     const Outcome r = camfw({"dump", "--simulate", eeprom(), "--out", QString::fromStdString((dir_ / "x.bin").string()),
                          "--length", length});
