@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -373,6 +374,10 @@ int cmd_update(std::vector<std::string> args) {
   ui::setStringsFolder(QString::fromStdString((resourceDir(options) / "Localizable").string()));
   // The connection's error lines are diagnostics: standard output is for the user (or the JSON).
   device::setConsoleLogStream(stderr);
+
+  // A reader of the output that goes away (`camfw update --yes | head -n 1`) must not end the
+  // program between erase and program: its lines then go nowhere and the update runs to its end.
+  std::signal(SIGPIPE, SIG_IGN);
 
   int status = kExitFailed;
   Report report;

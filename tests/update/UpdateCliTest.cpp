@@ -81,8 +81,10 @@ class UpdateCliTest : public ::testing::Test {
            (extra.empty() ? "" : "," + extra);
   }
 
-  QProcess* start(const std::vector<std::string>& args) {
+  // `reader`, when given, takes the program's standard output through a pipe.
+  QProcess* start(const std::vector<std::string>& args, QProcess* reader = nullptr) {
     process_ = std::make_unique<QProcess>();
+    if (reader) process_->setStandardOutputProcess(reader);
     QStringList list{QStringLiteral("update"), QStringLiteral("--resources"), QString::fromStdString(resources().string()),
                      QStringLiteral("--passphrase-file"), QString::fromStdString(path("passphrase").string())};
     for (const std::string& a : args) list << QString::fromStdString(a);
@@ -210,6 +212,23 @@ TEST_F(UpdateCliTest, EepromCameraTakesTheNamedImage) {
   r = run({"--yes", "--family", "eeprom", "--image", "missing.bin", "--simulate", camera});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("no image named missing.bin"), std::string::npos) << r.err;
+}
+
+TEST_F(UpdateCliTest, ReaderThatGoesAwayDoesNotStopTheWriting) {
+  // As with `camfw update --yes | head -n 1`: the reader of standard output is gone while the
+  // camera is written, and a line written then must not end the program with the camera blank.
+  const Bytes image = flashImage(0x0200, 7);
+  packageCatalogue({{"cam_QT40615_v2.bin", image}});
+  QProcess reader;
+  QProcess* p = start({"--yes", "--simulate", flashCamera("request-us=200")}, &reader);
+  reader.start(QStringLiteral("true"), QStringList());
+  ASSERT_TRUE(reader.waitForFinished(60000));
+  ASSERT_TRUE(p->waitForFinished(120000));
+  EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "not ended by a signal";
+  EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+  const Bytes flash = readBytes(path("flash.bin"));
+  ASSERT_GE(flash.size(), image.size() - 4);
+  EXPECT_TRUE(std::equal(image.begin() + 4, image.end(), flash.begin()));
 }
 
 TEST_F(UpdateCliTest, CtrlCWhileWritingWarnsAndGoesOnThenASecondOneStops) {
