@@ -59,7 +59,8 @@ QString stageLabel(UpdateStage stage) {
 
 // What the program found and did, for the closing message and the JSON document.
 struct Report {
-  QString verdict;  // "offered", "up-to-date", "no-image", "no-camera", "selected"
+  QString verdict;  // "offered", "up-to-date", "no-image", "no-camera", "selected"; empty before any
+                    // camera was looked at
   QString result;   // "completed", "failed", "up-to-date", "no-image", "no-camera", "cancelled",
                     // "refused", "interrupted", "error"
   UpdateStage stage = UpdateStage::None;
@@ -73,7 +74,7 @@ struct Report {
 
   QJsonObject json() const {
     QJsonObject o;
-    o["verdict"] = verdict;
+    o["verdict"] = verdict.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(verdict);
     o["result"] = result;
     o["family"] = eeprom ? QStringLiteral("eeprom") : QStringLiteral("hxm4");
     o["stage"] = stage == UpdateStage::None ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromLatin1(stageName(stage)));
@@ -362,15 +363,21 @@ int cmd_update(std::vector<std::string> args) {
                       "update");
   }
 
-  if (!installHost(options, &error)) {
-    std::fprintf(stderr, "camfw update: %s\n", error.c_str());
+  // Before any camera was looked at: the message, and under --json still the one document.
+  const auto fail = [&](const std::string& message) {
+    std::fprintf(stderr, "camfw update: %s\n", message.c_str());
+    if (options.json) {
+      Report report;
+      report.eeprom = eeprom;
+      report.result = QStringLiteral("error");
+      report.message = QString::fromStdString(message);
+      printJson(report.json());
+    }
     return kExitFailed;
-  }
+  };
+  if (!installHost(options, &error)) return fail(error);
   std::optional<std::string> passphrase = readPassphrase(options, &error);
-  if (!error.empty()) {
-    std::fprintf(stderr, "camfw update: %s\n", error.c_str());
-    return kExitFailed;
-  }
+  if (!error.empty()) return fail(error);
   ui::setStringsFolder(QString::fromStdString((resourceDir(options) / "Localizable").string()));
   // The connection's error lines are diagnostics: standard output is for the user (or the JSON).
   device::setConsoleLogStream(stderr);

@@ -188,6 +188,18 @@ TEST_F(UpdateCliTest, JsonIsOneDocumentWithVerdictResultStageAndVersions) {
   }
 }
 
+TEST_F(UpdateCliTest, JsonIsOneDocumentAlsoWhenNoCameraCouldBeLookedAt) {
+  packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}});
+  const Result r = run({"--yes", "--json", "--simulate", "no-such-camera-type"});
+  EXPECT_EQ(r.exitCode, 1);
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << "standard output is one JSON document: " << r.out;
+  EXPECT_EQ(doc.object()["result"].toString(), QStringLiteral("error"));
+  EXPECT_TRUE(doc.object()["verdict"].isNull());
+  EXPECT_NE(doc.object()["message"].toString().indexOf(QStringLiteral("no-such-camera-type")), -1);
+}
+
 TEST_F(UpdateCliTest, EepromCameraTakesTheNamedImage) {
   camfw::SyntheticEepromSpec oldSpec;
   oldSpec.product = "Old EEPROM Camera";
