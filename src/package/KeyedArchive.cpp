@@ -4,6 +4,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace camfw::package {
 
@@ -31,6 +33,160 @@ bool looksLikeXml(const std::uint8_t* bytes, std::size_t size) {
   return rest.starts_with("<?xml") || rest.starts_with("<!DOCTYPE plist") || rest.starts_with("<plist");
 }
 
+// libplist 2.2 parses nested containers by recursion, one level per container, and builds a
+// fresh node for every reference, so a shared container is copied once per reference. A few
+// hundred bytes of nesting or sharing would exhaust the stack or the memory of the loader.
+// Keyed archives nest a handful of levels and share only leaf values; anything much deeper
+// or that multiplies is refused before the parser sees it.
+constexpr std::size_t kMaxNesting = 64;
+
+std::uint64_t bigEndian(const std::uint8_t* p, std::size_t width) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < width; ++i) value = (value << 8) | p[i];
+  return value;
+}
+
+// Checks the object graph of a binary property list: every container reference lies inside
+// the object table, no container contains itself, no path nests deeper than kMaxNesting,
+// and expanding shared containers yields no more nodes than the file holds references.
+// Malformed tables are refused too; the values themselves are left to the parser.
+bool binaryShapeIsSafe(const std::uint8_t* bytes, std::size_t size, std::string* why) {
+  constexpr std::size_t kTrailer = 32;
+  const auto refuse = [why](const char* reason) {
+    *why = reason;
+    return false;
+  };
+  if (size < kBinaryMagic.size() + kTrailer) return refuse("property list does not parse (too short)");
+  const std::uint8_t* trailer = bytes + size - kTrailer;
+  const std::size_t offsetWidth = trailer[6];
+  const std::size_t refWidth = trailer[7];
+  const std::uint64_t objectCount = bigEndian(trailer + 8, 8);
+  const std::uint64_t topObject = bigEndian(trailer + 16, 8);
+  const std::uint64_t tableOffset = bigEndian(trailer + 24, 8);
+  const std::size_t end = size - kTrailer;
+  if (offsetWidth < 1 || offsetWidth > 8 || refWidth < 1 || refWidth > 8 || objectCount == 0 ||
+      topObject >= objectCount || tableOffset < kBinaryMagic.size() || tableOffset > end ||
+      objectCount > (end - tableOffset) / offsetWidth) {
+    return refuse("property list does not parse (bad trailer)");
+  }
+  const auto count = static_cast<std::size_t>(objectCount);
+  const std::uint8_t* table = bytes + tableOffset;
+
+  // Where the references of object `index` start and how many there are; 0 for a leaf.
+  struct Refs {
+    std::size_t start = 0;
+    std::size_t count = 0;
+  };
+  const auto refsOf = [&](std::size_t index, Refs* refs) -> bool {
+    const std::uint64_t offset = bigEndian(table + index * offsetWidth, offsetWidth);
+    if (offset < kBinaryMagic.size() || offset >= tableOffset) return false;
+    std::size_t pos = static_cast<std::size_t>(offset);
+    const std::uint8_t marker = bytes[pos++];
+    const unsigned type = marker >> 4;
+    if (type != 0xA && type != 0xC && type != 0xD) {  // arrays, sets and dictionaries
+      *refs = Refs{};
+      return true;
+    }
+    std::uint64_t n = marker & 0x0F;
+    if (n == 0x0F) {
+      if (pos >= tableOffset || (bytes[pos] >> 4) != 0x1 || (bytes[pos] & 0x0F) > 3) return false;
+      const std::size_t width = std::size_t{1} << (bytes[pos] & 0x0F);
+      ++pos;
+      if (width > tableOffset - pos) return false;
+      n = bigEndian(bytes + pos, width);
+      pos += width;
+    }
+    const std::uint64_t perEntry = type == 0xD ? 2 : 1;
+    if (n > (tableOffset - pos) / refWidth / perEntry) return false;
+    *refs = Refs{pos, static_cast<std::size_t>(n * perEntry)};
+    return true;
+  };
+
+  // Depth-first over the graph from the top object, without recursion; each object is
+  // measured once (its nesting and the node count of its expansion).
+  std::uint64_t totalRefs = 0;
+  enum : std::uint8_t { Unseen, Open, Done };
+  std::vector<std::uint8_t> state(count, Unseen);
+  std::vector<std::uint32_t> depth(count, 0);
+  std::vector<std::uint64_t> nodes(count, 0);
+  struct Frame {
+    std::size_t index;
+    Refs refs;
+    std::size_t next;
+  };
+  std::vector<Frame> stack;
+  const auto enter = [&](std::size_t index) -> bool {
+    Refs refs;
+    if (!refsOf(index, &refs)) return false;
+    state[index] = Open;
+    depth[index] = 0;
+    nodes[index] = 1;
+    totalRefs += refs.count;
+    stack.push_back(Frame{index, refs, 0});
+    return true;
+  };
+  if (!enter(static_cast<std::size_t>(topObject))) return refuse("property list does not parse (bad object)");
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next < frame.refs.count) {
+      const std::uint64_t child = bigEndian(bytes + frame.refs.start + frame.next * refWidth, refWidth);
+      if (child >= objectCount) return refuse("property list does not parse (reference outside the object table)");
+      const auto c = static_cast<std::size_t>(child);
+      if (state[c] == Open) return refuse("property list contains itself");
+      if (state[c] == Unseen) {
+        if (stack.size() >= kMaxNesting) return refuse("property list nests too deeply");
+        if (!enter(c)) return refuse("property list does not parse (bad object)");
+        continue;  // `frame` may have moved; the child is measured first
+      }
+      ++frame.next;
+      depth[frame.index] = std::max(depth[frame.index], depth[c] + 1);
+      nodes[frame.index] += nodes[c];
+      if (depth[frame.index] >= kMaxNesting) return refuse("property list nests too deeply");
+      if (nodes[frame.index] > totalRefs + count) return refuse("property list shares containers too often");
+      continue;
+    }
+    state[frame.index] = Done;
+    stack.pop_back();
+  }
+  return true;
+}
+
+// The XML parser recurses once per element: count the nesting of elements, skipping
+// comments, processing instructions, declarations and character data sections.
+bool xmlShapeIsSafe(const std::uint8_t* bytes, std::size_t size, std::string* why) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+  std::size_t depth = 0;
+  std::size_t pos = 0;
+  const auto skipPast = [&text, &pos](std::string_view closing) {
+    const std::size_t at = text.find(closing, pos);
+    pos = at == std::string_view::npos ? text.size() : at + closing.size();
+  };
+  while ((pos = text.find('<', pos)) != std::string_view::npos) {
+    const std::string_view rest = text.substr(pos);
+    if (rest.starts_with("<!--")) {
+      skipPast("-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      skipPast("]]>");
+    } else if (rest.starts_with("<?")) {
+      skipPast("?>");
+    } else if (rest.starts_with("<!")) {
+      skipPast(">");
+    } else if (rest.starts_with("</")) {
+      if (depth > 0) --depth;
+      skipPast(">");
+    } else {
+      const std::size_t close = text.find('>', pos);
+      if (close == std::string_view::npos) break;  // unterminated: the parser refuses it
+      if (text[close - 1] != '/' && ++depth > kMaxNesting) {
+        *why = "property list nests too deeply";
+        return false;
+      }
+      pos = close + 1;
+    }
+  }
+  return true;
+}
+
 // Only hand the parsers what announces itself as a property list: a decrypted buffer that is
 // garbage should be refused here rather than fed to the XML parser.
 PlistPtr parse(const std::uint8_t* bytes, std::size_t size, std::string* why) {
@@ -42,8 +198,10 @@ PlistPtr parse(const std::uint8_t* bytes, std::size_t size, std::string* why) {
   const char* text = reinterpret_cast<const char*>(bytes);
   plist_t root = nullptr;
   if (size >= kBinaryMagic.size() && std::memcmp(bytes, kBinaryMagic.data(), kBinaryMagic.size()) == 0) {
+    if (!binaryShapeIsSafe(bytes, size, why)) return nullptr;
     plist_from_bin(text, length, &root);
   } else if (looksLikeXml(bytes, size)) {
+    if (!xmlShapeIsSafe(bytes, size, why)) return nullptr;
     plist_from_xml(text, length, &root);
   } else {
     *why = "not a property list";

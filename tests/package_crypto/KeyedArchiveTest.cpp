@@ -259,6 +259,81 @@ TEST(KeyedArchiveReader, RefusesWhatIsNotAListOfTheAskedKind) {
   }
 }
 
+// A binary property list written byte by byte: object i is a container (marker `marker`, an
+// array 0xA or a dictionary 0xD) of `refsPerObject` references, each to object i + 1, and the
+// last object is an empty array. Four-byte offsets and references; a dictionary's keys are
+// all the one-letter string stored after the chain.
+Bytes containerChain(std::size_t objects, std::uint8_t marker, std::size_t refsPerObject) {
+  Bytes b = text("bplist00");
+  const auto put = [&b](std::uint64_t value, int width) {
+    for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) b.push_back(static_cast<std::uint8_t>(value >> shift));
+  };
+  std::vector<std::uint64_t> offsets;
+  const std::size_t key = objects;
+  for (std::size_t i = 0; i < objects; ++i) {
+    offsets.push_back(b.size());
+    if (i + 1 == objects) {
+      b.push_back(0xA0);
+      continue;
+    }
+    b.push_back(static_cast<std::uint8_t>(std::size_t{marker} << 4 | refsPerObject));
+    if (marker == 0xD) {
+      for (std::size_t r = 0; r < refsPerObject; ++r) put(key, 4);
+    }
+    for (std::size_t r = 0; r < refsPerObject; ++r) put(i + 1, 4);
+  }
+  offsets.push_back(b.size());
+  b.push_back(0x51);
+  b.push_back('k');
+  const std::size_t table = b.size();
+  for (const std::uint64_t offset : offsets) put(offset, 4);
+  b.insert(b.end(), 6, 0);
+  b.push_back(4);  // offset width
+  b.push_back(4);  // reference width
+  put(offsets.size(), 8);
+  put(0, 8);  // top object
+  put(table, 8);
+  return b;
+}
+
+TEST(KeyedArchiveReader, RefusesShapesThatWouldExhaustTheParser) {
+  std::string deepXml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+  for (int i = 0; i < 300000; ++i) deepXml += "<array>";
+  for (int i = 0; i < 300000; ++i) deepXml += "</array>";
+  deepXml += "</plist>";
+  const Bytes selfContaining = [] {
+    Bytes b = text("bplist00");
+    b.insert(b.end(), {0xA1, 0x00, 0x08});  // object 0: an array holding object 0; offset table
+    b.insert(b.end(), 6, 0);
+    b.insert(b.end(), {1, 1});
+    for (const std::uint64_t v : {1ull, 0ull, 10ull}) {
+      for (int shift = 56; shift >= 0; shift -= 8) b.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+    return b;
+  }();
+  const struct {
+    const char* what;
+    Bytes bytes;
+    const char* error;
+  } cases[] = {
+      {"arrays nested 300000 deep", containerChain(300000, 0xA, 1), "nests too deeply"},
+      {"dictionaries nested 300000 deep", containerChain(300000, 0xD, 1), "nests too deeply"},
+      {"an array inside itself", selfContaining, "contains itself"},
+      {"40 levels that each hold the next twice", containerChain(40, 0xA, 2), "shares containers too often"},
+      {"XML arrays nested 300000 deep", text(deepXml), "nests too deeply"},
+  };
+  for (const auto& c : cases) {
+    for (const Kind kind : {Kind::Data, Kind::Strings, Kind::Numbers}) {
+      const ReadResult r = read(c.bytes, kind);
+      EXPECT_FALSE(r.ok) << c.what;
+      EXPECT_NE(r.error.find(c.error), std::string::npos) << c.what << ": " << r.error;
+    }
+  }
+  // Nesting a keyed archive never needs comes close to the limit only well past what it uses.
+  const ReadResult shallow = read(containerChain(20, 0xA, 1), Kind::Strings);
+  EXPECT_EQ(shallow.error, "not a keyed archive (no $archiver \"NSKeyedArchiver\")");
+}
+
 TEST(KeyedArchiveReader, RefusesAPlistThatIsNotAKeyedArchive) {
   plist_t root = plist_new_array();
   plist_array_append_item(root, plist_new_string("just a plist"));
