@@ -117,9 +117,10 @@ bool UpdateDelegate::finalizing_firmware() {
   if (!hardware) return false;
   static constexpr std::uint8_t kHeader[4] = {0x26, 0x00, 0x03, 0x00};
   const std::uint32_t status = hardware->fEEPROMWrite(0, sizeof kHeader, kHeader);
+  if (status != 0) return false;  // the image is not whole: no word of completion, the run fails
   percentage = 100.0;
   update_progress_bar(100.0f, QStringLiteral("Firmware update completed. please reconnect your device."));
-  return status == 0;
+  return true;
 }
 
 }  // namespace camfw

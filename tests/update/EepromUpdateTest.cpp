@@ -17,6 +17,7 @@ constexpr std::uint8_t kI2cNoStop = 0x03;
 
 const QString kRetryText = QStringLiteral("Verification failed. Re-trying update.");
 const QString kPipelineDone = QStringLiteral("Firmware update completed. Please reconnect your device. ");
+const QString kFinalizingDone = QStringLiteral("Firmware update completed. please reconnect your device.");
 
 QString failureText(const char* stageKey) {
   const auto L = [](const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key), QString()); };
@@ -231,6 +232,9 @@ TEST_F(EepromUpdateTest, FailedHeaderWriteIsNoSuccess) {
   EXPECT_FALSE(outcome.completed);
   EXPECT_EQ(outcome.failedStage, UpdateStage::EepromWrite);
   EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_EEPROM_Write"));
+  const std::vector<QString>& texts = ctl->journal.texts;
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), kFinalizingDone), 0)
+      << "no completion shown for a header that was not written";
   const Bytes memory = camera->eeprom()->memory();
   EXPECT_EQ(Bytes(memory.begin(), memory.begin() + 4), Bytes(image.begin(), image.begin() + 4));
 }
