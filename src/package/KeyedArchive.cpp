@@ -430,8 +430,17 @@ bool unarchiveDataList(const std::uint8_t* bytes, std::size_t size, std::vector<
       bytes, size, out, error, "data",
       [&remaining](const Archive& archive, const std::vector<std::uint64_t>& uids, std::size_t i) -> std::optional<Bytes> {
         if (i == 0) {
+          // A data object may also be reached through an NSData's NS.data reference; it must
+          // outlive that one too.
           remaining.assign(archive.objectCount(), 0);
-          for (const std::uint64_t uid : uids) ++remaining[static_cast<std::size_t>(uid)];
+          for (const std::uint64_t uid : uids) {
+            ++remaining[static_cast<std::size_t>(uid)];
+            plist_t node = archive.object(uid);
+            if (PLIST_IS_DICT(node)) {
+              const auto inner = uidOf(plist_dict_get_item(node, "NS.data"));
+              if (inner && *inner < remaining.size()) ++remaining[static_cast<std::size_t>(*inner)];
+            }
+          }
         }
         plist_t node = valueNode(archive, uids[i], PLIST_DATA, "NSData", "NSMutableData", "NS.data");
         if (node == nullptr) return std::nullopt;

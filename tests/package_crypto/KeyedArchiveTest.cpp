@@ -158,6 +158,19 @@ TEST(KeyedArchiveReader, AcceptsTheFormsAppleWrites) {
   ASSERT_TRUE(data.ok) << data.error;
   EXPECT_EQ(data.data, (std::vector<Bytes>{text("abc"), text("wrapped"), text("abc")}));
 
+  // The same data object as an element and, after it, behind an NSData's NS.data reference.
+  const Bytes sharedBehindWrapper = archive([](plist_t o) {
+    plist_array_append_item(o, plist_new_string("$null"));
+    plist_array_append_item(o, object(4, "NS.objects", uids({2, 3})));
+    plist_array_append_item(o, plist_new_data("abc", 3));
+    plist_array_append_item(o, object(5, "NS.data", plist_new_uid(2)));
+    plist_array_append_item(o, classDict("NSArray"));
+    plist_array_append_item(o, classDict("NSData"));
+  });
+  const ReadResult shared = read(sharedBehindWrapper, Kind::Data);
+  ASSERT_TRUE(shared.ok) << shared.error;
+  EXPECT_EQ(shared.data, (std::vector<Bytes>{text("abc"), text("abc")}));
+
   const Bytes stringArchive = archive([](plist_t o) {
     plist_array_append_item(o, plist_new_string("$null"));
     plist_array_append_item(o, object(4, "NS.objects", uids({2, 3, 2})));
