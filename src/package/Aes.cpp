@@ -103,6 +103,28 @@ Bytes digest(const EVP_MD* md, const std::uint8_t* bytes, std::size_t size, std:
   return Bytes(full, full + keep);
 }
 
+// One pass of the cipher from `in` into `out` (which may be `in` itself): the count written,
+// "no result", or one of the named failures thrown.
+std::optional<std::size_t> runCipher(const std::uint8_t* key, const std::uint8_t* iv, const std::uint8_t* in,
+                                     std::size_t n, std::uint8_t* out, Direction direction, bool ecb, bool padding) {
+  ERR_clear_error();
+  CtxPtr ctx(EVP_CIPHER_CTX_new());
+  if (!ctx) raise(Failure::MemoryAllocation);
+  const EVP_CIPHER* cipher = ecb ? EVP_aes_256_ecb() : EVP_aes_256_cbc();
+  const int enc = direction == Direction::Encrypt ? 1 : 0;
+  int updateLen = 0;
+  int finalLen = 0;
+  const bool ok = EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key, iv, enc) == 1 &&
+                  EVP_CIPHER_CTX_set_padding(ctx.get(), padding ? 1 : 0) == 1 &&
+                  EVP_CipherUpdate(ctx.get(), out, &updateLen, in, static_cast<int>(n)) == 1 &&
+                  EVP_CipherFinal_ex(ctx.get(), out + updateLen, &finalLen) == 1;
+  if (!ok) {
+    if (const auto failure = failureFromOpenSsl()) raise(*failure);
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(updateLen) + static_cast<std::size_t>(finalLen);
+}
+
 }  // namespace
 
 CryptoException::CryptoException(std::string name, std::string reason)
@@ -154,25 +176,25 @@ std::optional<Bytes> coreTransform(const Bytes& key, ByteView data, const std::o
   // A padded ciphertext holds at least the padding block.
   if (padding && direction == Direction::Decrypt && n == 0) raise(Failure::Decryption);
 
-  ERR_clear_error();
-  CtxPtr ctx(EVP_CIPHER_CTX_new());
-  if (!ctx) raise(Failure::MemoryAllocation);
-  const EVP_CIPHER* cipher = ecb ? EVP_aes_256_ecb() : EVP_aes_256_cbc();
-  const int enc = direction == Direction::Encrypt ? 1 : 0;
-  int updateLen = 0;
-  int finalLen = 0;
-  const bool ok = EVP_CipherInit_ex(ctx.get(), cipher, nullptr, keyBytes, ecb ? nullptr : ivBytes.data(), enc) == 1 &&
-                  EVP_CIPHER_CTX_set_padding(ctx.get(), padding ? 1 : 0) == 1 &&
-                  EVP_CipherUpdate(ctx.get(), out.data(), &updateLen, data.data(), static_cast<int>(n)) == 1 &&
-                  EVP_CipherFinal_ex(ctx.get(), out.data() + updateLen, &finalLen) == 1;
-  if (!ok) {
-    if (const auto failure = failureFromOpenSsl()) raise(*failure);
-    return std::nullopt;
-  }
-  const auto written = static_cast<std::size_t>(updateLen) + static_cast<std::size_t>(finalLen);
-  if (written > out.size()) raise(Failure::InsufficientBuffer);  // cannot happen with the sizing above
-  out.resize(written);
+  const std::optional<std::size_t> written =
+      runCipher(keyBytes, ecb ? nullptr : ivBytes.data(), data.data(), n, out.data(), direction, ecb, padding);
+  if (!written) return std::nullopt;
+  if (*written > out.size()) raise(Failure::InsufficientBuffer);  // cannot happen with the sizing above
+  out.resize(*written);
   return out;
+}
+
+std::optional<std::size_t> decryptWithStringOverwriting(std::uint8_t* data, std::size_t size, std::string_view key) {
+  const std::size_t n = size;
+  if (n > kMaxInput) raise(Failure::IllegalParameter);
+  const auto* keyData = reinterpret_cast<const std::uint8_t*>(key.data());
+  const Bytes hashedKey = key.size() == kKeySize ? Bytes{} : sha256(keyData, key.size());
+  const std::uint8_t* keyBytes = key.size() == kKeySize ? keyData : hashedKey.data();
+  const std::uint8_t zeroIv[kBlock] = {};
+  if (n % kBlock != 0) raise(Failure::InputAlignment);
+  if (n == 0) raise(Failure::Decryption);
+  // A padded decryption writes at most the input's length, behind the block it reads.
+  return runCipher(keyBytes, zeroIv, data, n, data, Direction::Decrypt, false, true);
 }
 
 // --- immutable buffers ---------------------------------------------------------------------

@@ -74,6 +74,12 @@ void adviseLargeBuffer(void* data, std::size_t size);
 Bytes sha1Prefix16(const std::uint8_t* bytes, std::size_t size);
 Bytes sha256(const std::uint8_t* bytes, std::size_t size);
 
+// decryptWithString for the package loader, without a second buffer of the file's size: the
+// plaintext overwrites `data` from its start and its length is returned. Same key handling,
+// zero IV, PKCS#7 padding and failures as decryptWithString; on "no result" or an exception
+// the contents of `data` are undefined.
+std::optional<std::size_t> decryptWithStringOverwriting(std::uint8_t* data, std::size_t size, std::string_view key);
+
 // The immutable-buffer members: `data` is never changed.
 std::optional<Bytes> encrypt(ByteView data, const Bytes& key);
 std::optional<Bytes> encrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv);

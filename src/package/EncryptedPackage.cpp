@@ -82,21 +82,26 @@ bool readWhole(const fs::path& path, FileBytes* out, std::string* why) {
   return true;
 }
 
-// Reads one package file whole and decrypts it; the ciphertext is dropped before returning.
-std::optional<Bytes> openFile(const fs::path& path, const KeyText& key, std::string* error) {
+// Reads one package file whole and decrypts it over its own bytes: one buffer of the file's
+// size, not two. `plain->size` is the plaintext's length.
+bool openFile(const fs::path& path, const KeyText& key, FileBytes* plain, std::string* error) {
   std::string why;
-  FileBytes cipher;
-  if (!readWhole(path, &cipher, &why)) {
+  if (!readWhole(path, plain, &why)) {
     *error = path.string() + ": " + why;
-    return std::nullopt;
+    return false;
   }
   try {
-    std::optional<Bytes> plain = aes::decryptWithString(aes::ByteView(cipher.data.get(), cipher.size), key.text());
-    if (!plain) *error = path.string() + ": does not decrypt";
-    return plain;
+    const std::optional<std::size_t> length =
+        aes::decryptWithStringOverwriting(plain->data.get(), plain->size, key.text());
+    if (!length) {
+      *error = path.string() + ": does not decrypt";
+      return false;
+    }
+    plain->size = *length;
+    return true;
   } catch (const aes::CryptoException& e) {
     *error = path.string() + ": does not decrypt (" + e.what() + ")";
-    return std::nullopt;
+    return false;
   }
 }
 
@@ -104,10 +109,11 @@ template <typename T, typename Unarchive>
 bool loadList(const fs::path& path, const KeyText& key, const char* what, Unarchive unarchive, std::vector<T>* out,
               std::string* error) {
   try {
-    std::optional<Bytes> plain = openFile(path, key, error);
-    if (!plain) return false;
+    FileBytes plain;
+    if (!openFile(path, key, &plain, error)) return false;
     std::string why;
-    if (!unarchive(plain->data(), plain->size(), out, &why)) {
+    // The decrypted archive goes as soon as it is parsed, before its elements are copied out.
+    if (!unarchive(plain.data.get(), plain.size, out, &why, [&plain] { plain = FileBytes{}; })) {
       *error = path.string() + ": does not decode as a list of " + what + ": " + why;
       return false;
     }

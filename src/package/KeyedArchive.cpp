@@ -237,8 +237,9 @@ std::optional<std::uint64_t> uidOf(plist_t node) {
 
 class Archive {
  public:
-  bool open(const std::uint8_t* bytes, std::size_t size, std::string* why) {
+  bool open(const std::uint8_t* bytes, std::size_t size, std::string* why, const InputDone& inputDone) {
     mRoot = parse(bytes, size, why);
+    if (inputDone) inputDone();  // the nodes hold copies of everything read
     if (!mRoot) return false;
     plist_t top = mRoot.get();
     if (!PLIST_IS_DICT(top) || stringOf(plist_dict_get_item(top, "$archiver")) != "NSKeyedArchiver") {
@@ -351,12 +352,12 @@ plist_t valueNode(const Archive& archive, std::uint64_t uid, plist_type type, st
 
 template <typename T, typename Convert>
 bool unarchiveList(const std::uint8_t* bytes, std::size_t size, std::vector<T>* out, std::string* error,
-                   const char* kind, Convert convert) {
+                   const InputDone& inputDone, const char* kind, Convert convert) {
   std::string why;
   Archive archive;
   std::vector<std::uint64_t> uids;
   std::vector<T> values;
-  bool ok = archive.open(bytes, size, &why) && rootElements(archive, &uids, &why);
+  bool ok = archive.open(bytes, size, &why, inputDone) && rootElements(archive, &uids, &why);
   if (ok) {
     values.reserve(uids.size());
     for (std::size_t i = 0; ok && i < uids.size(); ++i) {
@@ -422,12 +423,13 @@ std::optional<Bytes> archiveList(std::size_t count, MakeNode makeNode) {
 
 }  // namespace
 
-bool unarchiveDataList(const std::uint8_t* bytes, std::size_t size, std::vector<Bytes>* out, std::string* error) {
+bool unarchiveDataList(const std::uint8_t* bytes, std::size_t size, std::vector<Bytes>* out, std::string* error,
+                       const InputDone& inputDone) {
   // Images are large: count the references to each object so that its node can be freed as
   // soon as its last reference has been copied out.
   std::vector<std::uint32_t> remaining;
   return unarchiveList<Bytes>(
-      bytes, size, out, error, "data",
+      bytes, size, out, error, inputDone, "data",
       [&remaining](const Archive& archive, const std::vector<std::uint64_t>& uids, std::size_t i) -> std::optional<Bytes> {
         if (i == 0) {
           // A data object may also be reached through an NSData's NS.data reference; it must
@@ -462,9 +464,9 @@ bool unarchiveDataList(const std::uint8_t* bytes, std::size_t size, std::vector<
 }
 
 bool unarchiveStringList(const std::uint8_t* bytes, std::size_t size, std::vector<std::string>* out,
-                         std::string* error) {
+                         std::string* error, const InputDone& inputDone) {
   return unarchiveList<std::string>(
-      bytes, size, out, error, "a string",
+      bytes, size, out, error, inputDone, "a string",
       [](const Archive& archive, const std::vector<std::uint64_t>& uids, std::size_t i) -> std::optional<std::string> {
         plist_t node = valueNode(archive, uids[i], PLIST_STRING, "NSString", "NSMutableString", "NS.string");
         if (node == nullptr) return std::nullopt;
@@ -473,9 +475,9 @@ bool unarchiveStringList(const std::uint8_t* bytes, std::size_t size, std::vecto
 }
 
 bool unarchiveNumberList(const std::uint8_t* bytes, std::size_t size, std::vector<std::uint64_t>* out,
-                         std::string* error) {
+                         std::string* error, const InputDone& inputDone) {
   return unarchiveList<std::uint64_t>(
-      bytes, size, out, error, "a whole non-negative number",
+      bytes, size, out, error, inputDone, "a whole non-negative number",
       [](const Archive& archive, const std::vector<std::uint64_t>& uids, std::size_t i) -> std::optional<std::uint64_t> {
         if (uids[i] == 0) return std::nullopt;
         plist_t node = archive.object(uids[i]);

@@ -12,6 +12,7 @@
 // elements..., {$classname: "NSArray", $classes: ["NSArray", "NSObject"]}], as a binary plist.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,13 +22,17 @@ namespace camfw::package {
 using Bytes = std::vector<std::uint8_t>;
 
 // Each returns false and sets `error` (when given) if the archive is not a root array of the
-// asked element type. `out` is changed only on success.
-bool unarchiveDataList(const std::uint8_t* bytes, std::size_t size, std::vector<Bytes>* out, std::string* error);
+// asked element type. `out` is changed only on success. `inputDone`, when given, is called
+// once the input bytes are no longer read, so a caller can free them before the elements are
+// copied out.
+using InputDone = std::function<void()>;
+bool unarchiveDataList(const std::uint8_t* bytes, std::size_t size, std::vector<Bytes>* out, std::string* error,
+                       const InputDone& inputDone = {});
 bool unarchiveStringList(const std::uint8_t* bytes, std::size_t size, std::vector<std::string>* out,
-                         std::string* error);
+                         std::string* error, const InputDone& inputDone = {});
 // Integers, and reals that hold a whole non-negative value; booleans are not numbers here.
 bool unarchiveNumberList(const std::uint8_t* bytes, std::size_t size, std::vector<std::uint64_t>* out,
-                         std::string* error);
+                         std::string* error, const InputDone& inputDone = {});
 
 // std::nullopt when the property-list writer cannot hold the archive faithfully (over 4 GiB,
 // or a string with a NUL inside).
