@@ -96,7 +96,7 @@ class DiscoveryDelegate {
 
   std::atomic<double> percentage{0.0};  // written on the update queue
   std::shared_ptr<kvHardwareLib> myHardware;
-  std::int32_t binIndex = -1;
+  std::atomic<std::int32_t> binIndex{-1};  // read on the update queue, reset by a removal
   bool deviceEstablished = false;
   bool forceUpdate = false;
   std::uint32_t binVersion = 0;
