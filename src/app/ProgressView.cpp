@@ -12,7 +12,7 @@ namespace camfw {
 namespace {
 
 constexpr float kRadiusFactor = 0.4f;
-constexpr float kDegreesPerPercent = -3.6f;
+constexpr double kDegreesPerPercent = -3.6;  // taken in double precision, then rounded
 constexpr float kFullCircle = 100.0f;
 constexpr double kLineWidth = 5.0;
 constexpr double kPi = std::numbers::pi;
@@ -56,7 +56,7 @@ void ProgressView::paintEvent(QPaintEvent* event) {
   // rounded to single precision.
   float endAngle;
   if (p < kFullCircle) {
-    const float product = p * kDegreesPerPercent;
+    const auto product = static_cast<float>(static_cast<double>(p) * kDegreesPerPercent);
     endAngle = static_cast<float>(2.0 * kPi + static_cast<double>(product) * kPi / 180.0);
   } else {
     endAngle = static_cast<float>(2.0 * kPi);
