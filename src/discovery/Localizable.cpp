@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QStringList>
 #include <mutex>
 
 #include "discovery/Toolkit.h"
@@ -41,9 +43,12 @@ const QHash<QString, QString>& table(Tables& t, const QString& language) {
   return *t.byLanguage.insert(language, entries);
 }
 
+// The language the user reads messages in (LANGUAGE / LC_MESSAGES first, as the system's own
+// programs choose it), not the one of number formats.
 QString systemLanguage() {
-  const QString name = QLocale::system().name();  // "de_DE"
-  const qsizetype cut = name.indexOf(QLatin1Char('_'));
+  const QStringList languages = QLocale::system().uiLanguages();  // "de-DE", "de", ...
+  QString name = languages.isEmpty() ? QLocale::system().name() : languages.front();
+  const qsizetype cut = name.indexOf(QRegularExpression(QStringLiteral("[-_]")));
   return cut < 0 ? name : name.left(cut);
 }
 
