@@ -300,8 +300,9 @@ class UpdateCommand {
   void onSecondInterrupt() {
     report_.result = QStringLiteral("interrupted");
     report_.message = QStringLiteral(
-        "stopped while the camera was being written; it is partly written and may not start. To recover, "
-        "keep it attached and run 'camfw update' again.");
+                          "stopped while the camera was being written; it is partly written and may not start. To "
+                          "recover, keep it attached and run '%1' again.")
+                          .arg(againCommand());
     terminal_.warn(QStringLiteral("camfw update: ") + report_.message);
     if (options_.json) printJson(report_.json());
     saveSimulatedCameras();
@@ -322,8 +323,14 @@ class UpdateCommand {
     QString message = QStringLiteral("the update failed at the %1 stage (%2)")
                           .arg(QString::fromLatin1(stageName(outcome.failedStage)), stageLabel(outcome.failedStage).toLower());
     if (alerts_.removalAlertShown) message += QStringLiteral(": the camera was removed during the update");
-    message += QStringLiteral(". Reconnect the camera and run 'camfw update' again.");
+    message += QStringLiteral(". Reconnect the camera and run '%1' again.").arg(againCommand());
     end(kExitFailed, QStringLiteral("failed"), message, true);
+  }
+
+  // The command that writes this camera again: an EEPROM camera needs its image named.
+  QString againCommand() const {
+    if (!eepromImage_) return QStringLiteral("camfw update");
+    return QStringLiteral("camfw update --family eeprom --image %1").arg(QString::fromStdString(*eepromImage_));
   }
 
   CommonOptions options_;

@@ -224,6 +224,11 @@ TEST_F(UpdateCliTest, EepromCameraTakesTheNamedImage) {
   r = run({"--yes", "--family", "eeprom", "--image", "missing.bin", "--simulate", camera});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("no image named missing.bin"), std::string::npos) << r.err;
+
+  // A failed EEPROM run tells how to write this camera again, image name included.
+  r = run({"--yes", "--family", "eeprom", "--image", "eeprom-camera.bin", "--simulate", camera + ",flip-read=0.05,seed=3"});
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("run 'camfw update --family eeprom --image eeprom-camera.bin' again"), std::string::npos) << r.err;
 }
 
 TEST_F(UpdateCliTest, ReaderThatGoesAwayDoesNotStopTheWriting) {
