@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QEvent>
+#include <QMessageBox>
 #include <QUiLoader>
 
 namespace camfw {
@@ -21,6 +23,26 @@ class InterfaceLoader final : public QUiLoader {
     return QUiLoader::createWidget(className, parent, name);
   }
 };
+
+// Asks the delegate before the window closes.
+class CloseGuard final : public QObject {
+ public:
+  CloseGuard(QObject* window, AppDelegate* delegate) : QObject(window), delegate_(delegate) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close && !delegate_->windowMayClose()) {
+      event->ignore();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  AppDelegate* delegate_;
+};
+
+QString L(const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key), QString()); }
 
 }  // namespace
 
@@ -75,10 +97,22 @@ bool AppDelegate::loadInterface(const QString& uiFile, QString* error) {
   myProgressView = view;
 
   QObject::connect(button, &QPushButton::clicked, button, [this, button] { Patch_Firmware(button); });
+  new CloseGuard(windowWidget_.get(), this);
   if (QCoreApplication* app = QCoreApplication::instance()) {
     QObject::connect(app, &QCoreApplication::aboutToQuit, windowWidget_.get(), [this] { applicationWillTerminate(); });
   }
   return true;
+}
+
+bool AppDelegate::windowMayClose() {
+  const bool writing = downloadInProgress != 0 && downloadCompleted != 1;
+  if (!writing) return true;
+  auto* box = new QMessageBox(QMessageBox::Warning, L("Application_Title"), L("Status_Msg_Close_While_Updating"),
+                              QMessageBox::Ok, windowWidget_.get());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  box->open();
+  return false;
 }
 
 void AppDelegate::showWindow() {

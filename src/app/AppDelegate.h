@@ -26,6 +26,9 @@ class AppDelegate : public UpdateDelegate {
 
   // Closing the window quits the application, which then unregisters the notifications.
   bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
+  // While the camera is being written the window stays: closing it would end the program
+  // with the camera half-written. Returns whether a close may go ahead now.
+  bool windowMayClose();
 
   QWidget* windowWidget() const { return windowWidget_.get(); }
   QPushButton* updateButton() const { return button_; }

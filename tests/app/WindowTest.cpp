@@ -176,6 +176,31 @@ TEST_F(WindowTest, RemovalDuringAnUpdateRaisesAWindowModalSheetThatEndsTheProgra
   EXPECT_EQ(exits, std::vector<int>{-1});
 }
 
+TEST_F(WindowTest, TheWindowStaysWhileTheCameraIsBeingWritten) {
+  QWidget* window = delegate->windowWidget();
+  struct Case {
+    const char* name;
+    std::int8_t inProgress, completed;
+    bool closes;
+  };
+  for (const Case& c : {Case{"Writing", 1, 0, false}, Case{"Completed", 0, 1, true}, Case{"Idle", 0, 0, true}}) {
+    SCOPED_TRACE(c.name);
+    window->show();
+    delegate->downloadInProgress = c.inProgress;
+    delegate->downloadCompleted = c.completed;
+    EXPECT_EQ(window->close(), c.closes);
+    EXPECT_EQ(window->isVisible(), !c.closes);
+    if (!c.closes) {
+      auto* box = window->findChild<QMessageBox*>();
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->text(), ui::localizedStringForKey(QStringLiteral("Status_Msg_Close_While_Updating"), QString()));
+      EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+      box->close();
+      drainMainQueue();
+    }
+  }
+}
+
 TEST_F(WindowTest, SheetButtonsAnswerInTheOrderTheyWereAdded) {
   for (int pressed : {0, 1, 2}) {
     SCOPED_TRACE(pressed);

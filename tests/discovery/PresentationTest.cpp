@@ -147,6 +147,7 @@ constexpr KeyCase kKeys[] = {
     {"Update_Stage_Verify", 0},
     {"Update_Stage_EEPROM_Write", 0},
     {"Update_Stage_EEPROM_Verify", 0},
+    {"Status_Msg_Close_While_Updating", 0},
 };
 
 TEST(StringsTable, EveryLanguageHasEveryKeyWithExactlyItsPlaceholders) {
