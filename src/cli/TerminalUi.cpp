@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -184,7 +185,10 @@ std::unique_ptr<ui::Alert> TerminalAlertFactory::newAlert() { return std::make_u
 namespace {
 
 int gInterruptPipe[2] = {-1, -1};
-struct sigaction gPreviousAction{};
+// Ctrl-C, a closed terminal and a polite kill all mean "stop"; while the camera is written each
+// of them first gets the warning instead of ending the program with the flash half-written.
+constexpr int kStopSignals[] = {SIGINT, SIGHUP, SIGTERM};
+struct sigaction gPreviousActions[std::size(kStopSignals)]{};
 
 extern "C" void onInterrupt(int) {
   const int saved = errno;
@@ -211,13 +215,13 @@ InterruptWatch::InterruptWatch(std::function<void()> warnFirst, std::function<vo
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, &gPreviousAction);
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &action, &gPreviousActions[i]);
   armed_ = true;
 }
 
 InterruptWatch::~InterruptWatch() {
   if (!armed_) return;
-  sigaction(SIGINT, &gPreviousAction, nullptr);
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &gPreviousActions[i], nullptr);
   notifier_.reset();
   ::close(gInterruptPipe[0]);
   ::close(gInterruptPipe[1]);

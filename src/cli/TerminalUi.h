@@ -81,12 +81,12 @@ class TerminalAlertFactory final : public ui::AlertFactory {
   Terminal& terminal_;
 };
 
-// Ctrl-C while the camera is written: the first warns and the update goes on, the second calls
-// `stop`. The signal handler only writes a byte to a pipe; the main loop reads it.
+// Ctrl-C (or a hang-up or SIGTERM) while the camera is written: the first warns and the update
+// goes on, the second calls `stop`. The signal handler only writes a byte to a pipe; the main loop reads it.
 class InterruptWatch {
  public:
   InterruptWatch(std::function<void()> warnFirst, std::function<void()> stop);
-  ~InterruptWatch();  // puts the previous SIGINT handling back
+  ~InterruptWatch();  // puts the previous handling of SIGINT, SIGHUP and SIGTERM back
   InterruptWatch(const InterruptWatch&) = delete;
   InterruptWatch& operator=(const InterruptWatch&) = delete;
   bool armed() const { return armed_; }

@@ -250,28 +250,38 @@ TEST_F(UpdateCliTest, ReaderThatGoesAwayDoesNotStopTheWriting) {
 
 TEST_F(UpdateCliTest, CtrlCWhileWritingWarnsAndGoesOnThenASecondOneStops) {
   packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}});
-  // A slow bus, so that the writing lasts long enough to be interrupted.
-  QProcess* p = start({"--yes", "--simulate", flashCamera("request-us=3000")});
-  QByteArray err;
-  const auto waitFor = [&](const char* text) {
-    QDeadlineTimer guard(std::chrono::seconds(60));
-    while (!err.contains(text) && !guard.hasExpired() && p->state() == QProcess::Running) {
-      p->waitForReadyRead(100);
-      err += p->readAllStandardError();
-    }
-    err += p->readAllStandardError();  // what came just before the program ended
-    return err.contains(text);
+  struct Case {
+    const char* name;
+    int first, second;
   };
-  ASSERT_TRUE(waitFor("Writing the firmware")) << err.toStdString();
-  ::kill(static_cast<pid_t>(p->processId()), SIGINT);
-  ASSERT_TRUE(waitFor("leaves the camera partly written")) << err.toStdString();
-  EXPECT_EQ(p->state(), QProcess::Running) << "the first Ctrl-C lets the update go on";
-  ::kill(static_cast<pid_t>(p->processId()), SIGINT);
-  ASSERT_TRUE(p->waitForFinished(60000));
-  err += p->readAllStandardError();
-  EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-  EXPECT_NE(p->exitCode(), 0);
-  EXPECT_NE(err.indexOf("run 'camfw update' again"), -1) << err.toStdString();
+  // A closed terminal or a polite kill is taken like Ctrl-C: the camera is not left half-written
+  // by the first one.
+  for (const Case& c : {Case{"CtrlCTwice", SIGINT, SIGINT}, Case{"HangUpThenTerminate", SIGHUP, SIGTERM}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove(path("flash.bin"));
+    // A slow bus, so that the writing lasts long enough to be interrupted.
+    QProcess* p = start({"--yes", "--simulate", flashCamera("request-us=3000")});
+    QByteArray err;
+    const auto waitFor = [&](const char* text) {
+      QDeadlineTimer guard(std::chrono::seconds(60));
+      while (!err.contains(text) && !guard.hasExpired() && p->state() == QProcess::Running) {
+        p->waitForReadyRead(100);
+        err += p->readAllStandardError();
+      }
+      err += p->readAllStandardError();  // what came just before the program ended
+      return err.contains(text);
+    };
+    ASSERT_TRUE(waitFor("Writing the firmware")) << err.toStdString();
+    ::kill(static_cast<pid_t>(p->processId()), c.first);
+    ASSERT_TRUE(waitFor("leaves the camera partly written")) << err.toStdString();
+    EXPECT_EQ(p->state(), QProcess::Running) << "the first signal lets the update go on";
+    ::kill(static_cast<pid_t>(p->processId()), c.second);
+    ASSERT_TRUE(p->waitForFinished(60000));
+    err += p->readAllStandardError();
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(p->exitCode(), 0);
+    EXPECT_NE(err.indexOf("run 'camfw update' again"), -1) << err.toStdString();
+  }
 }
 
 }  // namespace
