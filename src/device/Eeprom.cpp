@@ -60,20 +60,27 @@ void removeAll(std::u16string& text, std::u16string_view word) {
   for (std::size_t at = text.find(word); at != std::u16string::npos; at = text.find(word, at)) text.erase(at, word.size());
 }
 
+// Counts above 32 bytes: 32-byte pieces at A, A + 32, ..., then the last count mod 32 bytes,
+// issued even when it is empty. The first failing piece's status is the result, so a partial
+// transfer is never reported as a whole one.
+template <typename Byte, typename Piece>
+IOReturn inPieces(std::uint32_t address, std::uint32_t count, Byte* bytes, Piece piece) {
+  const std::uint32_t pieces = count / kPiece;
+  IOReturn firstFailure = camfw::usb::kIOReturnSuccess;
+  for (std::uint32_t i = 0; i < pieces; ++i) {
+    const IOReturn s = piece(address + i * kPiece, kPiece, bytes + i * kPiece);
+    if (firstFailure == camfw::usb::kIOReturnSuccess) firstFailure = s;
+  }
+  const IOReturn last = piece(address + pieces * kPiece, count % kPiece, bytes + pieces * kPiece);
+  return firstFailure != camfw::usb::kIOReturnSuccess ? firstFailure : last;
+}
+
 }  // namespace
 
 std::uint32_t kvHardwareLib::fEEPROMRead(std::uint32_t address, std::uint32_t bytes_count, std::uint8_t* bytes) {
   if (bytes_count > kPiece) {
-    // 32-byte pieces, then the rest (issued even when it is empty). The first failing piece's
-    // status is the result, so a partial read is never reported as a whole one.
-    const std::uint32_t pieces = bytes_count / kPiece;
-    IOReturn firstFailure = camfw::usb::kIOReturnSuccess;
-    for (std::uint32_t i = 0; i < pieces; ++i) {
-      const IOReturn s = fEEPROMRead(address + i * kPiece, kPiece, bytes + i * kPiece);
-      if (firstFailure == camfw::usb::kIOReturnSuccess) firstFailure = s;
-    }
-    const IOReturn last = fEEPROMRead(address + pieces * kPiece, bytes_count % kPiece, bytes + pieces * kPiece);
-    return firstFailure != camfw::usb::kIOReturnSuccess ? firstFailure : last;
+    return inPieces(address, bytes_count, bytes,
+                    [this](std::uint32_t a, std::uint32_t n, std::uint8_t* b) { return fEEPROMRead(a, n, b); });
   }
   const auto memoryAddress = addressBytes(address);
   // The address phase without a stop, so the read continues the same I2C transaction.
@@ -84,14 +91,8 @@ std::uint32_t kvHardwareLib::fEEPROMRead(std::uint32_t address, std::uint32_t by
 
 std::uint32_t kvHardwareLib::fEEPROMWrite(std::uint32_t address, std::uint32_t bytes_count, const std::uint8_t* bytes) {
   if (bytes_count > kPiece) {
-    const std::uint32_t pieces = bytes_count / kPiece;
-    IOReturn firstFailure = camfw::usb::kIOReturnSuccess;
-    for (std::uint32_t i = 0; i < pieces; ++i) {
-      const IOReturn s = fEEPROMWrite(address + i * kPiece, kPiece, bytes + i * kPiece);
-      if (firstFailure == camfw::usb::kIOReturnSuccess) firstFailure = s;
-    }
-    const IOReturn last = fEEPROMWrite(address + pieces * kPiece, bytes_count % kPiece, bytes + pieces * kPiece);
-    return firstFailure != camfw::usb::kIOReturnSuccess ? firstFailure : last;
+    return inPieces(address, bytes_count, bytes,
+                    [this](std::uint32_t a, std::uint32_t n, const std::uint8_t* b) { return fEEPROMWrite(a, n, b); });
   }
   if (bytes_count != 0 && bytes == nullptr) return camfw::usb::kIOReturnBadArgument;
   // One transfer of at most 34 bytes: the memory address, high byte first, then the data.
