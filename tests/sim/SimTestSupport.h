@@ -25,6 +25,20 @@ inline std::shared_ptr<SimCamera> makeCamera(const std::string& options) {
   return camera;
 }
 
+// A host-to-device request with the given setup fields and data stage, for framing the
+// transports would never send.
+inline usb::IOReturn sendRaw(SimCamera& camera, std::uint8_t bmRequestType, std::uint8_t bRequest, std::uint16_t wValue,
+                             std::uint16_t wIndex, Bytes data) {
+  usb::IOUSBDevRequestTO req;
+  req.bmRequestType = bmRequestType;
+  req.bRequest = bRequest;
+  req.wValue = wValue;
+  req.wIndex = wIndex;
+  req.wLength = static_cast<std::uint16_t>(data.size());
+  req.pData = data.data();
+  return camera.handleControl(req);
+}
+
 // Installs a manual clock for the test and puts the system clock back afterwards.
 class ManualClockTest : public ::testing::Test {
  protected:

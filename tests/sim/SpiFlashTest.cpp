@@ -318,40 +318,11 @@ TEST_F(SpiFlashTest, BadFramingStallsAndChangesNothing) {
          return b.setReport(0x93, frame);
        }},
       {"report id not in byte 0",
-       [](HidBus&, SimCamera& cam) {
-         Bytes buffer = {0x00, 0x0B, 0, 0, 0};
-         usb::IOUSBDevRequestTO req;
-         req.bmRequestType = 0x21;
-         req.bRequest = 0x09;
-         req.wValue = 0x0387;
-         req.wIndex = 2;
-         req.wLength = 5;
-         req.pData = buffer.data();
-         return cam.handleControl(req);
-       }},
+       [](HidBus&, SimCamera& cam) { return sendRaw(cam, 0x21, 0x09, 0x0387, 2, {0x00, 0x0B, 0, 0, 0}); }},
       {"interface 0",
-       [](HidBus&, SimCamera& cam) {
-         Bytes buffer = {0x87, 0x08, 0, 0, 4};
-         usb::IOUSBDevRequestTO req;
-         req.bmRequestType = 0x21;
-         req.bRequest = 0x09;
-         req.wValue = 0x0387;
-         req.wIndex = 0;
-         req.wLength = 5;
-         req.pData = buffer.data();
-         return cam.handleControl(req);
-       }},
+       [](HidBus&, SimCamera& cam) { return sendRaw(cam, 0x21, 0x09, 0x0387, 0, {0x87, 0x08, 0, 0, 4}); }},
       {"vendor request",
-       [](HidBus&, SimCamera& cam) {
-         Bytes buffer = {0x00, 0x60};
-         usb::IOUSBDevRequestTO req;
-         req.bmRequestType = 0x40;
-         req.bRequest = 0x02;
-         req.wIndex = 0xA0;
-         req.wLength = 2;
-         req.pData = buffer.data();
-         return cam.handleControl(req);
-       }},
+       [](HidBus&, SimCamera& cam) { return sendRaw(cam, 0x40, 0x02, 0, 0xA0, {0x00, 0x60}); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
