@@ -40,6 +40,7 @@ bool UpdateDelegate::update_firmware() {
   // could not be read whole would put zeros in place of the camera's identity: write nothing.
   if (!hardware->CopyEeprom256Bytes(copy.data() + kIdentityStart)) return false;
 
+  unverifiedPieceFailed_ = false;  // each writing starts afresh; the one before is superseded
   const QString text = ui::localizedStringForKey(QStringLiteral("Status_Msg_Update_In_Progress"), QString());
   const std::uint32_t fullPieces = length / kPiece;
   for (std::uint32_t i = 0; i < fullPieces; ++i) {
@@ -48,10 +49,16 @@ bool UpdateDelegate::update_firmware() {
     update_progress_bar(static_cast<float>(percentage.load()), text);
     postStageProgress(UpdateStage::EepromWrite, offset, length);
     // A failed piece ends the writing early; the verification finds the difference and retries.
-    if (hardware->fEEPROMWrite(offset, kPiece, copy.data() + offset) != 0) return true;
+    if (hardware->fEEPROMWrite(offset, kPiece, copy.data() + offset) != 0) {
+      // The read-back starts at 356 and cannot see this piece, so the verification is told.
+      if (offset < kVerifiedStart) unverifiedPieceFailed_ = true;
+      return true;
+    }
   }
   const std::uint32_t rest = length % kPiece;
-  hardware->fEEPROMWrite(length - rest, rest, copy.data() + (length - rest));  // also when empty
+  const std::uint32_t last = length - rest;
+  const std::uint32_t lastStatus = hardware->fEEPROMWrite(last, rest, copy.data() + last);  // also when empty
+  if (lastStatus != 0 && last < kVerifiedStart) unverifiedPieceFailed_ = true;
 
   percentage = 100.0;
   update_progress_bar(100.0f, text);
@@ -68,6 +75,9 @@ bool UpdateDelegate::verifyEepromOnce(bool* refused) {
     return false;
   }
   postStageStarted(UpdateStage::EepromVerify);
+  // A piece below 356 that the camera refused is a known difference the read-back cannot see:
+  // without it the EEPROM may keep old bytes 0 to 355 under a new verified zone.
+  if (unverifiedPieceFailed_) return false;
   const QString text = QStringLiteral("Verification in progress...");
   const auto length = static_cast<std::uint32_t>(image->size());
   const std::uint32_t n = length - kVerifiedStart;

@@ -1,5 +1,6 @@
 #pragma once
 // The update: the confirmation, the two pipelines and the procedures of both camera families.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -87,6 +88,9 @@ class UpdateDelegate : public DiscoveryDelegate {
   const std::vector<std::uint8_t>* selectedImage() const;
   bool verifyEepromOnce(bool* refused);
 
+  // Set by update_firmware when a piece below the verified zone (EEPROM addresses under 356)
+  // failed to write; the verification then counts it as a difference.
+  std::atomic<bool> unverifiedPieceFailed_{false};
   std::vector<std::shared_ptr<Run>> runs_;  // touched on the main thread only
   // Posted steps check this token, so none runs on a delegate that is gone.
   std::shared_ptr<char> alive_ = std::make_shared<char>(0);

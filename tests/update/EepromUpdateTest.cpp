@@ -180,6 +180,44 @@ TEST_F(EepromUpdateTest, DifferenceIsRewrittenAfterTwoSecondsAndThenPasses) {
   EXPECT_EQ(ctl->text.stringValue(), kPipelineDone);
 }
 
+// A release that changes only bytes below the verified zone (the version at 0x60, settings
+// before it): the camera already holds everything from 356 on, so a piece below 356 that fails
+// to write is a difference no read-back can show. It must still be written before "completed".
+struct UnseenPieceCase {
+  const char* name;
+  std::size_t piece;  // index of the 32-byte piece of the first writing that the camera refuses
+};
+
+class EepromUnseenPieceTest : public EepromUpdateTest, public ::testing::WithParamInterface<UnseenPieceCase> {};
+
+TEST_P(EepromUnseenPieceTest, FailedPieceBelowTheVerifiedZoneIsWrittenAgain) {
+  Bytes old = eepromImage(4096, "Old Camera", 5);
+  const Bytes image = eepromImage(4096, "New Camera", 9);
+  std::copy(image.begin() + kVerifiedStart, image.end(), old.begin() + kVerifiedStart);
+  ASSERT_FALSE(std::equal(image.begin() + 4, image.begin() + kIdentityStart, old.begin() + 4));
+  std::size_t preparation = 0;
+  referenceRun(old, image, &preparation);
+
+  // Each piece is one request, the first one right after the preparation.
+  prepare("fail=" + std::to_string(preparation + 1 + GetParam().piece), old, image);
+  const UpdateOutcome outcome = runEeprom();
+  const Bytes memory = camera->eeprom()->memory();
+  const bool whole = std::equal(image.begin() + 4, image.begin() + kIdentityStart, memory.begin() + 4) &&
+                     std::equal(old.begin() + kIdentityStart, old.begin() + kVerifiedStart, memory.begin() + kIdentityStart);
+  if (outcome.completed) {
+    EXPECT_TRUE(whole) << "completed, but the EEPROM keeps bytes of the old image below 356";
+  }
+  EXPECT_TRUE(outcome.completed) << "one refused piece is rewritten by the retry";
+  const std::vector<QString>& texts = ctl->journal.texts;
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), kRetryText), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, EepromUnseenPieceTest,
+                         ::testing::Values(UnseenPieceCase{"First", 0}, UnseenPieceCase{"Second", 1},
+                                           UnseenPieceCase{"TheVersion", 3}, UnseenPieceCase{"InTheIdentityBlock", 5},
+                                           UnseenPieceCase{"AcrossTheZoneStart", 11}),
+                         [](const ::testing::TestParamInfo<UnseenPieceCase>& p) { return std::string(p.param.name); });
+
 TEST_F(EepromUpdateTest, ThreeFailedVerificationsGiveUp) {
   const Bytes old = eepromImage(16384, "Old Camera", 5);
   const Bytes image = eepromImage(4096, "New Camera", 9);
