@@ -175,8 +175,12 @@ bool spi_readDataChecked(std::uint32_t address, std::uint32_t length, std::uint8
   const auto header = addressed(spi_op::kReadData, address);
   const auto headerCount = static_cast<std::uint32_t>(header.size());
   if (length <= kSpiMaxReadBytes) {
-    // The flash answers within the same transaction as the header.
-    return spi_readTransfer(kEndOfTransaction, headerCount, header.data(), length, out);
+    // The flash answers within the same transaction as the header. The same requests as one
+    // read transfer with the header in front, but the header is checked too: without it the flash
+    // never saw the read command, and the idle line (0xFF) would pass for flash content.
+    const bool headerWent = spi_writeTransfer(kMoreFollows, headerCount, header.data(), 0, nullptr);
+    const bool readWent = spi_readTransfer(kEndOfTransaction, 0, nullptr, length, out);
+    return headerWent && readWent;
   }
   bool allWent = spi_writeTransfer(kMoreFollows, headerCount, header.data(), 0, nullptr);
   for (std::uint32_t done = 0; done < length;) {

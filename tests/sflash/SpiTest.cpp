@@ -139,6 +139,33 @@ TEST_F(SpiTest, FailedReadPiecesKeepTheBufferAndOnlyTheCheckedReadSaysSo) {
   }
 }
 
+// A read whose header (opcode and address) never reached the flash reads the idle line, not
+// the flash: the checked read must say so whatever its length, also a short last piece of a
+// read-back.
+struct LostHeaderCase {
+  const char* name;
+  std::uint32_t length;
+  int failedRequest;  // 1: the header's command report, 2: its data report
+};
+
+class SpiLostHeader : public SpiTest, public ::testing::WithParamInterface<LostHeaderCase> {};
+
+TEST_P(SpiLostHeader, FailsTheCheckedRead) {
+  auto camera = plugPattern(",fail=" + std::to_string(GetParam().failedRequest));
+  std::vector<std::uint8_t> out(GetParam().length, 0x00);
+  EXPECT_FALSE(spi_readDataChecked(0x200, GetParam().length, out.data()));
+  host_->unplug(camera);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SpiLostHeader,
+                         ::testing::Values(LostHeaderCase{"OneByteCommandLost", 1, 1},
+                                           LostHeaderCase{"OneByteDataLost", 1, 2},
+                                           LostHeaderCase{"FourBytesDataLost", 4, 2},
+                                           LostHeaderCase{"FullPieceCommandLost", 32, 1},
+                                           LostHeaderCase{"FullPieceDataLost", 32, 2},
+                                           LostHeaderCase{"TwoPiecesDataLost", 64, 2}),
+                         [](const ::testing::TestParamInfo<LostHeaderCase>& p) { return std::string(p.param.name); });
+
 TEST_F(SpiTest, SectorEraseRunsTwoPassesOnTheSameSector) {
   auto camera = plugPattern();
   ASSERT_TRUE(spi_sectorErase(4096));
