@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device/usb/Clock.h"
+#include "sim/ReadFaults.h"
 
 namespace camfw::sim {
 
@@ -62,12 +63,8 @@ bool EepromModel::write(const std::uint8_t* bytes, std::size_t n, bool stop) {
 bool EepromModel::read(std::uint8_t* out, std::size_t n, bool stop) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!start(Phase::Reading)) return false;
-  std::bernoulli_distribution flip(config_.flipRate > 0.0 ? config_.flipRate : 0.0);
-  std::uniform_int_distribution<int> bit(0, 7);
   for (std::size_t i = 0; i < n; ++i) {
-    std::uint8_t byte = memory_[pointer_];
-    if (config_.flipRate > 0.0 && flip(flipRng_)) byte = static_cast<std::uint8_t>(byte ^ (1u << bit(flipRng_)));
-    out[i] = byte;
+    out[i] = flipReadByte(memory_[pointer_], config_.flipRate, flipRng_);
     pointer_ = (pointer_ + 1) % config_.size;
   }
   if (stop) stopLocked();
@@ -89,9 +86,7 @@ std::vector<std::uint8_t> EepromModel::memory() const {
 
 void EepromModel::setMemory(std::size_t offset, const std::vector<std::uint8_t>& bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (offset >= memory_.size()) return;
-  const std::size_t n = std::min(bytes.size(), memory_.size() - offset);
-  std::copy_n(bytes.begin(), n, memory_.begin() + static_cast<std::ptrdiff_t>(offset));
+  presetMemory(memory_, offset, bytes);
 }
 
 std::uint32_t EepromModel::pointer() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device/usb/Clock.h"
+#include "sim/ReadFaults.h"
 
 namespace camfw::sim {
 namespace {
@@ -140,7 +141,7 @@ std::uint8_t SpiFlashModel::clockIn() {
         ++position_;
         const std::uint8_t byte = memory_[address_];
         address_ = (address_ + 1) % config_.size;  // a read runs on past the end from address 0
-        return maybeFlip(byte);
+        return flipReadByte(byte, config_.flipRate, flipRng_);
       }
     default:
       // Don't-care bytes on the input do not count as program data.
@@ -226,14 +227,6 @@ std::uint8_t SpiFlashModel::statusLocked(std::uint64_t now) const {
   return s;
 }
 
-std::uint8_t SpiFlashModel::maybeFlip(std::uint8_t byte) {
-  if (config_.flipRate <= 0.0) return byte;
-  std::bernoulli_distribution flip(config_.flipRate);
-  if (!flip(flipRng_)) return byte;
-  std::uniform_int_distribution<int> bit(0, 7);
-  return static_cast<std::uint8_t>(byte ^ (1u << bit(flipRng_)));
-}
-
 std::vector<std::uint8_t> SpiFlashModel::memory() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return memory_;
@@ -241,9 +234,7 @@ std::vector<std::uint8_t> SpiFlashModel::memory() const {
 
 void SpiFlashModel::setMemory(std::size_t offset, const std::vector<std::uint8_t>& bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (offset >= memory_.size()) return;
-  const std::size_t n = std::min(bytes.size(), memory_.size() - offset);
-  std::copy_n(bytes.begin(), n, memory_.begin() + static_cast<std::ptrdiff_t>(offset));
+  presetMemory(memory_, offset, bytes);
 }
 
 std::uint8_t SpiFlashModel::status() const {

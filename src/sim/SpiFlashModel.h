@@ -88,7 +88,6 @@ class SpiFlashModel {
   bool busyLocked(std::uint64_t now) const;
   void startBusy(std::uint64_t now, std::uint64_t ns);
   std::uint8_t statusLocked(std::uint64_t now) const;
-  std::uint8_t maybeFlip(std::uint8_t byte);
 
   mutable std::mutex mutex_;
   SpiFlashConfig config_;
