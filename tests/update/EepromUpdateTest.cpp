@@ -221,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Pieces, EepromUnseenPieceTest,
 TEST_F(EepromUpdateTest, ThreeFailedVerificationsGiveUp) {
   const Bytes old = eepromImage(16384, "Old Camera", 5);
   const Bytes image = eepromImage(4096, "New Camera", 9);
-  prepare("flip-read=1", old, image);  // every byte read back differs
+  prepare("", old, image);
+  camera->eeprom()->setFlipRead(1.0, 1);  // from now on every byte read back differs
 
   const UpdateOutcome outcome = runEeprom();
   EXPECT_FALSE(outcome.completed);
@@ -282,8 +283,9 @@ TEST_F(EepromUpdateTest, IdentityBlockThatWasNotReadWholeIsReadAgainBeforeItIsKe
   const Bytes image = eepromImage(4096, "New Camera", 9);
   std::size_t preparation = 0;
   referenceRun(old, image, &preparation);
-  // The identity block is the last thing the preparation reads: 8 pieces of address + data.
-  prepare("fail=" + std::to_string(preparation - 16 + 1), old, image);
+  // The identity block is the last thing the preparation reads: 8 pieces, each read twice as
+  // address + data. The first read of the first piece is lost.
+  prepare("fail=" + std::to_string(preparation - 32 + 2), old, image);
   const UpdateOutcome outcome = runEeprom();
   ASSERT_TRUE(outcome.completed) << outcome.text.toStdString();
   const Bytes memory = camera->eeprom()->memory();
