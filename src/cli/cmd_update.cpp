@@ -22,6 +22,7 @@
 #include "device/kvHardwareLib.h"
 #include "device/usb/MainQueue.h"
 #include "device/usb/UsbHost.h"
+#include "discovery/CameraText.h"
 #include "discovery/HeadlessToolkit.h"
 #include "update/UpdateDelegate.h"
 
@@ -359,9 +360,18 @@ class UpdateCommand {
     d.binVersion = imageVersion;
     d.deviceEstablished = true;
     d.connectedDeviceId = camera->id;
+    d.connectedDevice = *camera;  // the run's record names this camera and its port
     const std::uint32_t cameraVersion = d.myHardware->GetFirmwareVersion();
-    const QString product = d.removeEndSpaceFrom(QString::fromStdU16String(d.myHardware->GetProductString()));
-    report_.verdict = QStringLiteral("selected");
+    const QString product = d.removeEndSpaceFrom(cameraText(d.myHardware->GetProductString()));
+    const std::optional<RepairRecord> record =
+        d.repairStore().find(camera->vid, camera->pid, std::nullopt, camera->location, flags_.repair);
+    if (record) {
+      d.lastVerdict = ArrivalVerdict{};
+      d.lastVerdict->repair = record;  // a verified run removes this record too
+      report_.verdict = QStringLiteral("repair");
+    } else {
+      report_.verdict = QStringLiteral("selected");
+    }
     report_.cameraVersion = cameraVersion;
     report_.imageVersion = imageVersion;
     report_.product = product;
@@ -371,6 +381,9 @@ class UpdateCommand {
                        .arg(camera->pid, 4, 16, QLatin1Char('0'))
                        .arg(hex06(cameraVersion)));
     terminal_.line(QStringLiteral("Catalogue image %1, firmware %2, %3 bytes").arg(name, hex06(imageVersion)).arg(image.size()));
+    if (record) {
+      terminal_.line(ui::localizedStringForKey(QStringLiteral("Status_Msg_Repair_Needed"), QString()).arg(hex06(imageVersion)));
+    }
     d.beginUpdateConfirmation([&d] { d.execute(); });
   }
 
