@@ -7,6 +7,7 @@
 
 #include "SimFixture.h"
 #include "sflash/Spi.h"
+#include "sim/SpiFlashModel.h"
 
 namespace camfw::test {
 namespace {
@@ -166,6 +167,20 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SpiLostHeader,
                                            LostHeaderCase{"TwoPiecesDataLost", 64, 2}),
                          [](const ::testing::TestParamInfo<LostHeaderCase>& p) { return std::string(p.param.name); });
 
+TEST_F(SpiTest, StatusReadWhoseOpcodeWasLostFails) {
+  // Without the 0x05 the flash answers with the idle line, which would read as busy, latched and
+  // protected.
+  for (int failed : {1, 2}) {
+    SCOPED_TRACE(failed);
+    auto camera = plugPattern(",fail=" + std::to_string(failed));
+    std::uint8_t status = 0x5A;
+    EXPECT_FALSE(spi_readStatus(&status));
+    EXPECT_EQ(status, 0x5A);
+    EXPECT_FALSE(camera->flash()->selected()) << "the read's end flag closed the transaction";
+    host_->unplug(camera);
+  }
+}
+
 TEST_F(SpiTest, SectorEraseRunsTwoPassesOnTheSameSector) {
   auto camera = plugPattern();
   ASSERT_TRUE(spi_sectorErase(4096));
@@ -224,6 +239,42 @@ TEST_F(SpiTest, ProtectionIsSetOnceThenClearedByTheErase) {
   ASSERT_TRUE(spi_readStatus(&status));
   EXPECT_EQ(status & 0x0C, 0x00);
 }
+
+// The write enable after a status write must wait for the end of the flash's write cycle: a busy
+// flash ignores it, and the next attempt would come only after a 3000 ms window. Protection bits
+// that read clear at once (the status write changed nothing, after a lost status read made the
+// routine assume protection) must not hide the busy flash either.
+struct StatusWriteCase {
+  const char* name;
+  std::uint8_t presetStatus;
+  const char* fault;
+};
+
+class SpiStatusWrite : public SpiTest, public ::testing::WithParamInterface<StatusWriteCase> {};
+
+TEST_P(SpiStatusWrite, IsFollowedByOneWriteEnableThatTakes) {
+  const StatusWriteCase& c = GetParam();
+  // A status write cycle of 15 ms, longer than the few requests of the poll that follows it.
+  auto camera = plugPattern(std::string(",wrsr-ms=15") + c.fault);
+  camera->flash()->setStatus(c.presetStatus);
+  const std::uint64_t start = nowMs();
+  ASSERT_TRUE(spi_setProtection(0));
+  const std::uint64_t elapsed = nowMs() - start;
+
+  const auto transfers = spiTransfers(camera->requests());
+  EXPECT_EQ(countWrites(transfers, 0x01), 1u);
+  EXPECT_EQ(countWrites(transfers, 0x06), 2u) << "one before the status write, one after it, none re-sent";
+  EXPECT_EQ(camera->flash()->counters().ignoredWhileBusy, 0u) << "nothing was sent to the busy flash";
+  EXPECT_LT(elapsed, 100u) << "no 3000 ms window ran out";
+  EXPECT_EQ(camera->flash()->status() & 0x0C, 0x00);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flashes, SpiStatusWrite,
+                         ::testing::Values(StatusWriteCase{"Protected", 0x0C, ""},
+                                           // Requests 1-6 are the first write enable; the 7th
+                                           // begins the status read of the unprotect.
+                                           StatusWriteCase{"UnprotectedStatusReadLost", 0x00, ",fail=7"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SpiTest, LatchThatNeverSetsGivesUpAfterFiveWindows) {
   auto camera = plugPattern(",no-latch");
