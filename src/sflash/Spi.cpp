@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "device/usb/Clock.h"
+#include "device/usb/InterfaceHandle.h"
 #include "sflash/HidTransport.h"
 
 namespace {
@@ -106,7 +107,8 @@ bool spi_readStatus(std::uint8_t* status) {
 bool spi_pollStatus(std::uint8_t mask, std::uint8_t value) {
   PollWindow window;
   for (;;) {
-    if (window.expired()) return false;
+    // A camera that is gone never answers: no point in waiting out the window.
+    if (camfw::usb::cameraGone() || window.expired()) return false;
     if (statusMatches(mask, value)) return true;
   }
 }
@@ -116,6 +118,7 @@ bool spi_writeEnable() {
   int failedAttempts = 0;
   PollWindow window;
   for (;;) {
+    if (camfw::usb::cameraGone()) return false;
     if (window.expired()) {
       if (++failedAttempts >= kSpiWriteEnableAttempts) return false;
       sendOpcode(spi_op::kWriteEnable);

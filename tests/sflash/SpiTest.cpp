@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include <array>
+#include <atomic>
 #include <numeric>
 
 #include "SimFixture.h"
@@ -286,13 +287,52 @@ TEST_F(SpiTest, LatchThatNeverSetsGivesUpAfterFiveWindows) {
   EXPECT_LT(elapsed, 15500u);
 }
 
-TEST_F(SpiTest, CameraUnpluggedBeforeTheWriteEnableStillGivesUpOnTheClock) {
-  auto camera = plugPattern("");
-  host_->unplug(camera);
+// A camera that goes away while a poll waits for it: the poll stops at the first request that
+// finds it gone instead of knocking until its time-outs, and the system log gets one line.
+struct GoneCase {
+  const char* name;
+  const char* options;
+  bool (*operation)();
+};
+
+class SpiCameraGone : public SpiTest, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(SpiCameraGone, StopsThePollWithinOneRequest) {
+  const GoneCase& c = GetParam();
+  auto camera = plugPattern(c.options);
+  auto tap = tapHeldInterface();
+  std::atomic<std::uint64_t> opensAtUnplug{0};
+  camera->setUnplugListener([&] { opensAtUnplug = tap->opens.load(); });
   const std::uint64_t start = nowMs();
-  EXPECT_FALSE(spi_writeEnable());  // each failing request costs bus time, so the windows run out
-  EXPECT_GE(nowMs() - start, 15000u);
+
+  EXPECT_FALSE(c.operation());
+  ASSERT_FALSE(camera->plugged());
+  EXPECT_LE(tap->opens - opensAtUnplug, 1u) << "requests after the unplug";
+  EXPECT_LT(nowMs() - start, 1000u) << "no time-out was waited for";
+  EXPECT_EQ(systemLines().size(), 1u);
+  EXPECT_TRUE(usb::cameraGone());
+
+  // Whatever comes next is refused at once, without a request or a line.
+  const std::uint64_t opens = tap->opens;
+  std::uint8_t status = 0;
+  EXPECT_FALSE(spi_readStatus(&status));
+  EXPECT_FALSE(spi_writeEnable());
+  EXPECT_EQ(tap->opens, opens);
+  EXPECT_EQ(systemLines().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Polls, SpiCameraGone,
+                         ::testing::Values(GoneCase{"BusyPoll", ",stuck-busy,unplug-after=60",
+                                                    [] { return spi_sectorErase(0); }},
+                                           GoneCase{"WriteEnableWindows", ",no-latch,unplug-after=60",
+                                                    [] { return spi_writeEnable(); }},
+                                           GoneCase{"AlreadyGone", ",unplug-after=1",
+                                                    [] {
+                                                      std::uint8_t status = 0;
+                                                      spi_readStatus(&status);  // the unplugging request
+                                                      return spi_writeEnable();
+                                                    }}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SpiTest, EraseOnAFlashThatStaysBusyGivesUpAfterThreeSeconds) {
   auto camera = plugPattern(",stuck-busy");
