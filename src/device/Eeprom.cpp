@@ -156,3 +156,12 @@ std::u16string kvHardwareLib::GetSerialNumberString() {
   removeNuls(text);
   return text;
 }
+
+#include "device/StableRead.h"
+
+// A read of the EEPROM that a flipped bit on the way cannot pass off as the camera's content.
+bool camfw::eeprom_readStable(kvHardwareLib& device, std::uint32_t address, std::uint32_t length, std::uint8_t* out) {
+  return camfw::readUntilTwoAgree(length, out, [&device, address, length](std::uint8_t* buffer) {
+    return device.fEEPROMRead(address, length, buffer) == camfw::usb::kIOReturnSuccess;
+  });
+}

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "device/StableRead.h"
 #include "device/usb/Clock.h"
 #include "device/usb/InterfaceHandle.h"
 #include "sflash/HidTransport.h"
@@ -202,6 +203,13 @@ bool spi_readDataChecked(std::uint32_t address, std::uint32_t length, std::uint8
     done += n;
   }
   return allWent;
+}
+
+bool spi_readDataStable(std::uint32_t address, std::uint32_t length, std::uint8_t* out) {
+  return camfw::readUntilTwoAgree(length, out, [address, length](std::uint8_t* buffer) {
+    // A camera that is gone answers nothing more: no further reads.
+    return !camfw::usb::cameraGone() && spi_readDataChecked(address, length, buffer);
+  });
 }
 
 bool spi_readData(std::uint32_t address, std::uint32_t length, std::uint8_t* out) {

@@ -141,6 +141,42 @@ TEST_F(SpiTest, FailedReadPiecesKeepTheBufferAndOnlyTheCheckedReadSaysSo) {
   }
 }
 
+// The read for backups and comparisons: every byte as two reads gave it, or a failure that
+// leaves the buffer alone.
+struct StableCase {
+  const char* name;
+  const char* faults;
+  bool ok;
+  std::size_t reads;  // whole reads of the stretch that reached the camera
+};
+
+class SpiStableRead : public SpiTest, public ::testing::WithParamInterface<StableCase> {};
+
+TEST_P(SpiStableRead, GivesTheFlashContentOrFails) {
+  const StableCase& c = GetParam();
+  auto camera = plugPattern(c.faults);
+  constexpr std::uint32_t kAddress = 0x1000;
+  constexpr std::uint32_t kLength = 4096;
+  std::vector<std::uint8_t> out(kLength, 0xEE);
+  EXPECT_EQ(spi_readDataStable(kAddress, kLength, out.data()), c.ok);
+  if (c.ok) {
+    EXPECT_EQ(out, std::vector<std::uint8_t>(flash_.begin() + kAddress, flash_.begin() + kAddress + kLength));
+  } else {
+    EXPECT_EQ(out, std::vector<std::uint8_t>(kLength, 0xEE));
+  }
+  std::size_t headers = 0;
+  for (const SpiTransfer& t : spiTransfers(camera->requests())) headers += (t.write && t.bytes[0] == 0x03) ? 1u : 0u;
+  EXPECT_EQ(headers, c.reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SpiStableRead,
+                         ::testing::Values(StableCase{"Clean", "", true, 2},
+                                           StableCase{"RareFlips", ",flip-read=0.001,seed=5", true, 3},
+                                           // The first read's header is lost: the other two decide.
+                                           StableCase{"FirstReadLost", ",fail=1", true, 2},
+                                           StableCase{"NeverAgree", ",flip-read=0.5,seed=1", false, 3}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // A read whose header (opcode and address) never reached the flash reads the idle line, not
 // the flash: the checked read must say so whatever its length, also a short last piece of a
 // read-back.
