@@ -2,6 +2,7 @@
 // progress reports, the completion text, the order of the window's changes against the camera
 // traffic, and every failure ending with the failure text and never with a false success.
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 #include "UpdateFixture.h"
@@ -45,6 +46,25 @@ std::size_t firstPageProgram(const std::vector<sim::RecordedRequest>& requests) 
   }
   return requests.size();
 }
+
+// Takes the place of the connection's interface and counts the interface opens, one per request.
+class CountingInterface final : public usb::UsbInterface {
+ public:
+  explicit CountingInterface(std::shared_ptr<usb::UsbInterface> inner) : inner_(std::move(inner)) {}
+  usb::IOReturn USBInterfaceOpen() override {
+    ++opens;
+    return inner_->USBInterfaceOpen();
+  }
+  usb::IOReturn USBInterfaceClose() override { return inner_->USBInterfaceClose(); }
+  usb::IOReturn ControlRequestTO(std::uint8_t pipeRef, usb::IOUSBDevRequestTO* request) override {
+    return inner_->ControlRequestTO(pipeRef, request);
+  }
+  usb::InterfaceDesc descriptor() const override { return inner_->descriptor(); }
+  std::atomic<std::uint64_t> opens{0};
+
+ private:
+  std::shared_ptr<usb::UsbInterface> inner_;
+};
 
 class SerialFlashUpdateTest : public UpdateTest {};
 
@@ -445,6 +465,10 @@ TEST_F(SerialFlashUpdateTest, UnplugAnywhereBeforeTheHeadersLeavesBothHeaderSect
     addFlashImage("QT40615_v2.bin", 0x0200, 32768);
     auto camera = plugFlashCamera("unplug-after=" + std::to_string(unplugAfter));
     launch();
+    auto counting = std::make_shared<CountingInterface>(usb::interfaceHandle());
+    usb::setInterfaceHandle(counting);
+    // One open per request: the opens until the unplug are the requests the camera still took.
+    const std::uint64_t opensAtUnplug = unplugAfter - camera->requestCount();
     const std::size_t linesBefore = systemLines().size();  // the log lines of this test so far
     // No time passes beside the bus time, so the requests come exactly as in the reference run;
     // the camera that is gone ends the run without waiting for any time-out.
@@ -458,6 +482,7 @@ TEST_F(SerialFlashUpdateTest, UnplugAnywhereBeforeTheHeadersLeavesBothHeaderSect
     EXPECT_TRUE(erased(0)) << "the boot sector";
     EXPECT_TRUE(erased(kHeaderSector)) << "the firmware's header sector";
     EXPECT_EQ(systemLines().size(), linesBefore + 1) << "one line for the camera that went";
+    EXPECT_LE(counting->opens - opensAtUnplug, 1u) << "requests after the unplug";
   }
 }
 
