@@ -88,8 +88,7 @@ bool spi_readTransfer(std::uint8_t endFlag, std::uint32_t writeCount, const std:
   // A header (opcode, address) that did not reach the flash leaves it reading the idle line: the
   // 0xFF that comes back is no status or id. The read is still sent, so that its end flag closes
   // whatever transaction the flash may have begun.
-  const bool headerWent =
-      writeCount == 0 || spi_writeTransfer(kMoreFollows, writeCount, writeBytes, 0, nullptr);
+  const bool headerWent = writeCount == 0 || spi_writeTransfer(kMoreFollows, writeCount, writeBytes, 0, nullptr);
 
   if (!sendCommandReport(kSpiReadCommand, 0, static_cast<std::uint8_t>(readCount), endFlag)) return false;
 

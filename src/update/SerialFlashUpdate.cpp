@@ -86,7 +86,8 @@ std::vector<Page> programOrder(const std::vector<std::uint8_t>& flashContent, st
 // tried again, three reads in all: a bit flipped on the way back is no difference in the flash,
 // while a byte that once came back exactly as programmed was programmed. The piece verifies
 // once every byte has, in one read or another.
-bool pieceMatches(std::uint32_t address, std::uint32_t n, const std::uint8_t* expected, std::vector<std::uint8_t>& buffer) {
+bool pieceMatches(std::uint32_t address, std::uint32_t n, const std::uint8_t* expected,
+                  std::vector<std::uint8_t>& buffer) {
   std::vector<bool> seen(n, false);
   std::uint32_t missing = n;
   for (int read = 0; read < kVerifyReads && missing > 0; ++read) {
@@ -130,7 +131,8 @@ bool UpdateDelegate::spi_erase_firmware() {
   const SFLASH_CHIP_INFO_t* chip = nullptr;
   std::array<std::uint8_t, 3> jedec{};
   switch (spi_identifyChipRow(&chip, &jedec)) {
-    case ChipIdentity::Known: break;
+    case ChipIdentity::Known:
+      break;
     case ChipIdentity::Unknown:
       setLastRefusal("the camera's flash chip has the JEDEC id " + hexId(jedec) +
                      ", which is not a chip this updater knows");
