@@ -43,10 +43,10 @@ Bytes readBytes(const fs::path& path) {
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-Bytes flashImage(std::uint16_t version, std::uint32_t seed) {
+Bytes flashImage(std::uint16_t version, std::uint32_t seed, std::size_t flashLength = 16384) {
   camfw::SyntheticImageSpec params;
   params.firmwareVersion = version;
-  params.flashLength = 16384;
+  params.flashLength = flashLength;
   params.seed = seed;
   return camfw::makeSyntheticImage(params);
 }
@@ -134,14 +134,15 @@ TEST_F(UpdateCliTest, ExitStatusAndMessageFollowTheVerdictAndTheRun) {
 }
 
 TEST_F(UpdateCliTest, FailuresExitOneAndNameTheStage) {
-  packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}});
+  // The image for chip 0xb0 is larger than the cameras' 64 KiB flash chip: refused at the erase.
+  packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}, {"cam_QT4061R_v2.bin", flashImage(0x0200, 7, 70000)}});
   struct Case {
     const char* name;
     std::vector<std::string> args;
     const char* inError;
   };
   const std::vector<Case> cases = {
-      {"ReadBackDiffers", {"--yes", "--simulate", flashCamera("flip-read=0.01,seed=2")}, "failed at the verify stage"},
+      {"ImageLargerThanTheChip", {"--yes", "--simulate", flashCamera("chip=0xb0")}, "failed at the erase stage"},
       {"NoTerminalWithoutYes", {"--simulate", flashCamera()}, "no terminal to confirm"},
       {"NoCamera", {"--yes", "--simulate", "eeprom,request-us=0"}, "no camera attached"},
       {"NoImageForTheChip", {"--yes", "--simulate", "hxm4,chip=0x42,request-us=0,image=" + path("old.bin").string()},
@@ -163,7 +164,7 @@ TEST_F(UpdateCliTest, FailuresExitOneAndNameTheStage) {
 }
 
 TEST_F(UpdateCliTest, JsonIsOneDocumentWithVerdictResultStageAndVersions) {
-  packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}});
+  packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}, {"cam_QT4061R_v2.bin", flashImage(0x0200, 7, 70000)}});
   struct Case {
     const char* name;
     std::string camera;
@@ -171,7 +172,7 @@ TEST_F(UpdateCliTest, JsonIsOneDocumentWithVerdictResultStageAndVersions) {
     QJsonValue stage;
   };
   for (const Case& c : {Case{"Completed", flashCamera(), "completed", QJsonValue(QJsonValue::Null)},
-                        Case{"Failed", flashCamera("flip-read=0.01,seed=2"), "failed", QJsonValue("verify")}}) {
+                        Case{"Failed", flashCamera("chip=0xb0"), "failed", QJsonValue("erase")}}) {
     SCOPED_TRACE(c.name);
     fs::remove(path("flash.bin"));
     const Result r = run({"--yes", "--json", "--simulate", c.camera});
