@@ -354,6 +354,21 @@ TEST_F(SerialFlashUpdateTest, FlipReadFaultDoesNotFailACorrectVerification) {
   }
 }
 
+TEST_F(SerialFlashUpdateTest, ProtectedFlashLosesNoWriteEnableToItsStatusWrites) {
+  // Every update after the first finds the flash protected: the protection is cleared before the
+  // first erase and set again after programming, each a status write of 15 ms here.
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  auto camera = plugFlashCamera("wrsr-ms=15");
+  camera->flash()->setStatus(sim::SpiFlashModel::kStatusProtect);
+  launch();
+  ASSERT_TRUE(delegate->deviceEstablished);
+  ASSERT_TRUE(update().completed);
+  EXPECT_EQ(camera->flash()->counters().statusWrites, 2u);
+  // A write enable lost to a busy flash would be sent again only after a 3000 ms window.
+  EXPECT_EQ(camera->flash()->counters().ignoredWhileBusy, 0u) << "nothing was sent to a busy flash";
+  EXPECT_EQ(camera->flash()->status() & sim::SpiFlashModel::kStatusProtect, sim::SpiFlashModel::kStatusProtect);
+}
+
 TEST_F(SerialFlashUpdateTest, ImageLargerThanTheChipIsRefusedWithNothingErased) {
   struct Case {
     const char* jedec;
