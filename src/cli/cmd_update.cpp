@@ -17,6 +17,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "cli/EepromCamera.h"
 #include "cli/TerminalUi.h"
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
@@ -162,7 +163,7 @@ class UpdateCommand {
   }
 
   const Report& report() const { return report_; }
-  std::optional<std::pair<std::uint16_t, std::uint16_t>> eepromDevice;  // --device VID:PID
+  std::optional<DeviceIds> eepromDevice;  // --device VID:PID
 
  private:
   void end(int status, const QString& result, const QString& message, bool asError) {
@@ -281,76 +282,15 @@ class UpdateCommand {
           true);
       return;
     }
-    // The EEPROM camera does not answer the chip-id exchange, so the arrival passed over it. Its
-    // image names no camera (the EEPROM layout holds no USB ids), so the camera is the one named
-    // with --device, or else the only one attached: never the first of several that happens to
-    // acknowledge an I2C read.
-    const auto ids = [](std::uint16_t vid, std::uint16_t pid) {
-      return QStringLiteral("%1:%2").arg(vid, 4, 16, QLatin1Char('0')).arg(pid, 4, 16, QLatin1Char('0'));
-    };
+    // The EEPROM camera does not answer the chip-id exchange, so the arrival passed over it.
     if (!d.myHardware) d.myHardware = std::make_shared<kvHardwareLib>();
-    const std::vector<usb::DeviceInfo> attached = usb::host().attachedDevices();
-    std::vector<usb::DeviceInfo> cameras;
-    bool namedIsAttached = false;
-    for (const usb::DeviceInfo& device : attached) {
-      if (eepromDevice && (device.vid != eepromDevice->first || device.pid != eepromDevice->second)) continue;
-      namedIsAttached = true;
-      if (!d.myHardware->initDevice(device.vid, device.pid, usb::kUSBAnyValue)) continue;
-      // A few tries, so that one lost request does not hide a camera and leave another as the
-      // only one.
-      bool answers = false;
-      for (int attempt = 0; attempt < 3 && !answers && !d.myHardware->isHXM4Hardware(); ++attempt) {
-        std::uint8_t probe = 0;
-        answers = d.myHardware->fEEPROMRead(0, 1, &probe) == usb::kIOReturnSuccess;
-      }
-      d.myHardware->custom_dealloc();
-      if (answers) cameras.push_back(device);
-    }
-    const QString wanted = eepromDevice ? QStringLiteral("EEPROM camera %1").arg(ids(eepromDevice->first, eepromDevice->second))
-                                        : QStringLiteral("EEPROM camera");
-    if (cameras.size() != 1) {
-      const std::vector<usb::DeviceInfo>& listed = cameras.empty() ? attached : cameras;
-      QString list;
-      for (const usb::DeviceInfo& device : listed) {
-        list += (list.isEmpty() ? QString() : QStringLiteral(", ")) + ids(device.vid, device.pid);
-      }
-      if (list.isEmpty()) list = QStringLiteral("no USB device");
-      QString why;
-      if (cameras.empty() && eepromDevice && namedIsAttached) {
-        why = QStringLiteral("%1 is attached but does not answer as an EEPROM camera (attached: %2); nothing was written")
-                  .arg(ids(eepromDevice->first, eepromDevice->second), list);
-      } else if (cameras.empty()) {
-        why = QStringLiteral("no %1 attached (attached: %2); nothing was written").arg(wanted, list);
-      } else if (eepromDevice) {
-        why = QStringLiteral("%1 EEPROM cameras %2 are attached, which cannot be told apart; attach only the one to "
-                             "update. Nothing was written")
-                  .arg(cameras.size())
-                  .arg(ids(eepromDevice->first, eepromDevice->second));
-      } else {
-        why = QStringLiteral("%1 EEPROM cameras are attached (%2); name the one to update with --device VID:PID. "
-                             "Nothing was written")
-                  .arg(cameras.size())
-                  .arg(list);
-      }
-      device::finishConsoleLogLine();
+    const EepromCameraChoice choice = chooseEepromCamera(*d.myHardware, eepromDevice, QStringLiteral("nothing was written"));
+    if (!choice.camera) {
       report_.verdict = QStringLiteral("no-camera");
-      end(kExitFailed, QStringLiteral("no-camera"), why, true);
+      end(kExitFailed, QStringLiteral("no-camera"), choice.why, true);
       return;
     }
-    std::optional<usb::DeviceInfo> camera;
-    if (d.myHardware->initDevice(cameras.front().vid, cameras.front().pid, usb::kUSBAnyValue) &&
-        !d.myHardware->isHXM4Hardware()) {
-      camera = cameras.front();
-    }
-    device::finishConsoleLogLine();
-    if (!camera) {
-      report_.verdict = QStringLiteral("no-camera");
-      end(kExitFailed, QStringLiteral("no-camera"),
-          QStringLiteral("the EEPROM camera %1 could not be opened again; nothing was written")
-              .arg(ids(cameras.front().vid, cameras.front().pid)),
-          true);
-      return;
-    }
+    const std::optional<usb::DeviceInfo>& camera = choice.camera;
     const std::vector<std::uint8_t>& image = d.UnzippedBinFileData[static_cast<std::size_t>(index)];
     std::uint32_t imageVersion = 0;
     if (image.size() >= kEepromVersionAddress + 4) {
@@ -491,31 +431,12 @@ int cmd_update(std::vector<std::string> args) {
                       "update");
   }
   if (!eeprom && device) return usageError("--device goes with --family eeprom", "update");
-  // VID:PID in hexadecimal, one to four digits each, with or without 0x.
-  std::optional<std::pair<std::uint16_t, std::uint16_t>> eepromDevice;
+  std::optional<DeviceIds> eepromDevice;
   if (device) {
-    const auto hexId = [](std::string text, std::uint16_t* out) {
-      if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.erase(0, 2);
-      if (text.empty() || text.size() > 4) return false;
-      std::uint32_t value = 0;
-      for (const char c : text) {
-        const int digit = c >= '0' && c <= '9'   ? c - '0'
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                 : -1;
-        if (digit < 0) return false;
-        value = value * 16 + static_cast<std::uint32_t>(digit);
-      }
-      *out = static_cast<std::uint16_t>(value);
-      return true;
-    };
-    const std::size_t colon = device->find(':');
-    std::uint16_t vid = 0;
-    std::uint16_t pid = 0;
-    if (colon == std::string::npos || !hexId(device->substr(0, colon), &vid) || !hexId(device->substr(colon + 1), &pid)) {
+    eepromDevice = parseDeviceIds(*device);
+    if (!eepromDevice) {
       return usageError("--device takes VID:PID in hexadecimal, such as 1234:5679, not '" + *device + "'", "update");
     }
-    eepromDevice = std::make_pair(vid, pid);
   }
 
   // Before any camera was looked at: the message, and under --json still the one document.

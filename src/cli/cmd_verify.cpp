@@ -10,6 +10,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "cli/EepromCamera.h"
 #include "cli/TerminalUi.h"
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
@@ -24,20 +25,26 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: camfw verify [--json] [--resources DIR] [--passphrase-file FILE] [--simulate CAMERA]...\n"
+    "                    [--family eeprom --image NAME [--device VID:PID]]\n"
     "\n"
     "Reads back the attached serial-flash camera's flash over the length of the catalogue image\n"
-    "it would be given, and compares the two. Nothing is written.\n"
+    "it would be given, and compares the two. Nothing is written. An EEPROM camera is compared\n"
+    "with the catalogue image NAME, except for its own identity block.\n"
     "\n"
     "  --json                  one JSON document on standard output\n"
     "  --resources DIR         the catalogue (default: installed)\n"
     "  --passphrase-file FILE  the catalogue package's passphrase setting (default: installed)\n"
     "  --simulate CAMERA       a simulated camera instead of the USB bus (repeatable)\n"
+    "  --family eeprom         check the attached EEPROM camera ...\n"
+    "  --image NAME            ... against the catalogue image of this name\n"
+    "  --device VID:PID        ... only the EEPROM camera with these USB ids\n"
     "\n"
     "Exit status: 0 the flash holds the image, 1 it differs or could not be read (or no camera or\n"
     "image), 2 usage error.\n";
 
 constexpr std::uint32_t kImagePrefix = 4;
 constexpr std::uint32_t kPiece = 4096;
+constexpr std::uint32_t kEepromPiece = 1024;  // progress steps; the reads themselves go in 32 bytes
 
 QString hex06(std::uint32_t v) { return QString::asprintf("%06X", v); }
 
@@ -52,11 +59,13 @@ struct Outcome {
   std::uint64_t length = 0;
   std::optional<std::uint32_t> firstDifference;
   std::uint64_t differingBytes = 0;
+  bool eeprom = false;
 
   QJsonObject json() const {
     QJsonObject o;
     o["result"] = result;
     o["message"] = message;
+    o["family"] = eeprom ? QStringLiteral("eeprom") : QStringLiteral("hxm4");
     QJsonObject camera;
     if (device) {
       camera["vid"] = device->vid;
@@ -76,22 +85,25 @@ struct Outcome {
   }
 };
 
-// Compares the flash with `expected` from address 0, piece by piece, each piece read until two
-// reads agree: a flaky link must neither pass off a difference nor invent one.
-void compareFlash(const std::uint8_t* expected, std::uint32_t count, Terminal& terminal, Outcome* out) {
-  std::vector<std::uint8_t> buffer(kPiece);
+// Compares the memory with `expected` from address 0, piece by piece, each piece read until two
+// reads agree: a flaky link must neither pass off a difference nor invent one. Bytes that
+// `compared` leaves out (an EEPROM camera's own identity block) are read but not compared.
+template <typename Read, typename Compared>
+void compareMemory(const std::uint8_t* expected, std::uint32_t count, std::uint32_t piece, Read read,
+                   Compared compared, Terminal& terminal, Outcome* out) {
+  std::vector<std::uint8_t> buffer(piece);
   terminal.beginStage(QStringLiteral("Reading back"));
   for (std::uint32_t address = 0; address < count;) {
-    const std::uint32_t n = std::min(count - address, kPiece);
-    if (!sflash_readAgreed(address, n, buffer.data())) {
+    const std::uint32_t n = std::min(count - address, piece);
+    if (!read(address, n, buffer.data())) {
       terminal.endStage();
       out->result = QStringLiteral("unreadable");
-      out->message = QStringLiteral("the flash could not be read at 0x%1; reconnect the camera and try again")
+      out->message = QStringLiteral("the camera could not be read at 0x%1; reconnect it and try again")
                          .arg(address, 6, 16, QLatin1Char('0'));
       return;
     }
     for (std::uint32_t i = 0; i < n; ++i) {
-      if (buffer[i] == expected[address + i]) continue;
+      if (!compared(address + i) || buffer[i] == expected[address + i]) continue;
       if (!out->firstDifference) out->firstDifference = address + i;
       ++out->differingBytes;
     }
@@ -101,18 +113,73 @@ void compareFlash(const std::uint8_t* expected, std::uint32_t count, Terminal& t
   terminal.endStage();
   if (out->differingBytes == 0) {
     out->result = QStringLiteral("match");
-    out->message = QStringLiteral("the camera's flash holds %1 (firmware %2, %3 bytes)")
+    out->message = QStringLiteral("the camera holds %1 (firmware %2, %3 bytes)")
                        .arg(out->imageName, hex06(*out->imageVersion))
                        .arg(count);
   } else {
     out->result = QStringLiteral("differs");
-    out->message = QStringLiteral("the camera's flash differs from %1: %2 of %3 bytes, the first at 0x%4; run "
-                                  "'camfw update --reinstall' to write it again")
+    out->message = QStringLiteral("the camera differs from %1: %2 of %3 bytes, the first at 0x%4; run "
+                                  "'camfw update%5' to write it again")
                        .arg(out->imageName)
                        .arg(out->differingBytes)
                        .arg(count)
-                       .arg(*out->firstDifference, 6, 16, QLatin1Char('0'));
+                       .arg(*out->firstDifference, 6, 16, QLatin1Char('0'))
+                       .arg(out->eeprom ? QStringLiteral(" --family eeprom --image %1").arg(out->imageName)
+                                        : QStringLiteral(" --reinstall"));
   }
+}
+
+void compareFlash(const std::uint8_t* expected, std::uint32_t count, Terminal& terminal, Outcome* out) {
+  compareMemory(expected, count, kPiece, sflash_readAgreed, [](std::uint32_t) { return true; }, terminal, out);
+}
+
+Outcome verifyEepromCamera(const Catalogue& catalogue, const std::string& imageName,
+                           const std::optional<DeviceIds>& named, Terminal& terminal) {
+  Outcome out;
+  out.eeprom = true;
+  out.imageName = QString::fromStdString(imageName);
+  std::int32_t index = -1;
+  for (std::size_t i = 0; i < catalogue.UnzippedBinFileNames.size(); ++i) {
+    if (catalogue.UnzippedBinFileNames[i] == imageName) index = static_cast<std::int32_t>(i);
+  }
+  if (index < 0) {
+    out.result = QStringLiteral("no-image");
+    out.message = QStringLiteral("the catalogue has no image named %1").arg(out.imageName);
+    return out;
+  }
+  std::vector<std::uint8_t> expected = catalogue.UnzippedBinFileData[static_cast<std::size_t>(index)];
+  if (expected.size() < eeprom::kAfterIdentity || expected.size() > 65536) {
+    out.result = QStringLiteral("no-image");
+    out.message = QStringLiteral("%1 is no EEPROM image (%2 bytes)").arg(out.imageName).arg(expected.size());
+    return out;
+  }
+  // What an update leaves in the camera: the image, made whole by its first four bytes.
+  std::copy(eeprom::kImageHeader.begin(), eeprom::kImageHeader.end(), expected.begin());
+  std::uint32_t version = 0;
+  for (std::size_t i = 0x60; i < 0x64; ++i) version = (version << 8) | expected[i];
+  out.imageVersion = version;
+
+  kvHardwareLib hardware;
+  const EepromCameraChoice choice = chooseEepromCamera(hardware, named, QStringLiteral("nothing was read"));
+  if (!choice.camera) {
+    out.result = QStringLiteral("no-camera");
+    out.message = choice.why;
+    return out;
+  }
+  out.device = choice.camera;
+  out.length = expected.size();
+  terminal.line(QStringLiteral("EEPROM camera %1, catalogue image %2 (firmware %3)")
+                    .arg(idsText(choice.camera->vid, choice.camera->pid), out.imageName, hex06(version)));
+  const auto read = [&hardware](std::uint32_t address, std::uint32_t n, std::uint8_t* bytes) {
+    return eeprom_readStable(&hardware, address, n, bytes) == usb::kIOReturnSuccess;
+  };
+  const auto compared = [](std::uint32_t address) {
+    return address < eeprom::kIdentityStart || address >= eeprom::kAfterIdentity;
+  };
+  compareMemory(expected.data(), static_cast<std::uint32_t>(expected.size()), kEepromPiece, read, compared, terminal,
+                &out);
+  hardware.custom_dealloc();
+  return out;
 }
 
 Outcome verifyCamera(const Catalogue& catalogue, Terminal& terminal) {
@@ -155,7 +222,7 @@ Outcome verifyCamera(const Catalogue& catalogue, Terminal& terminal) {
     return out;
   }
   out.result = QStringLiteral("no-camera");
-  out.message = QStringLiteral("no serial-flash camera attached");
+  out.message = QStringLiteral("no serial-flash camera attached (for an EEPROM camera use --family eeprom --image NAME)");
   return out;
 }
 
@@ -168,10 +235,22 @@ int cmd_verify(std::vector<std::string> args) {
     return kExitOk;
   }
   const CommonOptions options = a.common(true, true);
+  const std::optional<std::string> family = a.value("family");
+  const std::optional<std::string> image = a.value("image");
+  const std::optional<std::string> device = a.value("device");
   std::vector<std::string> positional;
   std::string error;
   if (!a.finish(&positional, &error)) return usageError(error, "verify");
   if (!positional.empty()) return usageError("unexpected argument " + positional.front(), "verify");
+  const bool eepromFamily = family && *family == "eeprom";
+  if (family && !eepromFamily && *family != "hxm4") return usageError("--family takes eeprom or hxm4", "verify");
+  if (eepromFamily && (!image || image->empty())) return usageError("--family eeprom needs --image NAME", "verify");
+  if (!eepromFamily && (image || device)) return usageError("--image and --device go with --family eeprom", "verify");
+  std::optional<DeviceIds> named;
+  if (device) {
+    named = parseDeviceIds(*device);
+    if (!named) return usageError("--device takes VID:PID in hexadecimal, such as 1234:5679", "verify");
+  }
 
   Terminal terminal(options.json);
   const auto finish = [&](const Outcome& out) {
@@ -203,7 +282,7 @@ int cmd_verify(std::vector<std::string> args) {
     return finish(failed);
   }
   device::setConsoleLogStream(stderr);
-  const Outcome out = verifyCamera(catalogue, terminal);
+  const Outcome out = eepromFamily ? verifyEepromCamera(catalogue, *image, named, terminal) : verifyCamera(catalogue, terminal);
   device::finishConsoleLogLine();
   return finish(out);
 }

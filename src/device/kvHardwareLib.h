@@ -12,6 +12,16 @@
 #include "package/FirmwareInfo.h"
 #include "sflash/SflashHeader.h"
 
+// The layout of an EEPROM camera's memory, shared by the access object, the update and the
+// commands that read it back.
+namespace camfw::eeprom {
+inline constexpr std::uint32_t kIdentityStart = 0x64;  // the camera's own identity block ...
+inline constexpr std::uint32_t kIdentitySize = 256;    // ... which an update never replaces
+inline constexpr std::uint32_t kAfterIdentity = kIdentityStart + kIdentitySize;  // 356
+// The first four bytes, written last: they make the image whole.
+inline constexpr std::array<std::uint8_t, 4> kImageHeader = {0x26, 0x00, 0x03, 0x00};
+}  // namespace camfw::eeprom
+
 class kvHardwareLib {
  public:
   kvHardwareLib();  // init

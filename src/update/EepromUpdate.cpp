@@ -15,9 +15,8 @@ namespace camfw {
 namespace {
 
 constexpr std::uint32_t kPiece = 32;
-constexpr std::uint32_t kIdentityStart = 100;
-constexpr std::uint32_t kIdentitySize = 256;
-constexpr std::uint32_t kVerifiedStart = kIdentityStart + kIdentitySize;  // 356
+constexpr std::uint32_t kIdentityStart = eeprom::kIdentityStart;
+constexpr std::uint32_t kVerifiedStart = eeprom::kAfterIdentity;
 constexpr std::size_t kMaxEepromImage = 65536;  // 16-bit EEPROM addresses
 constexpr std::uint32_t kRetryPauseMs = 2000;
 
@@ -136,8 +135,9 @@ bool UpdateDelegate::verify_firmware() {
 bool UpdateDelegate::finalizing_firmware() {
   const std::shared_ptr<kvHardwareLib> hardware = myHardware;
   if (!hardware) return false;
-  static constexpr std::uint8_t kHeader[4] = {0x26, 0x00, 0x03, 0x00};
-  const std::uint32_t status = hardware->fEEPROMWrite(0, sizeof kHeader, kHeader);
+  const std::array<std::uint8_t, 4>& header = eeprom::kImageHeader;
+  const std::uint32_t status =
+      hardware->fEEPROMWrite(0, static_cast<std::uint32_t>(header.size()), header.data());
   if (status != 0) return false;  // the image is not whole: no word of completion, the run fails
   percentage = 100.0;
   update_progress_bar(100.0f, QStringLiteral("Firmware update completed. please reconnect your device."));

@@ -1,0 +1,34 @@
+#pragma once
+// Which attached device an EEPROM-family command works on. An EEPROM image names no camera (its
+// layout holds no USB ids), so the camera is the one named with --device VID:PID, or else the
+// only one attached: never the first of several that happens to acknowledge an I2C read.
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "device/kvHardwareLib.h"
+#include "device/usb/UsbHost.h"
+
+namespace camfw::cli {
+
+struct DeviceIds {
+  std::uint16_t vid = 0;
+  std::uint16_t pid = 0;
+};
+
+// "1234:5679": hexadecimal, one to four digits each, with or without 0x.
+std::optional<DeviceIds> parseDeviceIds(const std::string& text);
+QString idsText(std::uint16_t vid, std::uint16_t pid);  // "1234:5679"
+
+struct EepromCameraChoice {
+  std::optional<usb::DeviceInfo> camera;  // set: `hardware` is connected to it
+  QString why;                            // otherwise: what was looked for and what is attached
+};
+
+// Looks for the EEPROM camera among the attached devices. `nothingDone` ends a refusal ("nothing
+// was written").
+EepromCameraChoice chooseEepromCamera(kvHardwareLib& hardware, const std::optional<DeviceIds>& named,
+                                      const QString& nothingDone);
+
+}  // namespace camfw::cli
