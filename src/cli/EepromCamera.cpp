@@ -31,6 +31,39 @@ std::optional<DeviceIds> parseDeviceIds(const std::string& text) {
   return ids;
 }
 
+std::optional<FamilyOptions> takeFamilyOptions(Args& args, std::string* error) {
+  const std::optional<std::string> family = args.value("family");
+  const std::optional<std::string> image = args.value("image");
+  const std::optional<std::string> device = args.value("device");
+  FamilyOptions options;
+  options.eeprom = family && *family == "eeprom";
+  if (family && !options.eeprom && *family != "hxm4") {
+    *error = "--family takes eeprom or hxm4, not '" + *family + "'";
+    return std::nullopt;
+  }
+  if (options.eeprom && (!image || image->empty())) {
+    *error = "--family eeprom needs --image NAME";
+    return std::nullopt;
+  }
+  if (!options.eeprom && image) {
+    *error = "--image goes with --family eeprom; a serial-flash camera takes the catalogue image for its chip";
+    return std::nullopt;
+  }
+  if (!options.eeprom && device) {
+    *error = "--device goes with --family eeprom";
+    return std::nullopt;
+  }
+  if (image) options.image = *image;
+  if (device) {
+    options.device = parseDeviceIds(*device);
+    if (!options.device) {
+      *error = "--device takes VID:PID in hexadecimal, such as 1234:5679, not '" + *device + "'";
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
 QString idsText(std::uint16_t vid, std::uint16_t pid) {
   return QStringLiteral("%1:%2").arg(vid, 4, 16, QLatin1Char('0')).arg(pid, 4, 16, QLatin1Char('0'));
 }

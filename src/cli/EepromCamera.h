@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/Common.h"
 #include "device/kvHardwareLib.h"
 #include "device/usb/UsbHost.h"
 
@@ -20,6 +21,15 @@ struct DeviceIds {
 // "1234:5679": hexadecimal, one to four digits each, with or without 0x.
 std::optional<DeviceIds> parseDeviceIds(const std::string& text);
 QString idsText(std::uint16_t vid, std::uint16_t pid);  // "1234:5679"
+
+// --family eeprom --image NAME [--device VID:PID], as update and verify take them.
+struct FamilyOptions {
+  bool eeprom = false;
+  std::string image;
+  std::optional<DeviceIds> device;
+};
+// Takes the three options from `args`; on a usage mistake, says it in `error` and returns nothing.
+std::optional<FamilyOptions> takeFamilyOptions(Args& args, std::string* error);
 
 struct EepromCameraChoice {
   std::optional<usb::DeviceInfo> camera;  // set: `hardware` is connected to it

@@ -416,28 +416,15 @@ int cmd_update(std::vector<std::string> args) {
   flags.reinstall = a.flag("reinstall");
   flags.repair = a.flag("repair");
   const CommonOptions options = a.common(true, true);
-  const std::optional<std::string> family = a.value("family");
-  const std::optional<std::string> image = a.value("image");
-  const std::optional<std::string> device = a.value("device");
-  std::vector<std::string> positional;
   std::string error;
+  const std::optional<FamilyOptions> family = takeFamilyOptions(a, &error);
+  if (!family) return usageError(error, "update");
+  std::vector<std::string> positional;
   if (!a.finish(&positional, &error)) return usageError(error, "update");
   if (!positional.empty()) return usageError("unexpected argument " + positional.front(), "update");
-  const bool eeprom = family && *family == "eeprom";
-  if (family && !eeprom && *family != "hxm4") return usageError("--family takes eeprom or hxm4, not '" + *family + "'", "update");
-  if (eeprom && (!image || image->empty())) return usageError("--family eeprom needs --image NAME", "update");
-  if (!eeprom && image) {
-    return usageError("--image goes with --family eeprom; a serial-flash camera takes the catalogue image for its chip",
-                      "update");
-  }
-  if (!eeprom && device) return usageError("--device goes with --family eeprom", "update");
-  std::optional<DeviceIds> eepromDevice;
-  if (device) {
-    eepromDevice = parseDeviceIds(*device);
-    if (!eepromDevice) {
-      return usageError("--device takes VID:PID in hexadecimal, such as 1234:5679, not '" + *device + "'", "update");
-    }
-  }
+  const bool eeprom = family->eeprom;
+  const std::optional<std::string> image = eeprom ? std::optional<std::string>(family->image) : std::nullopt;
+  const std::optional<DeviceIds> eepromDevice = family->device;
 
   // Before any camera was looked at: the message, and under --json still the one document.
   const auto fail = [&](const std::string& message) {

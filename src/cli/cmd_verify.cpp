@@ -235,22 +235,12 @@ int cmd_verify(std::vector<std::string> args) {
     return kExitOk;
   }
   const CommonOptions options = a.common(true, true);
-  const std::optional<std::string> family = a.value("family");
-  const std::optional<std::string> image = a.value("image");
-  const std::optional<std::string> device = a.value("device");
-  std::vector<std::string> positional;
   std::string error;
+  const std::optional<FamilyOptions> family = takeFamilyOptions(a, &error);
+  if (!family) return usageError(error, "verify");
+  std::vector<std::string> positional;
   if (!a.finish(&positional, &error)) return usageError(error, "verify");
   if (!positional.empty()) return usageError("unexpected argument " + positional.front(), "verify");
-  const bool eepromFamily = family && *family == "eeprom";
-  if (family && !eepromFamily && *family != "hxm4") return usageError("--family takes eeprom or hxm4", "verify");
-  if (eepromFamily && (!image || image->empty())) return usageError("--family eeprom needs --image NAME", "verify");
-  if (!eepromFamily && (image || device)) return usageError("--image and --device go with --family eeprom", "verify");
-  std::optional<DeviceIds> named;
-  if (device) {
-    named = parseDeviceIds(*device);
-    if (!named) return usageError("--device takes VID:PID in hexadecimal, such as 1234:5679", "verify");
-  }
 
   Terminal terminal(options.json);
   const auto finish = [&](const Outcome& out) {
@@ -282,7 +272,8 @@ int cmd_verify(std::vector<std::string> args) {
     return finish(failed);
   }
   device::setConsoleLogStream(stderr);
-  const Outcome out = eepromFamily ? verifyEepromCamera(catalogue, *image, named, terminal) : verifyCamera(catalogue, terminal);
+  const Outcome out = family->eeprom ? verifyEepromCamera(catalogue, family->image, family->device, terminal)
+                                     : verifyCamera(catalogue, terminal);
   device::finishConsoleLogLine();
   return finish(out);
 }

@@ -66,8 +66,8 @@ TEST_F(RepairTest, AnInterruptedRunIsRecordedAndRepairedOnItsOwnPort) {
   EXPECT_TRUE(std::equal(image.begin() + 4, image.end(), flash.begin()));
 }
 
-TEST_F(RepairTest, ARecordOfAnotherPortOrChipDecidesNothing) {
-  addFlashImage("QT40615_v2.bin", 0x0200);
+// A record of an earlier run on this camera model, on port 9-9.
+RepairRecord recordOnPortNine() {
   RepairRecord record;
   record.family = "hxm4";
   record.vid = 0x1234;
@@ -76,6 +76,12 @@ TEST_F(RepairTest, ARecordOfAnotherPortOrChipDecidesNothing) {
   record.port = "9-9";
   record.image = "QT40615_v2.bin";
   record.version = 0x0200;
+  return record;
+}
+
+TEST_F(RepairTest, ARecordOfAnotherPortOrChipDecidesNothing) {
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  const RepairRecord record = recordOnPortNine();
   ASSERT_TRUE(store().save(record, nullptr));
   RepairRecord otherChip = record;
   otherChip.chipId = 0xB0;
@@ -90,15 +96,7 @@ TEST_F(RepairTest, ARecordOfAnotherPortOrChipDecidesNothing) {
 
 TEST_F(RepairTest, RepairOnAnyPortAcceptsTheRecordOfTheCamerasIdsAndChip) {
   addFlashImage("QT40615_v2.bin", 0x0200);
-  RepairRecord record;
-  record.family = "hxm4";
-  record.vid = 0x1234;
-  record.pid = 0x5678;
-  record.chipId = 0xB3;
-  record.port = "9-9";
-  record.image = "QT40615_v2.bin";
-  record.version = 0x0200;
-  ASSERT_TRUE(store().save(record, nullptr));
+  ASSERT_TRUE(store().save(recordOnPortNine(), nullptr));
 
   delegate->launchOptions.repairAnyPort = true;
   plugFlashCamera("port=1-4");
