@@ -11,6 +11,7 @@
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
 #include "device/usb/UsbHost.h"
+#include "discovery/CameraText.h"
 #include "sflash/HidTransport.h"
 
 namespace camfw::cli {
@@ -30,7 +31,8 @@ struct Camera {
   usb::DeviceInfo device;
   bool hxm4 = false;
   std::optional<std::uint8_t> chipId;
-  std::uint32_t firmwareVersion = 0;
+  std::optional<std::uint32_t> firmwareVersion;  // empty: no firmware, or it could not be read
+  QString firmware = QStringLiteral("read");     // "read", "none", "unreadable"
   QString product;
 };
 
@@ -67,8 +69,14 @@ int cmd_list(std::vector<std::string> args) {
       std::uint8_t chip = 0;
       if (usbreq_getChipID(&chip) == usb::kIOReturnSuccess) c.chipId = chip;
     }
-    c.firmwareVersion = hardware.GetFirmwareVersion();
-    c.product = QString::fromStdU16String(hardware.GetProductString());
+    // A serial-flash camera's version and name count only when its header was really read.
+    const SflashHeaderState header = c.hxm4 ? hardware.firmwareHeaderState() : SflashHeaderState::Read;
+    if (header == SflashHeaderState::Read) {
+      c.firmwareVersion = hardware.GetFirmwareVersion();
+      c.product = cameraText(hardware.GetProductString());
+    } else {
+      c.firmware = header == SflashHeaderState::NoFirmware ? QStringLiteral("none") : QStringLiteral("unreadable");
+    }
     hardware.custom_dealloc();
     cameras.push_back(c);
   }
@@ -83,7 +91,9 @@ int cmd_list(std::vector<std::string> args) {
       o["location"] = QString::fromStdString(c.device.location);
       o["hxm4"] = c.hxm4;
       o["chip_id"] = c.chipId ? QJsonValue(*c.chipId) : QJsonValue(QJsonValue::Null);
-      o["firmware_version"] = static_cast<qint64>(c.firmwareVersion);
+      o["firmware_version"] =
+          c.firmwareVersion ? QJsonValue(static_cast<qint64>(*c.firmwareVersion)) : QJsonValue(QJsonValue::Null);
+      o["firmware"] = c.firmware;
       o["product"] = c.product;
       list.append(o);
     }
@@ -105,9 +115,13 @@ int cmd_list(std::vector<std::string> args) {
     char chip[8] = "-";
     if (c.chipId) std::snprintf(chip, sizeof chip, "0x%02x", *c.chipId);
     char version[16];
-    std::snprintf(version, sizeof version, "%06X", c.firmwareVersion);
+    if (c.firmwareVersion) {
+      std::snprintf(version, sizeof version, "%06X", *c.firmwareVersion);
+    } else {
+      std::snprintf(version, sizeof version, "%s", c.firmware.toLatin1().constData());
+    }
     std::printf("%04x:%04x  %-6s  %-4s  %-8s  %s\n", c.device.vid, c.device.pid, c.hxm4 ? "hxm4" : "eeprom", chip,
-                version, c.product.toStdString().c_str());
+                version, c.product.toUtf8().constData());
   }
   return kExitOk;
 }

@@ -109,6 +109,16 @@ TEST_F(CliTest, ListHumanShowsVersionsInSixHexDigits) {
   EXPECT_NE(r.out.find("1234:5679  eeprom  -     010203    Example EEPROM Camera"), std::string::npos) << r.out;
 }
 
+TEST_F(CliTest, ListShowsNoVersionForACameraWithoutFirmware) {
+  // A camera whose flash is blank (an update cut off before its headers): no version, no name.
+  const Outcome r = camfw({"list", "--json", "--simulate", "hxm4,request-us=0"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const QJsonObject camera = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array()[0].toObject();
+  EXPECT_TRUE(camera["firmware_version"].isNull());
+  EXPECT_EQ(camera["firmware"].toString(), QStringLiteral("none"));
+  EXPECT_EQ(camera["product"].toString(), QString());
+}
+
 TEST_F(CliTest, ListWithoutCameraSaysSo) {
   // A camera that arrives only once a window watches for it: nothing is attached yet.
   for (const bool json : {false, true}) {
