@@ -111,7 +111,9 @@ TEST_F(CliTest, ListHumanShowsVersionsInSixHexDigits) {
 
 TEST_F(CliTest, ListShowsNoVersionForACameraWithoutFirmware) {
   // A camera whose flash is blank (an update cut off before its headers): no version, no name.
-  const Outcome r = camfw({"list", "--json", "--simulate", "hxm4,request-us=0"});
+  write("blank.bin", std::vector<std::uint8_t>(64 * 1024, 0xFF));
+  const Outcome r = camfw({"list", "--json", "--simulate",
+                           QString::fromStdString("hxm4,request-us=0,flash=" + (dir_ / "blank.bin").string())});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const QJsonObject camera = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array()[0].toObject();
   EXPECT_TRUE(camera["firmware_version"].isNull());
