@@ -29,8 +29,6 @@ function(camfw_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE camfw_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    # One value per property: a list here would be split into separate property names.
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               ENVIRONMENT_MODIFICATION "CAMFW_FIXTURES=set:${PROJECT_SOURCE_DIR}/../shared/fixtures"
     LABELS "${ARG_LABELS}")
 endfunction()
