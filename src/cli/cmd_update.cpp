@@ -29,7 +29,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: camfw update [--yes] [--json] [--resources DIR] [--passphrase-file FILE]\n"
-    "                    [--simulate CAMERA]... [--family eeprom --image NAME]\n"
+    "                    [--simulate CAMERA]... [--reinstall] [--repair]\n"
+    "                    [--family eeprom --image NAME]\n"
     "\n"
     "Checks the attached camera against the firmware catalogue as the updater window does, and\n"
     "when newer firmware is available, installs it: erase, write and verify for serial-flash\n"
@@ -40,6 +41,10 @@ constexpr const char* kUsage =
     "  --resources DIR         the catalogue and strings (default: installed)\n"
     "  --passphrase-file FILE  the catalogue package's passphrase setting (default: installed)\n"
     "  --simulate CAMERA       a simulated camera instead of the USB bus (repeatable)\n"
+    "  --reinstall             write the catalogue image even when the camera reports the same\n"
+    "                          or a newer version\n"
+    "  --repair                write the camera again when an unfinished update of a camera\n"
+    "                          with its ids and chip is recorded, on whatever port it was\n"
     "  --family eeprom         update the attached EEPROM camera ...\n"
     "  --image NAME            ... with the catalogue image of this name\n"
     "\n"
@@ -59,10 +64,11 @@ QString stageLabel(UpdateStage stage) {
 
 // What the program found and did, for the closing message and the JSON document.
 struct Report {
-  QString verdict;  // "offered", "up-to-date", "no-image", "no-camera", "selected"; empty before any
-                    // camera was looked at
+  QString verdict;  // "offered", "repair", "no-firmware", "reinstall", "up-to-date", "no-image",
+                    // "no-camera", "selected"; empty before any camera was looked at or when the
+                    // camera could not be read
   QString result;   // "completed", "failed", "up-to-date", "no-image", "no-camera", "cancelled",
-                    // "refused", "interrupted", "error"
+                    // "refused", "interrupted", "unreadable", "error"
   UpdateStage stage = UpdateStage::None;
   QString message;
   std::optional<std::uint32_t> cameraVersion;
@@ -111,11 +117,18 @@ class CommandDelegate final : public UpdateDelegate {
   Terminal& terminal_;
 };
 
+struct UpdateFlags {
+  bool yes = false;
+  bool reinstall = false;
+  bool repair = false;
+};
+
 class UpdateCommand {
  public:
-  UpdateCommand(const CommonOptions& options, bool yes, std::optional<std::string> eepromImage)
-      : options_(options), eepromImage_(std::move(eepromImage)), terminal_(options.json), text_(terminal_),
-        alerts_(terminal_), delegate_(terminal_) {
+  UpdateCommand(const CommonOptions& options, UpdateFlags flags, std::optional<std::string> eepromImage)
+      : options_(options), flags_(flags), eepromImage_(std::move(eepromImage)), terminal_(options.json),
+        text_(terminal_), alerts_(terminal_), delegate_(terminal_) {
+    const bool yes = flags.yes;
     alerts_.assumeYes = yes;
     report_.eeprom = eepromImage_.has_value();
   }
@@ -130,6 +143,7 @@ class UpdateCommand {
     d.exitProcess = [](int) {};  // the removal alert stays open; the run's failure ends the program
     d.launchOptions.catalogue.resourceDir = resourceDir(options_);
     d.launchOptions.catalogue.passphrase = std::move(passphrase);
+    d.launchOptions.repairAnyPort = flags_.repair;
     d.finished = [this](const UpdateOutcome& outcome) { onFinished(outcome); };
     alerts_.answered = [this](int code, bool noTerminal) { onAnswered(code, noTerminal); };
 
@@ -160,6 +174,14 @@ class UpdateCommand {
   }
 
   void decide() {
+    // With the catalogue unopened there is nothing to compare a camera with: never "up to date".
+    if (!delegate_.catalogueError.empty()) {
+      end(kExitFailed, QStringLiteral("error"),
+          QStringLiteral("the firmware catalogue could not be opened: %1; nothing was written")
+              .arg(QString::fromStdString(delegate_.catalogueError)),
+          true);
+      return;
+    }
     if (eepromImage_) {
       decideEeprom();
     } else {
@@ -179,7 +201,17 @@ class UpdateCommand {
       return;
     }
     const ArrivalVerdict& v = *d.lastVerdict;
-    report_.cameraVersion = v.deviceVersion;
+    if (v.kind == VerdictKind::Unreadable) {
+      terminal_.line(v.text);
+      end(kExitFailed, QStringLiteral("unreadable"),
+          QStringLiteral("could not read the camera (%1:%2); reconnect it and run 'camfw update' again. Nothing was "
+                         "written.")
+              .arg(v.device.vid, 4, 16, QLatin1Char('0'))
+              .arg(v.device.pid, 4, 16, QLatin1Char('0')),
+          true);
+      return;
+    }
+    if (v.kind != VerdictKind::NoFirmware) report_.cameraVersion = v.deviceVersion;
     report_.product = v.productName;
     if (v.imageSelected) {
       report_.imageVersion = v.imageVersion;
@@ -193,14 +225,26 @@ class UpdateCommand {
                        .arg(v.device.pid, 4, 16, QLatin1Char('0'))
                        .arg(v.chipID, 2, 16, QLatin1Char('0'))
                        .arg(v.chipModel.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(v.chipModel))
-                       .arg(hex06(v.deviceVersion)));
+                       .arg(v.kind == VerdictKind::NoFirmware ? QStringLiteral("none") : hex06(v.deviceVersion)));
     if (!report_.imageName.isEmpty()) {
       terminal_.line(QStringLiteral("Catalogue image %1, firmware %2").arg(report_.imageName, hex06(v.imageVersion)));
     }
     terminal_.line(v.text);
+    if (flags_.repair && v.kind != VerdictKind::Repair) {
+      terminal_.line(QStringLiteral("No unfinished update is recorded for this camera."));
+    }
     if (v.offered) {
-      report_.verdict = QStringLiteral("offered");
+      report_.verdict = v.kind == VerdictKind::Repair       ? QStringLiteral("repair")
+                        : v.kind == VerdictKind::NoFirmware ? QStringLiteral("no-firmware")
+                                                            : QStringLiteral("offered");
       d.Patch_Firmware(nullptr);  // the confirmation, as the window's button asks it
+      return;
+    }
+    if (v.imageSelected && flags_.reinstall) {
+      report_.verdict = QStringLiteral("reinstall");
+      terminal_.line(QStringLiteral("Reinstalling firmware %1 as asked.").arg(hex06(v.imageVersion)));
+      d.deviceEstablished = true;  // as an offer would: the camera is the one to write
+      d.Patch_Firmware(nullptr);
       return;
     }
     if (v.imageSelected) {
@@ -334,6 +378,7 @@ class UpdateCommand {
   }
 
   CommonOptions options_;
+  UpdateFlags flags_;
   std::optional<std::string> eepromImage_;
   Terminal terminal_;
   ui::HeadlessWindow window_;
@@ -354,7 +399,10 @@ int cmd_update(std::vector<std::string> args) {
     std::fputs(kUsage, stdout);
     return kExitOk;
   }
-  const bool yes = a.flag("yes");
+  UpdateFlags flags;
+  flags.yes = a.flag("yes");
+  flags.reinstall = a.flag("reinstall");
+  flags.repair = a.flag("repair");
   const CommonOptions options = a.common(true, true);
   const std::optional<std::string> family = a.value("family");
   const std::optional<std::string> image = a.value("image");
@@ -396,7 +444,7 @@ int cmd_update(std::vector<std::string> args) {
   int status = kExitFailed;
   Report report;
   {
-    UpdateCommand command(options, yes, eeprom ? image : std::nullopt);
+    UpdateCommand command(options, flags, eeprom ? image : std::nullopt);
     status = command.run(std::move(passphrase));
     report = command.report();
   }

@@ -81,11 +81,16 @@ bool kvHardwareLib::initDevice(std::uint32_t VID, std::uint32_t PID, std::uint16
   // start clear for every camera, so no camera is ever shown an earlier camera's firmware.
   is_hxm4_hardware = 0;
   myHXM4_FW_Info = HXM4_FW_INFO{};
+  myHeaderState = SflashHeaderState::Unreadable;
   static constexpr std::uint8_t kChipIdQuery[kCommandReportLength] = {0x08, 0x00, 0x00, 0x04};
-  if (usbreq_setFeatureReport(kCommandReportId, kChipIdQuery, kCommandReportLength) == camfw::usb::kIOReturnSuccess) {
+  myChipExchangeStatus = usbreq_setFeatureReport(kCommandReportId, kChipIdQuery, kCommandReportLength);
+  if (myChipExchangeStatus == camfw::usb::kIOReturnSuccess) {
     std::array<std::uint8_t, kDataReportLength> reply{};
-    if (usbreq_getFeatureReport(kDataReportId, reply.data(), reply.size()) == camfw::usb::kIOReturnSuccess) {
-      sflash_readFirmwareInfo(&myHXM4_FW_Info);
+    myChipExchangeStatus = usbreq_getFeatureReport(kDataReportId, reply.data(), reply.size());
+    if (myChipExchangeStatus == camfw::usb::kIOReturnSuccess) {
+      // Only what was really read counts: a failed or unsteady read leaves the record clear and
+      // says so, rather than passing zeros off as the camera's version and name.
+      myHeaderState = sflash_readFirmwareHeader(&myHXM4_FW_Info);
       is_hxm4_hardware = 1;
     }
   }

@@ -9,6 +9,7 @@
 
 #include "device/usb/UsbHost.h"
 #include "package/FirmwareInfo.h"
+#include "sflash/SflashHeader.h"
 
 class kvHardwareLib {
  public:
@@ -39,6 +40,12 @@ class kvHardwareLib {
   std::u16string GetSerialNumberString();
 
   const HXM4_FW_INFO& firmwareInfo() const { return myHXM4_FW_Info; }
+  // What the serial-flash camera's header read gave when it was opened (Unreadable for a
+  // device that is not a serial-flash camera).
+  SflashHeaderState firmwareHeaderState() const { return myHeaderState; }
+  // The status of the chip-id exchange when the device was opened: a stall means the device
+  // is no serial-flash camera, any other failure that the camera could not be asked.
+  camfw::usb::IOReturn chipExchangeStatus() const { return myChipExchangeStatus; }
 
   std::mutex mLock;  // makes each I2C transfer whole
 
@@ -50,6 +57,8 @@ class kvHardwareLib {
   std::uint16_t mVid = 0;
   std::uint8_t is_hxm4_hardware = 0;
   HXM4_FW_INFO myHXM4_FW_Info{};
+  SflashHeaderState myHeaderState = SflashHeaderState::Unreadable;
+  camfw::usb::IOReturn myChipExchangeStatus = camfw::usb::kIOReturnNotOpen;
   std::shared_ptr<camfw::usb::UsbDevice> mDevice;  // the matched device, kept while connected
 };
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "device/usb/MainQueue.h"
+#include "discovery/CameraText.h"
 #include "sflash/HidTransport.h"
 
 namespace camfw {
@@ -122,6 +123,8 @@ void DiscoveryDelegate::applicationDidFinishLaunching() {
   myHardware = std::make_shared<kvHardwareLib>();
   if (ui::Window* w = window()) w->setTitle(L("Application_Title"));
   prepareData();
+  // A catalogue that could not be opened is said at once, not left for the first camera.
+  if (!catalogueError.empty()) update_status_text(L("Status_Msg_Catalogue_Unavailable"));
   registerForUSBNotifications();  // last: cameras already attached are judged on the catalogue
 }
 
@@ -137,6 +140,7 @@ void DiscoveryDelegate::prepareData() {
   myDevicesInfo = std::move(catalogue.myDevicesInfo);
   catalogueLoaded = catalogue.present;
   catalogueSource = catalogue.source;
+  catalogueError = catalogue.packageError;
   if (catalogue.forceUpdate) forceUpdate = true;
 }
 
@@ -190,11 +194,19 @@ void DiscoveryDelegate::showOffer(ArrivalVerdict verdict) {
     button_update->setHidden(false);
     button_update->setEnabled(true);
   }
-  const QString line1 = L("Status_Msg_Ready_To_Update").arg(verdict.productName);
-  const QString line2 = L("Status_Msg_New_Firmware_Available").arg(hex06(binVersion), hex06(verdict.deviceVersion));
-  syslog(LOG_NOTICE, "%s", line1.toUtf8().constData());
-  syslog(LOG_NOTICE, "%s", line2.toUtf8().constData());
-  verdict.text = line1 + QLatin1Char('\n') + line2;
+  if (verdict.kind == VerdictKind::Repair) {
+    verdict.text = L("Status_Msg_Repair_Needed").arg(hex06(binVersion));
+    syslog(LOG_NOTICE, "%s", verdict.text.toUtf8().constData());
+  } else if (verdict.kind == VerdictKind::NoFirmware) {
+    verdict.text = L("Status_Msg_No_Firmware_On_Camera").arg(hex06(binVersion));
+    syslog(LOG_NOTICE, "%s", verdict.text.toUtf8().constData());
+  } else {
+    const QString line1 = L("Status_Msg_Ready_To_Update").arg(verdict.productName);
+    const QString line2 = L("Status_Msg_New_Firmware_Available").arg(hex06(binVersion), hex06(verdict.deviceVersion));
+    syslog(LOG_NOTICE, "%s", line1.toUtf8().constData());
+    syslog(LOG_NOTICE, "%s", line2.toUtf8().constData());
+    verdict.text = line1 + QLatin1Char('\n') + line2;
+  }
   update_status_text(verdict.text);
   lastVerdict = std::move(verdict);
   onOfferShown();
@@ -214,42 +226,108 @@ void DiscoveryDelegate::showUpToDate(ArrivalVerdict verdict) {
   onUpToDateShown();
 }
 
+void DiscoveryDelegate::showNoVerdict(ArrivalVerdict verdict) {
+  resize_app_window(false, false);
+  if (button_update) {
+    button_update->setHidden(true);
+    button_update->setEnabled(false);
+  }
+  verdict.text = verdict.kind == VerdictKind::CatalogueUnavailable ? L("Status_Msg_Catalogue_Unavailable")
+                                                                   : L("Status_Msg_Camera_Unreadable");
+  update_status_text(verdict.text);
+  lastVerdict = std::move(verdict);
+  onNoVerdictShown();
+}
+
+void DiscoveryDelegate::evaluateDeferredArrivals() {
+  if (deferredArrivals_.empty() || updateActive()) return;
+  std::vector<usb::DeviceInfo> waiting = std::move(deferredArrivals_);
+  deferredArrivals_.clear();
+  // Only the devices still attached: one unplugged meanwhile has had its removal already.
+  const std::vector<usb::DeviceInfo> attached = usb::host().attachedDevices();
+  std::vector<usb::DeviceInfo> still;
+  for (const usb::DeviceInfo& d : waiting) {
+    for (const usb::DeviceInfo& a : attached) {
+      if (a.id == d.id) {
+        still.push_back(d);
+        break;
+      }
+    }
+  }
+  DeviceIterator iterator(std::move(still));
+  deviceAdded(this, iterator);
+}
+
+std::int32_t selectImageForChip(const std::vector<std::string>& names,
+                                const std::vector<std::optional<BinFileInfo>>& entries, const char* model) {
+  if (!model) return -1;
+  // Every entry is tested, so the last matching name wins. An image whose header did not parse
+  // has no entry and is never chosen.
+  std::int32_t selected = -1;
+  for (std::size_t i = 0; i < entries.size() && i < names.size(); ++i) {
+    if (!entries[i]) continue;
+    if (names[i].find(model) != std::string::npos) selected = static_cast<std::int32_t>(i);
+  }
+  return selected;
+}
+
 void deviceAdded(void* refCon, DeviceIterator& iterator) {
   auto* self = static_cast<DiscoveryDelegate*>(refCon);
   while (std::optional<usb::DeviceInfo> device = iterator.IOIteratorNext()) {
     if (self->deviceEstablished) continue;  // an offered camera is still attached
+    // Opening this device would take the interface a running update writes through: judge it
+    // once the run has ended.
+    if (self->updateActive()) {
+      self->deferredArrivals_.push_back(*device);
+      continue;
+    }
     if (!self->myHardware) self->myHardware = std::make_shared<kvHardwareLib>();
     if (!self->myHardware->initDevice(device->vid, device->pid, usb::kUSBAnyValue)) {
       self->onDeviceSilent(*device);
       continue;
     }
-    std::uint8_t chip = 0;
-    if (usbreq_getChipID(&chip) != 0) {
+    ArrivalVerdict verdict;
+    verdict.device = *device;
+    const bool camera = self->myHardware->isHXM4Hardware() != 0;
+    // A device without the exchange refuses it (a stall, no such interface); a serial-flash
+    // camera whose request was lost or went unanswered could not be asked, which is no verdict.
+    const usb::IOReturn exchange = self->myHardware->chipExchangeStatus();
+    const bool lost = exchange == usb::kIOReturnTimeout || exchange == usb::kIOReturnNotResponding ||
+                      exchange == usb::kIOReturnIOError;
+    if (!camera && !lost) {
       self->onDeviceSilent(*device);
+      continue;
+    }
+    std::uint8_t chip = 0;
+    if (!camera || usbreq_getChipID(&chip) != 0 ||
+        self->myHardware->firmwareHeaderState() == SflashHeaderState::Unreadable) {
+      // Nothing of what was read can be trusted: no verdict, and the camera is not kept.
+      self->connectedDeviceId = device->id;
+      self->connectedDevice = *device;
+      verdict.kind = VerdictKind::Unreadable;
+      self->showNoVerdict(std::move(verdict));
       continue;
     }
     self->chipID = chip;
     self->connectedDeviceId = device->id;  // a camera: its removal is the one that counts
+    self->connectedDevice = *device;
 
-    ArrivalVerdict verdict;
-    verdict.device = *device;
     verdict.chipID = chip;
-    verdict.productName = self->removeEndSpaceFrom(QString::fromStdU16String(self->myHardware->GetProductString()));
+    const bool hasFirmware = self->myHardware->firmwareHeaderState() == SflashHeaderState::Read;
+    verdict.productName = self->removeEndSpaceFrom(cameraText(self->myHardware->GetProductString()));
+    verdict.deviceVersion = hasFirmware ? self->myHardware->GetFirmwareVersion() : 0;
+
+    if (!self->catalogueError.empty()) {
+      verdict.kind = VerdictKind::CatalogueUnavailable;
+      self->showNoVerdict(std::move(verdict));
+      continue;
+    }
 
     const char* model = chipModelText(chip);
-    std::int32_t selected = -1;
-    if (model) {
-      verdict.chipModel = QString::fromLatin1(model);
-      // Every entry is tested, so the last matching name wins. An image whose header did not
-      // parse has no entry and is never chosen.
-      const std::size_t count = self->myDevicesInfo.size();
-      for (std::size_t i = 0; i < count && i < self->UnzippedBinFileNames.size(); ++i) {
-        if (!self->myDevicesInfo[i]) continue;
-        if (self->UnzippedBinFileNames[i].find(model) != std::string::npos) selected = static_cast<std::int32_t>(i);
-      }
-    }
-    verdict.deviceVersion = self->myHardware->GetFirmwareVersion();
+    if (model) verdict.chipModel = QString::fromLatin1(model);
+    const std::int32_t selected = selectImageForChip(self->UnzippedBinFileNames, self->myDevicesInfo, model);
     if (selected < 0) {
+      verdict.kind = VerdictKind::NoImage;
       verdict.forced = self->forceUpdate;
       self->showUpToDate(std::move(verdict));
       continue;
@@ -257,16 +335,30 @@ void deviceAdded(void* refCon, DeviceIterator& iterator) {
     const auto index = static_cast<std::size_t>(selected);
     self->binVersion = static_cast<std::uint32_t>(self->myDevicesInfo[index]->firmwareVersion());
     self->binIndex = selected;
-    if (verdict.deviceVersion == kForcedUpdateVersion) self->forceUpdate = true;
+    if (hasFirmware && verdict.deviceVersion == kForcedUpdateVersion) self->forceUpdate = true;
     verdict.imageSelected = true;
     verdict.imageVersion = self->binVersion;
     verdict.binIndex = selected;
     verdict.forced = self->forceUpdate;
-    if (self->binVersion > verdict.deviceVersion || self->forceUpdate) {
+
+    // A record of an update of this camera that was never verified outweighs the version the
+    // camera reports: its header may already be the new one over a half-written flash.
+    verdict.repair = self->repairStore().find(device->vid, device->pid, chip, device->location,
+                                              self->launchOptions.repairAnyPort);
+    if (verdict.repair) {
+      verdict.kind = VerdictKind::Repair;
+    } else if (!hasFirmware) {
+      verdict.kind = VerdictKind::NoFirmware;
+    } else if (self->binVersion > verdict.deviceVersion || self->forceUpdate) {
+      verdict.kind = VerdictKind::Offered;
+    } else {
+      verdict.kind = VerdictKind::UpToDate;
+    }
+    if (verdict.kind == VerdictKind::UpToDate) {
+      self->showUpToDate(std::move(verdict));
+    } else {
       verdict.offered = true;
       self->showOffer(std::move(verdict));
-    } else {
-      self->showUpToDate(std::move(verdict));
     }
   }
 }
@@ -304,6 +396,7 @@ void deviceRemoved(void* refCon, DeviceIterator& iterator) {
       self->binVersion = 0;
     }
     self->connectedDeviceId.reset();
+    self->connectedDevice.reset();
     self->onCameraRemoved(*device, updateRunning);
   }
 }

@@ -14,6 +14,7 @@
 
 #include "device/kvHardwareLib.h"
 #include "device/usb/UsbHost.h"
+#include "discovery/RepairRecords.h"
 #include "discovery/Toolkit.h"
 #include "package/Catalogue.h"
 
@@ -36,12 +37,29 @@ class DeviceIterator {
 
 struct LaunchOptions {
   CatalogueOptions catalogue;
+  // Where the records of unfinished updates are kept; empty: the user's state folder.
+  std::filesystem::path stateFolder;
+  // A record of the camera's ids and chip counts on any port, not only the camera's own.
+  bool repairAnyPort = false;
+};
+
+// What an arrival evaluation concluded.
+enum class VerdictKind {
+  Offered,               // the catalogue image is newer (or an update is forced)
+  Repair,                // an update of this camera began and was never verified
+  NoFirmware,            // the camera's flash carries no usable header
+  UpToDate,              // the image is not newer
+  NoImage,               // no catalogue image for the chip
+  Unreadable,            // a request failed while the camera was identified: no verdict at all
+  CatalogueUnavailable,  // the catalogue could not be opened: nothing can be offered
 };
 
 // What an arrival evaluation showed, for the programs that report it in their own words.
 struct ArrivalVerdict {
   usb::DeviceInfo device;
-  bool offered = false;         // true: the update is offered; false: up to date or no image
+  VerdictKind kind = VerdictKind::NoImage;
+  std::optional<RepairRecord> repair;  // the record that made the verdict Repair
+  bool offered = false;         // true: the update is offered (Offered, Repair, NoFirmware)
   bool imageSelected = false;   // a catalogue image matched the chip model
   std::uint8_t chipID = 0;
   QString chipModel;            // "QT40615", "QT4061R" or empty for an unknown chip
@@ -87,6 +105,7 @@ class DiscoveryDelegate {
   std::vector<std::uint64_t> UnzippedBinFileByteLengths;
   bool catalogueLoaded = false;  // false: the lists are absent
   CatalogueSource catalogueSource = CatalogueSource::None;
+  std::string catalogueError;  // why the catalogue package could not be opened; empty when it could
   std::vector<std::optional<BinFileInfo>> myDevicesInfo;
   bool runLoopSource = false;  // notifications registered
 
@@ -119,6 +138,14 @@ class DiscoveryDelegate {
   // unplugging a keyboard or a memory stick never drops the camera or ends the program while
   // the camera is being written.
   std::optional<std::uint64_t> connectedDeviceId;
+  // The whole of that attachment: ids as enumerated and port, for the update's record.
+  std::optional<usb::DeviceInfo> connectedDevice;
+
+  // The records of unfinished updates, in the folder the launch options name.
+  RepairStore repairStore() const { return RepairStore(launchOptions.stateFolder); }
+
+  // Arrivals seen while an update was writing a camera; they are judged once it has ended.
+  void evaluateDeferredArrivals();
 
   // The last verdict shown (also available inside onOfferShown / onUpToDateShown).
   std::optional<ArrivalVerdict> lastVerdict;
@@ -130,6 +157,12 @@ class DiscoveryDelegate {
   virtual void onUpToDateShown() {}
   // A device that opened but did not answer the chip-id exchange, or that did not open.
   virtual void onDeviceSilent(const usb::DeviceInfo& device) { (void)device; }
+  // A serial-flash camera that could not be read, or an arrival while the catalogue is
+  // unusable: lastVerdict says which.
+  virtual void onNoVerdictShown() {}
+  // True while an update run may be writing a camera: no arrival may then open another device,
+  // since the connection's interface is the one the run writes through.
+  virtual bool updateActive() { return false; }
   // The connected camera went away; `alertShown` when an update was running.
   virtual void onCameraRemoved(const usb::DeviceInfo& device, bool alertShown) {
     (void)device;
@@ -141,7 +174,9 @@ class DiscoveryDelegate {
   friend void deviceRemoved(void* refCon, DeviceIterator& iterator);
   void showOffer(ArrivalVerdict verdict);
   void showUpToDate(ArrivalVerdict verdict);
+  void showNoVerdict(ArrivalVerdict verdict);
   ui::Window* window_ = nullptr;
+  std::vector<usb::DeviceInfo> deferredArrivals_;
   // Posted steps and USB callbacks check this token, so none touches a delegate that is gone.
   std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
@@ -155,5 +190,10 @@ inline constexpr std::uint8_t kChipIdQT40615 = 0xB3;
 inline constexpr std::uint8_t kChipIdQT4061R = 0xB0;
 inline constexpr std::uint32_t kForcedUpdateVersion = 0x1721;
 const char* chipModelText(std::uint8_t chipId);  // null for an unknown chip
+
+// The catalogue image for a chip model: the last whose name holds the model text and whose
+// header parsed; -1 for none.
+std::int32_t selectImageForChip(const std::vector<std::string>& names,
+                                const std::vector<std::optional<BinFileInfo>>& entries, const char* model);
 
 }  // namespace camfw

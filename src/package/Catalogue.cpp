@@ -19,8 +19,8 @@ namespace {
 
 constexpr std::size_t kPrefixSize = 4;
 
-void logProblem(Catalogue& catalogue, const std::string& line) {
-  std::cerr << "camfw: catalogue: " << line << '\n';
+void logProblem(Catalogue& catalogue, bool log, const std::string& line) {
+  if (log) std::cerr << "camfw: catalogue: " << line << '\n';
   catalogue.problems.push_back(line);
 }
 
@@ -66,13 +66,13 @@ bool readWhole(const fs::path& path, std::vector<std::uint8_t>* out, std::string
 }
 
 // One entry per image, at the image's own index, so the lists stay aligned.
-void buildEntries(Catalogue& catalogue) {
+void buildEntries(Catalogue& catalogue, bool log) {
   catalogue.myDevicesInfo.clear();
   for (std::size_t i = 0; i < catalogue.UnzippedBinFileNames.size(); ++i) {
     const std::vector<std::uint8_t>& file = catalogue.UnzippedBinFileData[i];
     const std::string& name = catalogue.UnzippedBinFileNames[i];
     if (file.size() < kPrefixSize) {
-      logProblem(catalogue, name + ": no entry: the file holds " + std::to_string(file.size()) +
+      logProblem(catalogue, log, name + ": no entry: the file holds " + std::to_string(file.size()) +
                                 " bytes, fewer than its 4-byte prefix");
       catalogue.myDevicesInfo.emplace_back(std::nullopt);
       continue;
@@ -81,7 +81,7 @@ void buildEntries(Catalogue& catalogue) {
     const std::span<const std::uint8_t> image(file.data() + kPrefixSize, file.size() - kPrefixSize);
     const fwinfo::Refusal refusal = fwinfo::readImageFirmwareInfo(info, image);
     if (refusal != fwinfo::Refusal::None) {
-      logProblem(catalogue, name + ": no entry: " + fwinfo::describeRefusal(refusal, info, image.size()));
+      logProblem(catalogue, log, name + ": no entry: " + fwinfo::describeRefusal(refusal, info, image.size()));
       catalogue.myDevicesInfo.emplace_back(std::nullopt);
       continue;
     }
@@ -112,7 +112,7 @@ Catalogue loadCatalogue(const CatalogueOptions& options) {
       std::vector<std::uint8_t> bytes;
       std::string why;
       if (!readWhole(path, &bytes, &why)) {
-        logProblem(catalogue, path.filename().string() + ": left out: " + why);
+        logProblem(catalogue, options.log, path.filename().string() + ": left out: " + why);
         continue;
       }
       catalogue.UnzippedBinFileByteLengths.push_back(bytes.size());
@@ -130,7 +130,7 @@ Catalogue loadCatalogue(const CatalogueOptions& options) {
         break;
       case package::PackageStatus::Refused:
         // A package that cannot be used counts as none: every camera then finds no image.
-        std::cerr << "camfw: catalogue: " << error << '\n';
+        if (options.log) std::cerr << "camfw: catalogue: " << error << '\n';
         catalogue.packageError = error;
         break;
       case package::PackageStatus::Loaded:
@@ -143,7 +143,7 @@ Catalogue loadCatalogue(const CatalogueOptions& options) {
     }
   }
 
-  buildEntries(catalogue);
+  buildEntries(catalogue, options.log);
   return catalogue;
 }
 

@@ -45,10 +45,14 @@ struct Catalogue {
 struct CatalogueOptions {
   std::filesystem::path resourceDir;
   std::optional<std::string> passphrase;  // the package's passphrase setting, if any
+  // Print each problem to standard error as it is found. Off for the programs' start-up: an
+  // EEPROM image in Opt has no serial-flash header by nature and is no news on every start.
+  bool log = false;
 };
 
-// Loads the catalogue as start-up does. Problems with single files or the package are logged
-// (one line each, to standard error, naming the file and the reason, never the passphrase).
+// Loads the catalogue as start-up does. Problems with single files or the package are kept in
+// `problems` / `packageError` (one line each, naming the file and the reason, never the
+// passphrase), and printed when `options.log` is set.
 Catalogue loadCatalogue(const CatalogueOptions& options);
 
 const char* toString(CatalogueSource source);  // "none", "opt", "package"

@@ -1,8 +1,79 @@
 #include "sflash/SflashHeader.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
 
 #include "sflash/Spi.h"
+
+namespace {
+
+constexpr std::uint32_t kAgreePiece = 256;  // small enough that most reads of it come back clean
+
+bool readPiece(std::uint32_t address, std::uint32_t length, std::uint8_t* out) {
+  std::fill_n(out, length, std::uint8_t{0});
+  return spi_readDataChecked(address, length, out);
+}
+
+}  // namespace
+
+// A lost request or a flipped bit must not become the camera's version, its product name or a
+// verdict on its flash. Piece by piece: when the first two reads differ, a third settles each
+// byte on which two of the three reads agree; a byte on which no two agree, or a piece that two
+// reads never gave, makes the stretch unreadable.
+bool sflash_readAgreed(std::uint32_t address, std::uint32_t length, std::uint8_t* out) {
+  std::array<std::vector<std::uint8_t>, 3> reads;
+  for (std::uint32_t done = 0; done < length;) {
+    const std::uint32_t n = std::min(length - done, kAgreePiece);
+    int good = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      reads[static_cast<std::size_t>(good)].resize(n);
+      if (readPiece(address + done, n, reads[static_cast<std::size_t>(good)].data())) ++good;
+      if (good == 2 && reads[0] == reads[1]) break;
+    }
+    if (good < 2) return false;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint8_t a = reads[0][i];
+      const std::uint8_t b = reads[1][i];
+      if (a == b) {
+        out[done + i] = a;
+      } else if (good == 3 && (reads[2][i] == a || reads[2][i] == b)) {
+        out[done + i] = reads[2][i];
+      } else {
+        return false;
+      }
+    }
+    done += n;
+  }
+  return true;
+}
+
+namespace {
+
+template <typename T>
+bool allErased(const T& block) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&block);
+  return std::all_of(bytes, bytes + sizeof(T), [](std::uint8_t b) { return b == 0xFF; });
+}
+
+}  // namespace
+
+SflashHeaderState sflash_readFirmwareHeader(HXM4_FW_INFO* info) {
+  if (info == nullptr) return SflashHeaderState::Unreadable;
+  HXM4_FW_INFO read{};
+  if (!sflash_readAgreed(0, camfw::fwinfo::kHeaderSize, reinterpret_cast<std::uint8_t*>(&read.BootConfig))) {
+    return SflashHeaderState::Unreadable;
+  }
+  if (allErased(read.BootConfig) || !camfw::fwinfo::deriveAddresses(read)) return SflashHeaderState::NoFirmware;
+
+  std::array<std::uint8_t, camfw::fwinfo::kSectorSize> sector{};
+  if (!sflash_readAgreed(read.SectorAddr, camfw::fwinfo::kSectorSize, sector.data())) return SflashHeaderState::Unreadable;
+  camfw::fwinfo::copyBlocksFromSector(read, sector);
+  if (allErased(read.UserSpaceData)) return SflashHeaderState::NoFirmware;
+  *info = read;
+  return SflashHeaderState::Read;
+}
 
 bool sflash_readFirmwareInfo(HXM4_FW_INFO* info) {
   if (info == nullptr) return false;

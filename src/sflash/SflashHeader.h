@@ -5,6 +5,24 @@
 
 #include "package/FirmwareInfo.h"
 
+// What a camera's flash says about its firmware. An update writes both header sectors last, so
+// a camera whose update was cut short reads NoFirmware rather than the new version.
+enum class SflashHeaderState {
+  Read,        // the boot header and the user-space block read and parsed
+  NoFirmware,  // erased (all 0xFF) or not a usable header: the camera carries no firmware
+  Unreadable,  // a read failed or never gave the same bytes twice: nothing is known
+};
+
+// Reads a stretch of flash that two reads agree on, piece by piece (a third read settles the
+// bytes on which the first two differ). False when a piece could not be settled.
+bool sflash_readAgreed(std::uint32_t address, std::uint32_t length, std::uint8_t* out);
+
+// Reads the boot header and the sector holding the user-space block. Every read must go
+// through and agree with a second read; `info` is filled only for Read.
+SflashHeaderState sflash_readFirmwareHeader(HXM4_FW_INFO* info);
+
+// The plain read: one pass, no check of the transfers; a failed read leaves zeros or the
+// record's earlier bytes. Arrival uses sflash_readFirmwareHeader instead.
 bool sflash_readFirmwareInfo(HXM4_FW_INFO* info);
 bool sflash_getFirmwareVersion(std::uint32_t* version);
 bool sflash_getVidPid(std::uint32_t* vid, std::uint32_t* pid);

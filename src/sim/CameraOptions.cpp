@@ -169,6 +169,15 @@ std::optional<CameraOptions> parseCameraOptions(const std::string& text, std::st
       problem = number(kMaxTimeUs / 1000, &options.arriveAfterMs);
     } else if (name == "request-us") {
       problem = number(kMaxTimeUs, &options.requestUs);
+    } else if (name == "port") {
+      // Bus number, then the port numbers of the hubs on the way: "1-2" or "3-1.4.2".
+      const bool ok = hasValue && !value.empty() && value.size() <= 32 &&
+                      value.find_first_not_of("0123456789-.") == std::string_view::npos;
+      if (ok) {
+        options.port = std::string(value);
+      } else {
+        problem = "bad port path in port=" + std::string(value) + " (like 1-2 or 3-1.4)";
+      }
     } else {
       return fail("unknown option '" + name + "'");
     }

@@ -4,7 +4,7 @@
 //        erase-ms=45,program-us=700,wrsr-ms=5,stuck-busy,no-latch
 //   eeprom,vid=0x1234,pid=0x5679,eeprom=FILE,write-us=3000,stuck-busy
 // and for both: fail=N, fail-rate=P, seed=S, unplug-after=N, flip-read=P, arrive-after=MS,
-// request-us=N, record=0|1.
+// request-us=N, record=0|1, port=PATH.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -42,6 +42,9 @@ struct CameraOptions {
   std::uint64_t arriveAfterMs = 0;  // real time after watching starts; 0 = attached at once
   std::uint64_t requestUs = 1000;   // bus time charged to the clock per request
   bool record = true;
+  // The USB port path the camera is plugged into ("1-2.3"); empty: "sim-N", N counting the
+  // simulated cameras from 1 in the order they were first plugged in.
+  std::string port;
 };
 
 // Parses a description. On failure returns nothing and says which option is wrong and why.

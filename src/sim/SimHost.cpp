@@ -129,7 +129,14 @@ struct SimHost::Impl : std::enable_shared_from_this<SimHost::Impl> {
     info.id = gNextId++;
     info.vid = camera->vid();
     info.pid = camera->pid();
-    info.location = "sim:" + std::to_string(info.id);
+    // A port path that stays the camera's own across re-plugging, as a real hub port does.
+    const std::string& port = camera->options().port;
+    if (!port.empty()) {
+      info.location = port;
+    } else {
+      const auto at = std::find(known.begin(), known.end(), camera);
+      info.location = "sim-" + std::to_string(at - known.begin() + 1);
+    }
     attached.push_back({camera, info});
     std::weak_ptr<Impl> weak = weak_from_this();
     camera->setUnplugListener([weak, raw = camera.get()] {

@@ -4,6 +4,7 @@
 #include "update/UpdateDelegate.h"
 #include "update/FairSemaphore.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 
@@ -54,6 +55,9 @@ struct UpdateDelegate::Run {
   std::uint32_t version = 0;
   std::atomic<bool> started{false};    // M1 has run: from now on the camera may be touched
   std::atomic<bool> cancelled{false};  // called off before M1, when the delegate goes
+  std::atomic<bool> ended{false};      // the last queue step has decided the outcome
+  RepairRecord record;                 // written before the camera is first changed
+  std::optional<RepairRecord> repaired;  // the record (maybe of another port) this run repairs
   std::unique_ptr<SerialQueue> queue;  // last: it is joined before the rest goes
 };
 
@@ -75,6 +79,11 @@ UpdateDelegate::~UpdateDelegate() {
 }
 
 std::chrono::system_clock::time_point UpdateDelegate::wallClockNow() { return std::chrono::system_clock::now(); }
+
+bool UpdateDelegate::updateActive() {
+  return std::any_of(runs_.begin(), runs_.end(),
+                     [](const std::shared_ptr<Run>& run) { return !run->ended && !run->cancelled; });
+}
 
 std::size_t UpdateDelegate::activeRuns() {
   pruneFinishedRuns();
@@ -132,6 +141,22 @@ void UpdateDelegate::setUpRun(bool eeprom) {
     return;
   }
   run->version = binVersion;
+  // What identifies the camera even after its flash is broken, taken now on the main thread.
+  run->record.family = eeprom ? "eeprom" : "hxm4";
+  if (connectedDevice) {
+    run->record.vid = connectedDevice->vid;
+    run->record.pid = connectedDevice->pid;
+    run->record.port = connectedDevice->location;
+  } else if (myHardware) {
+    run->record.vid = myHardware->GetVendorID();
+    run->record.pid = myHardware->GetProductID();
+  }
+  if (!eeprom) run->record.chipId = chipID;
+  if (const std::int32_t index = binIndex; index >= 0 && static_cast<std::size_t>(index) < UnzippedBinFileNames.size()) {
+    run->record.image = UnzippedBinFileNames[static_cast<std::size_t>(index)];
+  }
+  run->record.version = binVersion;
+  if (lastVerdict && lastVerdict->repair) run->repaired = lastVerdict->repair;
   pruneFinishedRuns();
   runs_.push_back(run);
 
@@ -160,6 +185,7 @@ void UpdateDelegate::setUpRun(bool eeprom) {
       if (!run->cancelled) {
         downloadInProgress = 1;
         downloadCompleted = 0;
+        recordRunStart(*run);
         run->success = spi_erase_firmware();
         if (!run->success) run->failedStage = UpdateStage::Erase;
       }
@@ -194,6 +220,7 @@ void UpdateDelegate::setUpRun(bool eeprom) {
       if (run->cancelled) return;
       downloadInProgress = 1;
       downloadCompleted = 0;
+      recordRunStart(*run);
       run->success = update_firmware();
       if (!run->success) run->failedStage = UpdateStage::EepromWrite;
     });
@@ -216,8 +243,29 @@ void UpdateDelegate::setUpRun(bool eeprom) {
 }
 
 // The last queue step: the completion when every stage passed, else the failure text.
+// Before the camera is first changed: should the run never be verified, the next arrival of
+// this camera is offered the update again whatever its header says. A record that cannot be
+// written does not stop the update; the flash's own headers are written last and cover most
+// interruptions.
+void UpdateDelegate::recordRunStart(Run& run) {
+  run.record.time = repairRecordTime();
+  std::string error;
+  if (!repairStore().save(run.record, &error)) systemLog("camfw: the update is not recorded: %s", error.c_str());
+}
+
 void UpdateDelegate::finishRun(const std::shared_ptr<Run>& run) {
-  if (run->cancelled) return;
+  if (run->cancelled) {
+    run->ended = true;
+    return;
+  }
+  if (run->success) {
+    // Verified: the camera needs no repair, on this port or on the one the record named.
+    const RepairStore store = repairStore();
+    std::string error;
+    if (!store.remove(run->record, &error)) systemLog("camfw: %s", error.c_str());
+    if (run->repaired && !store.remove(*run->repaired, &error)) systemLog("camfw: %s", error.c_str());
+  }
+  run->ended = true;
   UpdateOutcome outcome;
   outcome.eeprom = run->eeprom;
   outcome.version = run->version;
@@ -235,6 +283,7 @@ void UpdateDelegate::finishRun(const std::shared_ptr<Run>& run) {
     postToMain([this, alive, outcome] {
       if (alive.expired()) return;
       onUpdateFinished(outcome);
+      evaluateDeferredArrivals();
     });
     return;
   }
@@ -250,6 +299,7 @@ void UpdateDelegate::finishRun(const std::shared_ptr<Run>& run) {
     if (progressText) progressText->setStringValue(outcome.text);
     downloadInProgress = 0;
     onUpdateFinished(outcome);
+    evaluateDeferredArrivals();
   });
 }
 

@@ -62,6 +62,7 @@ class UpdateDelegate : public DiscoveryDelegate {
 
   // Runs set up and not yet finished.
   std::size_t activeRuns();
+  bool updateActive() override;
 
  protected:
   // The run as it goes. These run on the main thread, in order with the status and progress
@@ -81,6 +82,7 @@ class UpdateDelegate : public DiscoveryDelegate {
  private:
   struct Run;
   void setUpRun(bool eeprom);
+  void recordRunStart(Run& run);
   void postStageStarted(UpdateStage stage);
   void postStageProgress(UpdateStage stage, std::uint64_t done, std::uint64_t total);
   void finishRun(const std::shared_ptr<Run>& run);

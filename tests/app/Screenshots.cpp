@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   delegate.launchOptions.catalogue.resourceDir = dir;
+  delegate.launchOptions.stateFolder = std::filesystem::path(dir) / "state";
   delegate.launchOptions.catalogue.passphrase = test::kTestPassphrase;
   delegate.showWindow();
   delegate.applicationDidFinishLaunching();

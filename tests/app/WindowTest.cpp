@@ -32,6 +32,7 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(delegate->loadInterface(QStringLiteral(CAMFW_SOURCE_DIR "/resources/ui/MainWindow.ui"), &error))
         << error.toStdString();
     delegate->launchOptions.catalogue.resourceDir = dir();
+    delegate->launchOptions.stateFolder = std::filesystem::path(dir()) / "state";
     delegate->launchOptions.catalogue.passphrase = test::kTestPassphrase;
     delegate->exitProcess = [this](int status) { exits.push_back(status); };
     delegate->showWindow();

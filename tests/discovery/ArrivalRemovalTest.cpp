@@ -62,6 +62,7 @@ class CameraTest : public ::testing::Test {
     test::writeCatalogue(dir(), catalogue, opt);
     app = std::make_unique<test::HeadlessApp>(recordExits);
     app->delegate->launchOptions.catalogue.resourceDir = dir();
+    app->delegate->launchOptions.stateFolder = std::filesystem::path(dir()) / "state";
     app->delegate->launchOptions.catalogue.passphrase = test::kTestPassphrase;
     app->delegate->applicationDidFinishLaunching();
     drainMainQueue();
@@ -207,6 +208,7 @@ TEST_F(CameraTest, ACameraAttachedAtLaunchIsJudgedDuringStartUpAfterTheWaitingTe
   test::writeCatalogue(dir(), kThree);
   app = std::make_unique<test::HeadlessApp>();
   app->delegate->launchOptions.catalogue.resourceDir = dir();
+  app->delegate->launchOptions.stateFolder = std::filesystem::path(dir()) / "state";
   app->delegate->launchOptions.catalogue.passphrase = test::kTestPassphrase;
   plug({true, 0xB3, 0x100});  // attached before the program starts watching
   app->delegate->applicationDidFinishLaunching();

@@ -25,6 +25,7 @@ class PresentationTest : public ::testing::Test {
     ui::setStringsLanguage(QStringLiteral("en"));
     usb::setHost(nullptr);  // no USB devices at all
     app.delegate->launchOptions.catalogue.resourceDir = resources.path().toStdString();
+    app.delegate->launchOptions.stateFolder = resources.path().toStdString() + "/state";
   }
   void TearDown() override { drainMainQueue(); }
 
@@ -148,6 +149,10 @@ constexpr KeyCase kKeys[] = {
     {"Update_Stage_EEPROM_Write", 0},
     {"Update_Stage_EEPROM_Verify", 0},
     {"Status_Msg_Close_While_Updating", 0},
+    {"Status_Msg_Repair_Needed", 1},
+    {"Status_Msg_No_Firmware_On_Camera", 1},
+    {"Status_Msg_Camera_Unreadable", 0},
+    {"Status_Msg_Catalogue_Unavailable", 0},
 };
 
 TEST(StringsTable, EveryLanguageHasEveryKeyWithExactlyItsPlaceholders) {

@@ -53,13 +53,13 @@ class CatalogueTest : public testing::Test {
     std::string error;
     ASSERT_TRUE(camfw::package::writePackage(dir_, lists, kPassphrase, &error)) << error;
   }
-  camfw::Catalogue load(std::optional<std::string> passphrase = std::string(kPassphrase)) {
-    return camfw::loadCatalogue({dir_, std::move(passphrase)});
+  camfw::Catalogue load(std::optional<std::string> passphrase = std::string(kPassphrase), bool log = false) {
+    return camfw::loadCatalogue({dir_, std::move(passphrase), log});
   }
-  // Loads with standard error captured.
+  // Loads with logging asked for and standard error captured.
   camfw::Catalogue load(std::string* log, std::optional<std::string> passphrase = std::string(kPassphrase)) {
     testing::internal::CaptureStderr();
-    camfw::Catalogue c = load(std::move(passphrase));
+    camfw::Catalogue c = load(std::move(passphrase), true);
     *log = testing::internal::GetCapturedStderr();
     return c;
   }

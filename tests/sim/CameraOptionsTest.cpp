@@ -105,6 +105,8 @@ TEST(CameraOptionsTest, BadDescriptionsNameTheOption) {
       {"eeprom,flash=/tmp/x", "flash"},
       {"eeprom,no-latch", "no-latch"},
       {"eeprom,jedec=c22010", "jedec"},
+      {"hxm4,port=", "port"},
+      {"hxm4,port=../x", "port"},  // the port path ends up in a state file's name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -92,7 +92,9 @@ TEST_F(SimHostTest, EveryAttachmentHasItsOwnId) {
   EXPECT_EQ(first[0].vid, 0x1234);
   EXPECT_EQ(first[0].pid, 0x5678);
   EXPECT_EQ(first[1].pid, 0x5679);
-  EXPECT_EQ(first[0].location, "sim:" + std::to_string(first[0].id));
+  // Each camera keeps its own port, as on a real hub.
+  EXPECT_EQ(first[0].location, "sim-1");
+  EXPECT_EQ(first[1].location, "sim-2");
 
   host_->unplug(a);
   EXPECT_FALSE(a->plugged());
@@ -101,7 +103,16 @@ TEST_F(SimHostTest, EveryAttachmentHasItsOwnId) {
   ASSERT_EQ(second.size(), 2u);
   EXPECT_EQ(second[1].pid, 0x5678);
   EXPECT_NE(second[1].id, first[0].id);
+  EXPECT_EQ(second[1].location, "sim-1");  // plugged in again on the same port
   EXPECT_EQ(host_->cameras().size(), 2u);
+}
+
+TEST_F(SimHostTest, PortOptionNamesThePortPath) {
+  auto a = makeCamera("hxm4,port=3-1.4");
+  host_->plug(a);
+  const auto attached = host_->attachedDevices();
+  ASSERT_EQ(attached.size(), 1u);
+  EXPECT_EQ(attached[0].location, "3-1.4");
 }
 
 TEST_F(SimHostTest, OpenDeviceTakesTheFirstMatch) {

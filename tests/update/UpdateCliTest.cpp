@@ -89,6 +89,10 @@ class UpdateCliTest : public ::testing::Test {
                      QStringLiteral("--passphrase-file"), QString::fromStdString(path("passphrase").string())};
     for (const std::string& a : args) list << QString::fromStdString(a);
     process_->setStandardInputFile(QProcess::nullDevice());  // no terminal to ask on
+    // The records of unfinished updates of this test only, never the user's own.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(path("state").string()));
+    process_->setProcessEnvironment(environment);
     process_->start(QStringLiteral(CAMFW_BIN), list);
     EXPECT_TRUE(process_->waitForStarted());
     return process_.get();
@@ -141,7 +145,7 @@ TEST_F(UpdateCliTest, FailuresExitOneAndNameTheStage) {
     const char* inError;
   };
   const std::vector<Case> cases = {
-      {"ReadBackDiffers", {"--yes", "--simulate", flashCamera("flip-read=0.01,seed=2")}, "failed at the verify stage"},
+      {"ReadBackDiffers", {"--yes", "--simulate", flashCamera("flip-read=0.0005,seed=2")}, "failed at the verify stage"},
       {"NoTerminalWithoutYes", {"--simulate", flashCamera()}, "no terminal to confirm"},
       {"NoCamera", {"--yes", "--simulate", "eeprom,request-us=0"}, "no camera attached"},
       {"NoImageForTheChip", {"--yes", "--simulate", "hxm4,chip=0x42,request-us=0,image=" + path("old.bin").string()},
@@ -171,7 +175,7 @@ TEST_F(UpdateCliTest, JsonIsOneDocumentWithVerdictResultStageAndVersions) {
     QJsonValue stage;
   };
   for (const Case& c : {Case{"Completed", flashCamera(), "completed", QJsonValue(QJsonValue::Null)},
-                        Case{"Failed", flashCamera("flip-read=0.01,seed=2"), "failed", QJsonValue("verify")}}) {
+                        Case{"Failed", flashCamera("flip-read=0.0005,seed=2"), "failed", QJsonValue("verify")}}) {
     SCOPED_TRACE(c.name);
     fs::remove(path("flash.bin"));
     const Result r = run({"--yes", "--json", "--simulate", c.camera});

@@ -188,6 +188,7 @@ class UpdateTest : public ::testing::Test {
     Controls* controls = ctl.get();
     delegate->exitProcess = [controls](int status) { controls->exits.push_back(status); };
     delegate->launchOptions.catalogue.resourceDir = resources();
+    delegate->launchOptions.stateFolder = resources() / "state";  // records of this test only
   }
 
   void TearDown() override {

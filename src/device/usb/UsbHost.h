@@ -31,7 +31,7 @@ struct DeviceInfo {
   std::uint64_t id = 0;
   std::uint16_t vid = 0;
   std::uint16_t pid = 0;
-  std::string location;  // "bus-port" for libusb, "sim:N" for a simulated camera
+  std::string location;  // the port path: "bus-port.port" for libusb, "sim-N" or port= for a simulated camera
 };
 
 // Find request of an interface iterator; 0xFFFF matches any value.
