@@ -50,5 +50,9 @@ package: bootstrap
 	lintian --fail-on error $(BUILD_DEB)/camfw_*.deb
 	@ls -l $(BUILD_DEB)/camfw_*.deb
 
+# Brings the Qt Linguist files up to date with the ids of resources/Localizable/strings.cpp.
+translations: bootstrap $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target translations
+
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_DEB)
