@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/Commands.h"
@@ -21,6 +22,7 @@
 #include "device/kvHardwareLib.h"
 #include "device/usb/MainQueue.h"
 #include "device/usb/UsbHost.h"
+#include "discovery/CameraText.h"
 #include "discovery/HeadlessToolkit.h"
 #include "update/UpdateDelegate.h"
 
@@ -30,7 +32,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: camfw update [--yes] [--json] [--resources DIR] [--passphrase-file FILE]\n"
     "                    [--simulate CAMERA]... [--reinstall] [--repair]\n"
-    "                    [--family eeprom --image NAME]\n"
+    "                    [--family eeprom --image NAME [--device VID:PID]]\n"
     "\n"
     "Checks the attached camera against the firmware catalogue as the updater window does, and\n"
     "when newer firmware is available, installs it: erase, write and verify for serial-flash\n"
@@ -47,6 +49,8 @@ constexpr const char* kUsage =
     "                          with its ids and chip is recorded, on whatever port it was\n"
     "  --family eeprom         update the attached EEPROM camera ...\n"
     "  --image NAME            ... with the catalogue image of this name\n"
+    "  --device VID:PID        ... only the EEPROM camera with these USB ids (hexadecimal, as\n"
+    "                          'camfw list' shows them); needed when several are attached\n"
     "\n"
     "Exit status: 0 updated (or already up to date), 1 not updated, 2 usage error.\n";
 
@@ -158,6 +162,7 @@ class UpdateCommand {
   }
 
   const Report& report() const { return report_; }
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> eepromDevice;  // --device VID:PID
 
  private:
   void end(int status, const QString& result, const QString& message, bool asError) {
@@ -276,23 +281,74 @@ class UpdateCommand {
           true);
       return;
     }
-    // The EEPROM camera does not answer the chip-id exchange, so the arrival passed over it:
-    // open it here, as the first attached device whose EEPROM answers.
+    // The EEPROM camera does not answer the chip-id exchange, so the arrival passed over it. Its
+    // image names no camera (the EEPROM layout holds no USB ids), so the camera is the one named
+    // with --device, or else the only one attached: never the first of several that happens to
+    // acknowledge an I2C read.
+    const auto ids = [](std::uint16_t vid, std::uint16_t pid) {
+      return QStringLiteral("%1:%2").arg(vid, 4, 16, QLatin1Char('0')).arg(pid, 4, 16, QLatin1Char('0'));
+    };
     if (!d.myHardware) d.myHardware = std::make_shared<kvHardwareLib>();
-    std::optional<usb::DeviceInfo> camera;
-    for (const usb::DeviceInfo& device : usb::host().attachedDevices()) {
+    const std::vector<usb::DeviceInfo> attached = usb::host().attachedDevices();
+    std::vector<usb::DeviceInfo> cameras;
+    bool namedIsAttached = false;
+    for (const usb::DeviceInfo& device : attached) {
+      if (eepromDevice && (device.vid != eepromDevice->first || device.pid != eepromDevice->second)) continue;
+      namedIsAttached = true;
       if (!d.myHardware->initDevice(device.vid, device.pid, usb::kUSBAnyValue)) continue;
-      std::uint8_t probe = 0;
-      if (!d.myHardware->isHXM4Hardware() && d.myHardware->fEEPROMRead(0, 1, &probe) == usb::kIOReturnSuccess) {
-        camera = device;
-        break;
+      // A few tries, so that one lost request does not hide a camera and leave another as the
+      // only one.
+      bool answers = false;
+      for (int attempt = 0; attempt < 3 && !answers && !d.myHardware->isHXM4Hardware(); ++attempt) {
+        std::uint8_t probe = 0;
+        answers = d.myHardware->fEEPROMRead(0, 1, &probe) == usb::kIOReturnSuccess;
       }
       d.myHardware->custom_dealloc();
+      if (answers) cameras.push_back(device);
+    }
+    const QString wanted = eepromDevice ? QStringLiteral("EEPROM camera %1").arg(ids(eepromDevice->first, eepromDevice->second))
+                                        : QStringLiteral("EEPROM camera");
+    if (cameras.size() != 1) {
+      const std::vector<usb::DeviceInfo>& listed = cameras.empty() ? attached : cameras;
+      QString list;
+      for (const usb::DeviceInfo& device : listed) {
+        list += (list.isEmpty() ? QString() : QStringLiteral(", ")) + ids(device.vid, device.pid);
+      }
+      if (list.isEmpty()) list = QStringLiteral("no USB device");
+      QString why;
+      if (cameras.empty() && eepromDevice && namedIsAttached) {
+        why = QStringLiteral("%1 is attached but does not answer as an EEPROM camera (attached: %2); nothing was written")
+                  .arg(ids(eepromDevice->first, eepromDevice->second), list);
+      } else if (cameras.empty()) {
+        why = QStringLiteral("no %1 attached (attached: %2); nothing was written").arg(wanted, list);
+      } else if (eepromDevice) {
+        why = QStringLiteral("%1 EEPROM cameras %2 are attached, which cannot be told apart; attach only the one to "
+                             "update. Nothing was written")
+                  .arg(cameras.size())
+                  .arg(ids(eepromDevice->first, eepromDevice->second));
+      } else {
+        why = QStringLiteral("%1 EEPROM cameras are attached (%2); name the one to update with --device VID:PID. "
+                             "Nothing was written")
+                  .arg(cameras.size())
+                  .arg(list);
+      }
+      device::finishConsoleLogLine();
+      report_.verdict = QStringLiteral("no-camera");
+      end(kExitFailed, QStringLiteral("no-camera"), why, true);
+      return;
+    }
+    std::optional<usb::DeviceInfo> camera;
+    if (d.myHardware->initDevice(cameras.front().vid, cameras.front().pid, usb::kUSBAnyValue) &&
+        !d.myHardware->isHXM4Hardware()) {
+      camera = cameras.front();
     }
     device::finishConsoleLogLine();
     if (!camera) {
       report_.verdict = QStringLiteral("no-camera");
-      end(kExitFailed, QStringLiteral("no-camera"), QStringLiteral("no EEPROM camera attached"), true);
+      end(kExitFailed, QStringLiteral("no-camera"),
+          QStringLiteral("the EEPROM camera %1 could not be opened again; nothing was written")
+              .arg(ids(cameras.front().vid, cameras.front().pid)),
+          true);
       return;
     }
     const std::vector<std::uint8_t>& image = d.UnzippedBinFileData[static_cast<std::size_t>(index)];
@@ -304,9 +360,18 @@ class UpdateCommand {
     d.binVersion = imageVersion;
     d.deviceEstablished = true;
     d.connectedDeviceId = camera->id;
+    d.connectedDevice = *camera;  // the run's record names this camera and its port
     const std::uint32_t cameraVersion = d.myHardware->GetFirmwareVersion();
-    const QString product = d.removeEndSpaceFrom(QString::fromStdU16String(d.myHardware->GetProductString()));
-    report_.verdict = QStringLiteral("selected");
+    const QString product = d.removeEndSpaceFrom(cameraText(d.myHardware->GetProductString()));
+    const std::optional<RepairRecord> record =
+        d.repairStore().find(camera->vid, camera->pid, std::nullopt, camera->location, flags_.repair);
+    if (record) {
+      d.lastVerdict = ArrivalVerdict{};
+      d.lastVerdict->repair = record;  // a verified run removes this record too
+      report_.verdict = QStringLiteral("repair");
+    } else {
+      report_.verdict = QStringLiteral("selected");
+    }
     report_.cameraVersion = cameraVersion;
     report_.imageVersion = imageVersion;
     report_.product = product;
@@ -316,6 +381,9 @@ class UpdateCommand {
                        .arg(camera->pid, 4, 16, QLatin1Char('0'))
                        .arg(hex06(cameraVersion)));
     terminal_.line(QStringLiteral("Catalogue image %1, firmware %2, %3 bytes").arg(name, hex06(imageVersion)).arg(image.size()));
+    if (record) {
+      terminal_.line(ui::localizedStringForKey(QStringLiteral("Status_Msg_Repair_Needed"), QString()).arg(hex06(imageVersion)));
+    }
     d.beginUpdateConfirmation([&d] { d.execute(); });
   }
 
@@ -406,6 +474,7 @@ int cmd_update(std::vector<std::string> args) {
   const CommonOptions options = a.common(true, true);
   const std::optional<std::string> family = a.value("family");
   const std::optional<std::string> image = a.value("image");
+  const std::optional<std::string> device = a.value("device");
   std::vector<std::string> positional;
   std::string error;
   if (!a.finish(&positional, &error)) return usageError(error, "update");
@@ -416,6 +485,33 @@ int cmd_update(std::vector<std::string> args) {
   if (!eeprom && image) {
     return usageError("--image goes with --family eeprom; a serial-flash camera takes the catalogue image for its chip",
                       "update");
+  }
+  if (!eeprom && device) return usageError("--device goes with --family eeprom", "update");
+  // VID:PID in hexadecimal, one to four digits each, with or without 0x.
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> eepromDevice;
+  if (device) {
+    const auto hexId = [](std::string text, std::uint16_t* out) {
+      if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.erase(0, 2);
+      if (text.empty() || text.size() > 4) return false;
+      std::uint32_t value = 0;
+      for (const char c : text) {
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) return false;
+        value = value * 16 + static_cast<std::uint32_t>(digit);
+      }
+      *out = static_cast<std::uint16_t>(value);
+      return true;
+    };
+    const std::size_t colon = device->find(':');
+    std::uint16_t vid = 0;
+    std::uint16_t pid = 0;
+    if (colon == std::string::npos || !hexId(device->substr(0, colon), &vid) || !hexId(device->substr(colon + 1), &pid)) {
+      return usageError("--device takes VID:PID in hexadecimal, such as 1234:5679, not '" + *device + "'", "update");
+    }
+    eepromDevice = std::make_pair(vid, pid);
   }
 
   // Before any camera was looked at: the message, and under --json still the one document.
@@ -445,6 +541,7 @@ int cmd_update(std::vector<std::string> args) {
   Report report;
   {
     UpdateCommand command(options, flags, eeprom ? image : std::nullopt);
+    command.eepromDevice = eepromDevice;
     status = command.run(std::move(passphrase));
     report = command.report();
   }

@@ -14,7 +14,7 @@ constexpr int kEepromAddress = 0xA0;
 constexpr std::uint32_t kPiece = 32;  // bytes per EEPROM transfer, so each fits one request
 constexpr std::uint32_t kIdentityBlockStart = 0x64;
 constexpr std::size_t kIdentityBlockSize = 256;
-constexpr std::uint8_t kVersionAddress[2] = {0x00, 0x60};
+constexpr std::uint32_t kVersionAddress = 0x60;
 
 // Descriptor locations within the identity block: (offset, length) pairs.
 constexpr std::size_t kProductPair = 12;
@@ -77,16 +77,36 @@ IOReturn inPieces(std::uint32_t address, std::uint32_t count, Byte* bytes, Piece
 
 }  // namespace
 
+// A read with a stop ends whatever transfer the bridge holds open without writing anything: the
+// chip takes the pending address bytes, if any, as a random read. A write with a stop would
+// instead store the pending bytes, at the pending address.
+std::uint32_t kvHardwareLib::closeOpenTransfer() {
+  if (!mTransferMayBeOpen) return camfw::usb::kIOReturnSuccess;
+  std::uint8_t discarded = 0;
+  const IOReturn status = usbreq_i2cRead(this, kEepromAddress, 1, &discarded);
+  if (status == camfw::usb::kIOReturnSuccess) mTransferMayBeOpen = false;
+  return status;
+}
+
 std::uint32_t kvHardwareLib::fEEPROMRead(std::uint32_t address, std::uint32_t bytes_count, std::uint8_t* bytes) {
   if (bytes_count > kPiece) {
     return inPieces(address, bytes_count, bytes,
                     [this](std::uint32_t a, std::uint32_t n, std::uint8_t* b) { return fEEPROMRead(a, n, b); });
   }
+  std::lock_guard<std::mutex> lock(mEepromAccess);
+  // After a lost data phase, a new address would join the old transfer and the chip would read
+  // from the old address: the bytes would come back shifted, and the read would look fine.
+  if (const IOReturn closed = closeOpenTransfer(); closed != camfw::usb::kIOReturnSuccess) return closed;
   const auto memoryAddress = addressBytes(address);
-  // The address phase without a stop, so the read continues the same I2C transaction.
+  // The address phase without a stop, so the read continues the same I2C transfer. A failed one
+  // may still have reached the chip, so the transfer counts as open until a data phase ends it.
+  mTransferMayBeOpen = true;
   const IOReturn status = usbreq_i2cWrite(this, kEepromAddress, 2, memoryAddress.data(), true);
   if (status != camfw::usb::kIOReturnSuccess) return status;
-  return usbreq_i2cRead(this, kEepromAddress, static_cast<int>(bytes_count), bytes);
+  const IOReturn read = usbreq_i2cRead(this, kEepromAddress, static_cast<int>(bytes_count), bytes);
+  // An empty read sends no request and leaves the address phase open.
+  if (read == camfw::usb::kIOReturnSuccess && bytes_count != 0) mTransferMayBeOpen = false;
+  return read;
 }
 
 std::uint32_t kvHardwareLib::fEEPROMWrite(std::uint32_t address, std::uint32_t bytes_count, const std::uint8_t* bytes) {
@@ -95,6 +115,9 @@ std::uint32_t kvHardwareLib::fEEPROMWrite(std::uint32_t address, std::uint32_t b
                     [this](std::uint32_t a, std::uint32_t n, const std::uint8_t* b) { return fEEPROMWrite(a, n, b); });
   }
   if (bytes_count != 0 && bytes == nullptr) return camfw::usb::kIOReturnBadArgument;
+  std::lock_guard<std::mutex> lock(mEepromAccess);
+  // Appended to a transfer left open, the data would be stored at that transfer's address.
+  if (const IOReturn closed = closeOpenTransfer(); closed != camfw::usb::kIOReturnSuccess) return closed;
   // One transfer of at most 34 bytes: the memory address, high byte first, then the data.
   std::array<std::uint8_t, 2 + kPiece> frame{};
   const auto memoryAddress = addressBytes(address);
@@ -108,14 +131,14 @@ const std::uint8_t* kvHardwareLib::GetEeprom256Bytes() {
   std::lock_guard<std::mutex> lock(mIdentityLock);
   if (my256ByteData && my256ByteDataComplete) return my256ByteData->data();
   if (!my256ByteData) my256ByteData = std::make_unique<std::array<std::uint8_t, kIdentityBlockSize>>();
-  // A piece whose read fails stays zero. Such a block is handed out as it is, but read again on
-  // the next call rather than kept as the camera's identity.
-  my256ByteDataComplete = true;
-  for (std::uint32_t offset = 0; offset < kIdentityBlockSize; offset += kPiece) {
-    if (fEEPROMRead(kIdentityBlockStart + offset, kPiece, my256ByteData->data() + offset) != camfw::usb::kIOReturnSuccess) {
-      my256ByteDataComplete = false;
-    }
-  }
+  // Only a block whose every piece was read twice alike is kept as the camera's identity. Any
+  // other block is handed out all zero, so that no half-read or shifted text is ever shown,
+  // and read again on the next call.
+  std::array<std::uint8_t, kIdentityBlockSize> block{};
+  my256ByteDataComplete =
+      eeprom_readStable(this, kIdentityBlockStart, kIdentityBlockSize, block.data()) == camfw::usb::kIOReturnSuccess;
+  if (!my256ByteDataComplete) block.fill(0);
+  *my256ByteData = block;
   return my256ByteData->data();
 }
 
@@ -129,9 +152,8 @@ bool kvHardwareLib::CopyEeprom256Bytes(std::uint8_t* out) {
 
 std::uint32_t kvHardwareLib::GetFirmwareVersion() {
   if (is_hxm4_hardware) return myHXM4_FW_Info.UserSpaceData.FirmwareVersion;
-  if (usbreq_i2cWrite(this, kEepromAddress, 2, kVersionAddress, true) != camfw::usb::kIOReturnSuccess) return 0;
   std::array<std::uint8_t, 4> v{};
-  if (usbreq_i2cRead(this, kEepromAddress, 4, v.data()) != camfw::usb::kIOReturnSuccess) return 0;
+  if (fEEPROMRead(kVersionAddress, static_cast<std::uint32_t>(v.size()), v.data()) != camfw::usb::kIOReturnSuccess) return 0;
   return (std::uint32_t{v[0]} << 24) | (std::uint32_t{v[1]} << 16) | (std::uint32_t{v[2]} << 8) | v[3];
 }
 
@@ -155,4 +177,34 @@ std::u16string kvHardwareLib::GetSerialNumberString() {
                                          : descriptorText(GetEeprom256Bytes(), kSerialPair);
   removeNuls(text);
   return text;
+}
+
+std::uint32_t eeprom_readStable(kvHardwareLib* device, std::uint32_t address, std::uint32_t count, std::uint8_t* bytes) {
+  constexpr int kReads = 3;
+  if (device == nullptr) return camfw::usb::kStatusNoInterfaceI2c;
+  if (count != 0 && bytes == nullptr) return camfw::usb::kIOReturnBadArgument;
+  for (std::uint32_t done = 0; done < count;) {
+    const std::uint32_t n = std::min(count - done, kPiece);
+    // A flipped bit or a shifted read is taken only if a second read returns the same bytes.
+    std::array<std::array<std::uint8_t, kPiece>, kReads> reads{};
+    int good = 0;
+    bool agreed = false;
+    IOReturn lastFailure = camfw::usb::kIOReturnIOError;  // reads that went through but disagreed
+    for (int attempt = 0; attempt < kReads && !agreed; ++attempt) {
+      std::array<std::uint8_t, kPiece>& piece = reads[static_cast<std::size_t>(good)];
+      const IOReturn status = device->fEEPROMRead(address + done, n, piece.data());
+      if (status != camfw::usb::kIOReturnSuccess) {
+        lastFailure = status;
+        continue;
+      }
+      for (int earlier = 0; earlier < good && !agreed; ++earlier) {
+        agreed = std::memcmp(reads[static_cast<std::size_t>(earlier)].data(), piece.data(), n) == 0;
+      }
+      if (agreed) std::memcpy(bytes + done, piece.data(), n);
+      ++good;
+    }
+    if (!agreed) return lastFailure;
+    done += n;
+  }
+  return camfw::usb::kIOReturnSuccess;
 }

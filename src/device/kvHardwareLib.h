@@ -2,6 +2,7 @@
 // The device access object: opens a camera by vendor and product id, holds what the transports
 // need, recognises the serial-flash family, and gives EEPROM access and the camera's identity.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,10 +30,13 @@ class kvHardwareLib {
   // EEPROM and identity
   std::uint32_t fEEPROMRead(std::uint32_t address, std::uint32_t bytes_count, std::uint8_t* bytes);
   std::uint32_t fEEPROMWrite(std::uint32_t address, std::uint32_t bytes_count, const std::uint8_t* bytes);
+  // The identity block, each 32-byte piece read until two reads agree (at most three reads). A
+  // block that could not be read so is handed out all zero, and read again on the next call.
   const std::uint8_t* GetEeprom256Bytes();
   // Copies the identity block (read as GetEeprom256Bytes reads it) into `out`, 256 bytes. False
-  // when a piece of it could not be read: an update must never write zeros over the camera's own
-  // identity block. Safe against a teardown on another thread.
+  // when it could not be read with two agreeing reads of every piece: an update must never write
+  // zeros, or bytes a lost request shifted, over the camera's own identity block. Safe against
+  // a teardown on another thread.
   bool CopyEeprom256Bytes(std::uint8_t* out);
   std::uint32_t GetFirmwareVersion();
   std::u16string GetProductString();
@@ -53,6 +57,13 @@ class kvHardwareLib {
   std::unique_ptr<std::array<std::uint8_t, 256>> my256ByteData;  // identity block, read once per camera
   bool my256ByteDataComplete = false;  // every piece was read; a partial block is read again
   std::mutex mIdentityLock;            // guards the block between the update queue and a teardown
+  // An EEPROM read is two I2C transfers: the address without a stop, then the data. Until the
+  // data phase has ended the transfer, the bridge holds it open, and the next address would be
+  // appended to it: the chip would take the old address. Set from the address phase on; cleared
+  // once the data phase went through.
+  std::atomic<bool> mTransferMayBeOpen{false};
+  std::mutex mEepromAccess;  // keeps the address and data phases of one access together
+  std::uint32_t closeOpenTransfer();  // under mEepromAccess
   std::uint16_t mPid = 0;
   std::uint16_t mVid = 0;
   std::uint8_t is_hxm4_hardware = 0;
@@ -66,3 +77,9 @@ class kvHardwareLib {
 std::uint32_t usbreq_i2cWrite(kvHardwareLib* device, int address, int count, const std::uint8_t* bytes,
                               bool noStop);
 std::uint32_t usbreq_i2cRead(kvHardwareLib* device, int address, int count, std::uint8_t* buffer);
+
+// Reads `count` bytes of the EEPROM from `address` in 32-byte pieces, each read until two reads
+// agree, at most three reads per piece. 0 when every piece was read so; otherwise the last
+// failure's status, or kIOReturnIOError when the reads went through but never agreed. The
+// buffer's content is then undefined.
+std::uint32_t eeprom_readStable(kvHardwareLib* device, std::uint32_t address, std::uint32_t count, std::uint8_t* bytes);

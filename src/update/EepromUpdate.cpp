@@ -1,5 +1,6 @@
 // The EEPROM family: write the image in 32-byte pieces keeping the camera's own identity block,
-// read back and compare the zone from 356 on (retrying a bounded number of times), then write
+// read back and compare the zone from 356 on (each piece read up to three times before it counts
+// as a difference; a difference is rewritten a bounded number of times), then write
 // the first four bytes that make the image whole.
 #include <algorithm>
 #include <array>
@@ -20,9 +21,24 @@ constexpr std::uint32_t kVerifiedStart = kIdentityStart + kIdentitySize;  // 356
 constexpr std::size_t kMaxEepromImage = 65536;  // 16-bit EEPROM addresses
 constexpr std::uint32_t kRetryPauseMs = 2000;
 
+constexpr int kReadsPerPiece = 3;
+
 // The identity block must fit, and every byte needs an EEPROM address.
 bool usableEepromImage(const std::vector<std::uint8_t>* image) {
   return image && image->size() >= kVerifiedStart && image->size() <= kMaxEepromImage;
+}
+
+// A piece counts as a difference only when three reads all failed or differed: a bit flipped on
+// the way back, or a lost request, must not make a correct EEPROM be written again, and a read
+// that failed has checked nothing, so it never counts as equal.
+bool pieceMatches(kvHardwareLib& hardware, std::uint32_t address, std::uint32_t count, const std::uint8_t* expected) {
+  std::array<std::uint8_t, kPiece> buffer{};
+  for (int read = 0; read < kReadsPerPiece; ++read) {
+    buffer.fill(0);
+    if (hardware.fEEPROMRead(address, count, buffer.data()) != 0) continue;
+    if (std::memcmp(buffer.data(), expected, count) == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -82,23 +98,18 @@ bool UpdateDelegate::verifyEepromOnce(bool* refused) {
   const auto length = static_cast<std::uint32_t>(image->size());
   const std::uint32_t n = length - kVerifiedStart;
   const std::uint8_t* expected = image->data() + kVerifiedStart;  // the catalogue image itself
-  std::array<std::uint8_t, kPiece> buffer{};
-  // A read that failed has checked nothing: it counts as a difference.
   for (std::uint32_t o = 0; o + kPiece <= n; o += kPiece) {
     percentage = static_cast<double>(o) / static_cast<double>(n) * 100.0;
     update_progress_bar(static_cast<float>(percentage.load()), text);
     postStageProgress(UpdateStage::EepromVerify, o, n);
-    buffer.fill(0);
-    if (hardware->fEEPROMRead(kVerifiedStart + o, kPiece, buffer.data()) != 0) return false;
-    if (std::memcmp(buffer.data(), expected + o, kPiece) != 0) return false;
+    if (!pieceMatches(*hardware, kVerifiedStart + o, kPiece, expected + o)) return false;
   }
   const std::uint32_t r = n % kPiece;
-  buffer.fill(0);
-  const std::uint32_t status = r == 0 ? 0 : hardware->fEEPROMRead(kVerifiedStart + n - r, r, buffer.data());
+  const bool lastMatches = r == 0 || pieceMatches(*hardware, kVerifiedStart + n - r, r, expected + (n - r));
   percentage = 100.0;
   update_progress_bar(100.0f, text);
   postStageProgress(UpdateStage::EepromVerify, n, n);
-  return status == 0 && std::memcmp(buffer.data(), expected + (n - r), r) == 0;
+  return lastMatches;
 }
 
 bool UpdateDelegate::verify_firmware() {

@@ -2,10 +2,12 @@
 
 #include <ostream>
 
+#include <cstdio>
 #include <cstring>
 
 #include "../sflash/SimFixture.h"
 #include "device/kvHardwareLib.h"
+#include "sim/EepromModel.h"
 
 namespace camfw::test {
 namespace {
@@ -139,13 +141,13 @@ TEST_F(EepromTest, VersionThatCannotBeReadIsZero) {
   }
 }
 
-TEST_F(EepromTest, IdentityBlockIsReadOnceIn32BytePieces) {
+TEST_F(EepromTest, IdentityBlockIsReadOnceIn32BytePiecesEachReadTwice) {
   auto camera = connect();
   const std::uint8_t* first = hw_.GetEeprom256Bytes();
   const auto r = camera->requests();
-  ASSERT_EQ(r.size(), 16u);
-  for (std::size_t i = 0; i < 8; ++i) {
-    const auto address = static_cast<std::uint16_t>(0x64 + 32 * i);
+  ASSERT_EQ(r.size(), 32u);
+  for (std::size_t i = 0; i < 16; ++i) {
+    const auto address = static_cast<std::uint16_t>(0x64 + 32 * (i / 2));
     EXPECT_EQ(r[2 * i].data, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(address >> 8),
                                                         static_cast<std::uint8_t>(address)}));
     EXPECT_EQ(r[2 * i + 1].wLength, 32);
@@ -154,13 +156,94 @@ TEST_F(EepromTest, IdentityBlockIsReadOnceIn32BytePieces) {
             std::vector<std::uint8_t>(eeprom_.begin() + kBlock, eeprom_.begin() + kBlock + 256));
 
   EXPECT_EQ(hw_.GetEeprom256Bytes(), first);
-  EXPECT_EQ(camera->requests().size(), 16u);
+  EXPECT_EQ(camera->requests().size(), 32u);
 
   // A teardown forgets it; the next camera's block is read afresh.
   hw_.custom_dealloc();
   ASSERT_TRUE(hw_.initDevice(0x1234, 0x5679, 0xFFFF));
   hw_.GetEeprom256Bytes();
-  EXPECT_EQ(camera->requests().size(), 16u + 1u + 16u);  // the reconnection's chip-id query between
+  EXPECT_EQ(camera->requests().size(), 32u + 1u + 32u);  // the reconnection's chip-id query between
+}
+
+// A lost data phase leaves the address phase's transfer open on the bridge. The next access must
+// still reach its own address: a read must not come back shifted, a write must not land at the
+// address of the lost read.
+TEST_F(EepromTest, AccessAfterALostDataPhaseReachesItsOwnAddress) {
+  struct Case {
+    const char* name;
+    bool write;
+  };
+  for (const Case& c : {Case{"Read", false}, Case{"Write", true}}) {
+    SCOPED_TRACE(c.name);
+    auto camera = connect(",fail=3");  // the data phase of the first read
+    std::uint8_t lost[4] = {};
+    EXPECT_NE(hw_.fEEPROMRead(0x60, 4, lost), 0u);
+
+    const std::vector<std::uint8_t> data = {0xDE, 0xAD, 0xBE, 0xEF};
+    if (c.write) {
+      ASSERT_EQ(hw_.fEEPROMWrite(0x200, 4, data.data()), 0u);
+      const std::vector<std::uint8_t> memory = camera->eeprom()->memory();
+      EXPECT_EQ(std::vector<std::uint8_t>(memory.begin() + 0x200, memory.begin() + 0x204), data);
+      EXPECT_TRUE(std::equal(memory.begin() + 0x40, memory.begin() + 0x100, eeprom_.begin() + 0x40))
+          << "nothing stored at the lost read's address";
+    } else {
+      std::uint8_t bytes[8] = {};
+      ASSERT_EQ(hw_.fEEPROMRead(0x64, 8, bytes), 0u);
+      EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 8),
+                std::vector<std::uint8_t>(eeprom_.begin() + 0x64, eeprom_.begin() + 0x6C));
+    }
+    hw_.custom_dealloc();
+    host_->unplug(camera);
+  }
+}
+
+// One lost request anywhere in the identity block's reading: the block is still the camera's own,
+// byte for byte, and is kept.
+TEST_F(EepromTest, IdentityBlockSurvivesOneLostRequestAnywhere) {
+  putDescriptor(12, 0x20, u"Desk Camera");
+  for (int lost = 1; lost <= 32; ++lost) {
+    SCOPED_TRACE("lost request " + std::to_string(lost));
+    auto camera = connect(",fail=" + std::to_string(lost + 1));
+    std::vector<std::uint8_t> block(256, 0);
+    EXPECT_TRUE(hw_.CopyEeprom256Bytes(block.data()));
+    EXPECT_EQ(block, std::vector<std::uint8_t>(eeprom_.begin() + kBlock, eeprom_.begin() + kBlock + 256));
+    EXPECT_EQ(hw_.GetProductString(), u"Desk Camera");
+    hw_.custom_dealloc();
+    host_->unplug(camera);
+  }
+}
+
+// Bytes read back with flipped bits: a block is kept only when it is the camera's own; otherwise
+// it is refused, handed out all zero (no garbled text), and read again on the next call.
+TEST_F(EepromTest, IdentityBlockWithFlippedBitsIsTheCamerasOwnOrRefused) {
+  putDescriptor(12, 0x20, u"Desk Camera");
+  const std::vector<std::uint8_t> own(eeprom_.begin() + kBlock, eeprom_.begin() + kBlock + 256);
+  int kept = 0;
+  int refused = 0;
+  for (int seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    auto camera = connect(",flip-read=0.01,seed=" + std::to_string(seed));
+    std::vector<std::uint8_t> block(256, 0xEE);
+    if (hw_.CopyEeprom256Bytes(block.data())) {
+      ++kept;
+      EXPECT_EQ(block, own);
+    } else {
+      ++refused;
+      EXPECT_EQ(block, std::vector<std::uint8_t>(256, 0));
+      const std::size_t before = camera->requests().size();
+      hw_.GetEeprom256Bytes();
+      EXPECT_GT(camera->requests().size(), before) << "a refused block is read again";
+    }
+    hw_.custom_dealloc();
+    host_->unplug(camera);
+  }
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(refused, 0);
+  // Every byte flipped: no two reads agree, and no text is made of what came back.
+  auto camera = connect(",flip-read=1");
+  EXPECT_EQ(hw_.GetProductString(), u"");
+  EXPECT_EQ(hw_.GetManufacturerString(), u"");
+  std::printf("identity block under flip-read=0.01: %d kept, %d refused of 40\n", kept, refused);
 }
 
 TEST_F(EepromTest, TextsComeFromTheirDescriptors) {

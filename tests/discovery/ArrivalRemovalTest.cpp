@@ -7,6 +7,7 @@
 #include "device/usb/UsbHost.h"
 #include "discovery/DiscoveryTestSupport.h"
 #include "sim/SimHost.h"
+#include "sim/SpiFlashModel.h"
 
 namespace camfw {
 namespace {
@@ -68,7 +69,8 @@ class CameraTest : public ::testing::Test {
     drainMainQueue();
   }
 
-  std::shared_ptr<sim::SimCamera> plug(const Camera& c) {
+  // `options`: more options of a simulated serial-flash camera, comma first.
+  std::shared_ptr<sim::SimCamera> plug(const Camera& c, const std::string& options = {}) {
     const std::string n = std::to_string(++cameraCount_);
     const std::string pid = QString::asprintf("0x%04x", 0x5000 + cameraCount_).toStdString();
     std::string description;
@@ -79,7 +81,7 @@ class CameraTest : public ::testing::Test {
       image.pid = static_cast<std::uint16_t>(0x5000 + cameraCount_);
       const std::filesystem::path file = dir() / ("camera" + n + ".img");
       test::writeFile(file, makeSyntheticImage(image));
-      description = "hxm4,chip=" + std::to_string(c.chip) + ",pid=" + pid + ",image=" + file.string();
+      description = "hxm4,chip=" + std::to_string(c.chip) + ",pid=" + pid + ",image=" + file.string() + options;
     } else {
       const std::filesystem::path file = dir() / ("eeprom" + n + ".bin");
       test::writeFile(file, makeSyntheticEepromImage({}));
@@ -338,6 +340,82 @@ TEST_F(CameraTest, RemovingTheCameraDuringAnUpdateExitsWithStatus255) {
         std::exit(0);  // not reached when the alert ends the process
       },
       ::testing::ExitedWithCode(255), "");
+}
+
+// --- what arrival may conclude from what it read ------------------------------------------------
+
+QString L(const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key), QString()); }
+
+TEST_F(CameraTest, ALostRequestAnywhereInTheArrivalGivesTheRightVerdictOrNone) {
+  start(kThree);
+  auto reference = plug({true, 0xB3, 0x100});
+  const std::uint64_t arrivalRequests = reference->requestCount();
+  const QString offer = offerText("Example Camera", 0x110, 0x100);
+  ASSERT_EQ(d().lastVerdict->text, offer);
+  int unreadable = 0;
+  for (std::uint64_t n = 1; n <= arrivalRequests; ++n) {
+    SCOPED_TRACE(testing::Message() << "fail=" << n);
+    TearDown();
+    host = std::make_shared<sim::SimHost>();  // no camera of an earlier pass
+    SetUp();
+    start(kThree);
+    plug({true, 0xB3, 0x100}, ",fail=" + std::to_string(n));
+    ASSERT_TRUE(d().lastVerdict);
+    const ArrivalVerdict& v = *d().lastVerdict;
+    if (v.kind == VerdictKind::Unreadable) {
+      ++unreadable;
+      EXPECT_EQ(app->text.stringValue(), L("Status_Msg_Camera_Unreadable"));
+      EXPECT_TRUE(app->button.isHidden());
+      EXPECT_FALSE(d().deviceEstablished);
+    } else {
+      // A lost piece of a read was read again: the verdict is the one of a clean arrival.
+      EXPECT_EQ(static_cast<int>(v.kind), static_cast<int>(VerdictKind::Offered));
+      EXPECT_EQ(v.text, offer);
+    }
+  }
+  // The chip-id exchanges have no second chance: at least those are refused.
+  EXPECT_GE(unreadable, 3);
+}
+
+TEST_F(CameraTest, FlashWithoutAUsableHeaderIsACameraWithoutFirmware) {
+  struct Case {
+    const char* name;
+    std::size_t eraseFrom, eraseTo;  // flash addresses set to 0xFF
+  };
+  for (const Case& c : {Case{"BootHeaderErased", 0, 4096}, Case{"UserSpaceSectorErased", 0x2000, 0x3000},
+                        Case{"AllErased", 0, 65536}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    host = std::make_shared<sim::SimHost>();
+    SetUp();
+    start(kThree);
+    auto camera = plug({true, 0xB3, 0x100});
+    unplug(camera);
+    camera->flash()->setMemory(c.eraseFrom, std::vector<std::uint8_t>(c.eraseTo - c.eraseFrom, 0xFF));
+    host->plug(camera);
+    drainMainQueue();
+    ASSERT_TRUE(d().lastVerdict);
+    EXPECT_EQ(static_cast<int>(d().lastVerdict->kind), static_cast<int>(VerdictKind::NoFirmware));
+    EXPECT_TRUE(d().lastVerdict->offered);
+    EXPECT_EQ(app->text.stringValue(), L("Status_Msg_No_Firmware_On_Camera").arg(QStringLiteral("000110")));
+    EXPECT_FALSE(app->button.isHidden());
+  }
+}
+
+TEST_F(CameraTest, ACatalogueThatCouldNotBeOpenedIsNeverUpToDate) {
+  test::writeCatalogue(dir(), kThree);
+  app = std::make_unique<test::HeadlessApp>();
+  app->delegate->launchOptions.catalogue.resourceDir = dir();
+  app->delegate->launchOptions.stateFolder = dir() / "state";
+  app->delegate->launchOptions.catalogue.passphrase = std::string("not the passphrase");
+  app->delegate->applicationDidFinishLaunching();
+  drainMainQueue();
+  EXPECT_EQ(app->text.stringValue(), L("Status_Msg_Catalogue_Unavailable")) << "said at start-up";
+  plug({true, 0xB3, 0x100});
+  ASSERT_TRUE(d().lastVerdict);
+  EXPECT_EQ(static_cast<int>(d().lastVerdict->kind), static_cast<int>(VerdictKind::CatalogueUnavailable));
+  EXPECT_EQ(app->text.stringValue(), L("Status_Msg_Catalogue_Unavailable"));
+  EXPECT_EQ(d().offers + d().upToDate, 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "device/usb/UsbHost.h"
+#include "discovery/CameraText.h"
 #include "discovery/DiscoveryTestSupport.h"
 
 namespace camfw {
@@ -268,6 +269,27 @@ TEST(RemoveEndSpace, DropsTrailingSpaceSeparatorsAndTabsOnly) {
   for (const Case& c : cases) {
     EXPECT_EQ(delegate.removeEndSpaceFrom(QString::fromStdU16String(c.in)).toStdU16String(), c.out)
         << QString::fromStdU16String(c.in).toStdString();
+  }
+}
+
+TEST(CameraText, DecodesStrictlyAndDropsControls) {
+  struct Case {
+    const char* name;
+    std::u16string in;
+    QString out;
+  };
+  const Case cases[] = {
+      {"PlainTextStays", u"Example Camera", QStringLiteral("Example Camera")},
+      {"ControlsGo", u"Cam\u0007era\r\n\u001b[2J\u0085", QStringLiteral("Camera[2J")},
+      {"BidiOverridesGo", u"\u202eaciremA\u202c", QStringLiteral("aciremA")},
+      {"UnpairedHighSurrogate", std::u16string{u'A', char16_t(0xD800), u'B'}, QStringLiteral("A\uFFFDB")},
+      {"UnpairedLowSurrogate", std::u16string{char16_t(0xDC00), u'x'}, QStringLiteral("\uFFFDx")},
+      {"PairedSurrogatesStay", u"\U0001F4F7 cam", QString::fromUtf8("\xF0\x9F\x93\xB7 cam")},
+      {"NonLatinStays", u"Kamera \u00FC\u00DF \u30AB\u30E1\u30E9", QString::fromUtf8("Kamera \xC3\xBC\xC3\x9F \xE3\x82\xAB\xE3\x83\xA1\xE3\x83\xA9")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cameraText(c.in), c.out);
   }
 }
 

@@ -222,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(Pieces, EepromUnseenPieceTest,
 TEST_F(EepromUpdateTest, ThreeFailedVerificationsGiveUp) {
   const Bytes old = eepromImage(16384, "Old Camera", 5);
   const Bytes image = eepromImage(4096, "New Camera", 9);
-  prepare("flip-read=1", old, image);  // every byte read back differs
+  prepare("", old, image);
+  camera->eeprom()->setFlipRead(1.0, 1);  // from now on every byte read back differs
 
   const UpdateOutcome outcome = runEeprom();
   EXPECT_FALSE(outcome.completed);
@@ -240,8 +241,10 @@ TEST_F(EepromUpdateTest, ThreeFailedVerificationsGiveUp) {
   EXPECT_EQ(delegate->downloadInProgress.load(), 0);
 }
 
-TEST_F(EepromUpdateTest, ReadThatFailsCountsAsADifference) {
-  // Zeros in the verified zone: a failed read leaves the buffer zero, which must not pass.
+// Zeros in the verified zone: a failed read leaves the buffer zero, which must never pass as
+// equal. One lost read is read again within the verification; reads that keep failing are a
+// difference.
+TEST_F(EepromUpdateTest, ReadThatFailsIsReadAgainAndNeverTakenAsEqual) {
   const Bytes old = eepromImage(16384, "Old Camera", 5);
   Bytes image = eepromImage(4096, "New Camera", 9);
   std::fill(image.begin() + kVerifiedStart, image.begin() + kVerifiedStart + 64, std::uint8_t{0});
@@ -252,11 +255,54 @@ TEST_F(EepromUpdateTest, ReadThatFailsCountsAsADifference) {
   ASSERT_LT(address + 1, reference.size());
   ASSERT_EQ(reference[address + 1].bmRequestType, kVendorIn);
 
-  prepare("fail=" + std::to_string(address + 2), old, image);
-  const UpdateOutcome outcome = runEeprom();
-  EXPECT_TRUE(outcome.completed);
-  const std::vector<QString>& texts = ctl->journal.texts;
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), kRetryText), 1) << "the unread piece was checked again";
+  struct Case {
+    const char* name;
+    std::string fault;
+    bool completed;
+  };
+  for (const Case& c : {Case{"OneLostRead", "fail=" + std::to_string(address + 2), true},
+                        Case{"CameraGoneAtTheFirstRead", "unplug-after=" + std::to_string(address), false}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    prepare(c.fault, old, image);
+    const UpdateOutcome outcome = runEeprom();
+    EXPECT_EQ(outcome.completed, c.completed);
+    if (!c.completed) {
+      EXPECT_EQ(outcome.failedStage, UpdateStage::EepromVerify);
+      continue;
+    }
+    const std::vector<QString>& texts = ctl->journal.texts;
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), kRetryText), 0) << "read again, not written again";
+    const std::vector<sim::RecordedRequest> requests = camera->requests();
+    EXPECT_LT(findWrite(requests, address + 1, kI2cNoStop, Bytes{0x01, 0x64}), requests.size())
+        << "the unread piece was read again";
+  }
+}
+
+// Bits flipped on the way back are not differences: a correct EEPROM is rarely written again (a
+// piece is rewritten only when three reads in a row came back flipped) and the update completes.
+TEST_F(EepromUpdateTest, FlippedBitsInTheReadBackAreReadAgainNotRewritten) {
+  const Bytes old = eepromImage(16384, "Old Camera", 5);
+  const Bytes image = eepromImage(8192, "New Camera", 9);
+  int completed = 0;
+  int rewritten = 0;
+  for (int seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TearDown();
+    SetUp();
+    prepare("", old, image);  // the identity block is read before the bus turns noisy
+    camera->eeprom()->setFlipRead(0.001, static_cast<std::uint64_t>(seed));
+    const UpdateOutcome outcome = runEeprom();
+    completed += outcome.completed ? 1 : 0;
+    const std::vector<QString>& texts = ctl->journal.texts;
+    rewritten += std::count(texts.begin(), texts.end(), kRetryText) > 0 ? 1 : 0;
+    const Bytes memory = camera->eeprom()->memory();
+    EXPECT_TRUE(std::equal(image.begin() + kVerifiedStart, image.end(), memory.begin() + kVerifiedStart));
+  }
+  EXPECT_EQ(completed, 20);
+  EXPECT_LE(rewritten, 4);
+  std::printf("flip-read=0.001 on the read-back: %d of 20 completed, %d written again\n", completed, rewritten);
 }
 
 TEST_F(EepromUpdateTest, FailedHeaderWriteIsNoSuccess) {
@@ -283,8 +329,9 @@ TEST_F(EepromUpdateTest, IdentityBlockThatWasNotReadWholeIsReadAgainBeforeItIsKe
   const Bytes image = eepromImage(4096, "New Camera", 9);
   std::size_t preparation = 0;
   referenceRun(old, image, &preparation);
-  // The identity block is the last thing the preparation reads: 8 pieces of address + data.
-  prepare("fail=" + std::to_string(preparation - 16 + 1), old, image);
+  // The identity block is the last thing the preparation reads: 8 pieces, each read twice as
+  // address + data. The first read of the first piece is lost.
+  prepare("fail=" + std::to_string(preparation - 32 + 2), old, image);
   const UpdateOutcome outcome = runEeprom();
   ASSERT_TRUE(outcome.completed) << outcome.text.toStdString();
   const Bytes memory = camera->eeprom()->memory();

@@ -1,0 +1,162 @@
+// camfw update --family eeprom picks its camera by USB ids: the one named with --device, or the
+// only EEPROM camera attached; with several, or with none that matches, it writes nothing and
+// says what it looked for and what is attached.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "package/EncryptedPackage.h"
+#include "package/SyntheticImage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr const char* kPassphrase = "eeprom device test passphrase";
+constexpr std::size_t kVerifiedStart = 356;
+
+void writeBytes(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Bytes eepromImage(std::uint32_t version, std::uint32_t seed) {
+  camfw::SyntheticEepromSpec spec;
+  spec.firmwareVersion = version;
+  spec.length = 2048;
+  spec.seed = seed;
+  return camfw::makeSyntheticEepromImage(spec);
+}
+
+class EepromDeviceCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    fs::create_directories(path("res"));
+    fs::create_directory_symlink(fs::path(CAMFW_SOURCE_DIR) / "resources" / "Localizable", path("res") / "Localizable");
+    std::ofstream(path("passphrase")) << kPassphrase << "\n";
+    camfw::package::PackageLists lists;
+    lists.names = {"eeprom-camera.bin"};
+    lists.images = {image_};
+    lists.lengths = {image_.size()};
+    std::string error;
+    ASSERT_TRUE(camfw::package::writePackage(path("res"), lists, kPassphrase, &error)) << error;
+  }
+
+  fs::path path(const std::string& name) const { return fs::path(dir_.path().toStdString()) / name; }
+
+  // An EEPROM camera with the old image in file `name`.
+  std::string eepromCamera(const std::string& name, const std::string& ids) {
+    writeBytes(path(name), old_);
+    return "eeprom," + ids + ",request-us=0,eeprom=" + path(name).string();
+  }
+
+  bool holdsNewImage(const std::string& name) const {
+    const Bytes memory = readBytes(path(name));
+    return memory.size() >= image_.size() &&
+           std::equal(image_.begin() + kVerifiedStart, image_.end(), memory.begin() + kVerifiedStart);
+  }
+  bool untouched(const std::string& name) const {
+    const Bytes memory = readBytes(path(name));
+    return memory.size() >= old_.size() && std::equal(old_.begin(), old_.end(), memory.begin());
+  }
+
+  int run(const std::vector<std::string>& args, std::string* err) {
+    QStringList list{QStringLiteral("update"), QStringLiteral("--yes"), QStringLiteral("--resources"),
+                     QString::fromStdString(path("res").string()), QStringLiteral("--passphrase-file"),
+                     QString::fromStdString(path("passphrase").string())};
+    for (const std::string& a : args) list << QString::fromStdString(a);
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QStringLiteral(CAMFW_BIN), list);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    *err = p.readAllStandardError().toStdString();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  }
+
+  QTemporaryDir dir_;
+  Bytes old_ = eepromImage(0x00010000, 3);
+  Bytes image_ = eepromImage(0x00020000, 8);
+};
+
+TEST_F(EepromDeviceCliTest, OnlyTheNamedOrTheOnlyEepromCameraIsWritten) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> cameras;  // "a" and "b": EEPROM cameras 1234:5679 and 1234:1111
+    std::vector<std::string> options;
+    int exitCode;
+    const char* inError;  // empty: none expected
+    bool aWritten, bWritten;
+  };
+  const std::vector<Case> cases = {
+      {"TheOnlyOne", {"a"}, {}, 0, "", true, false},
+      {"TheOnlyOneBesideASerialFlashCamera", {"a", "hxm4"}, {}, 0, "", true, false},
+      {"SeveralWithoutDevice", {"a", "b"}, {}, 1, "2 EEPROM cameras are attached (1234:5679, 1234:1111); name the one",
+       false, false},
+      {"TheNamedOneOfSeveral", {"a", "b"}, {"--device", "1234:1111"}, 0, "", false, true},
+      {"NamedWithPrefixAndCapitals", {"a", "b"}, {"--device", "0x1234:0X5679"}, 0, "", true, false},
+      {"NamedOneNotAttached", {"a", "b"}, {"--device", "1234:2222"}, 1,
+       "no EEPROM camera 1234:2222 attached (attached: 1234:5679, 1234:1111)", false, false},
+      {"NamedOneIsASerialFlashCamera", {"a", "hxm4"}, {"--device", "1234:5678"}, 1,
+       "1234:5678 is attached but does not answer as an EEPROM camera (attached: 1234:5679, 1234:5678)", false, false},
+      {"TwoWithTheNamedIds", {"a", "a2"}, {"--device", "1234:5679"}, 1, "2 EEPROM cameras 1234:5679 are attached", false,
+       false},
+      {"NoneAttached", {"hxm4"}, {}, 1, "no EEPROM camera attached (attached: 1234:5678)", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--family", "eeprom", "--image", "eeprom-camera.bin"};
+    for (const std::string& camera : c.cameras) {
+      args.push_back("--simulate");
+      if (camera == "a") args.push_back(eepromCamera("a.bin", "vid=0x1234,pid=0x5679"));
+      if (camera == "a2") args.push_back(eepromCamera("a2.bin", "vid=0x1234,pid=0x5679"));
+      if (camera == "b") args.push_back(eepromCamera("b.bin", "vid=0x1234,pid=0x1111"));
+      if (camera == "hxm4") args.push_back("hxm4,request-us=0");
+    }
+    if (std::find(c.cameras.begin(), c.cameras.end(), "b") == c.cameras.end()) writeBytes(path("b.bin"), old_);
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::string err;
+    EXPECT_EQ(run(args, &err), c.exitCode) << err;
+    if (*c.inError) {
+      EXPECT_NE(err.find(c.inError), std::string::npos) << err;
+    }
+    EXPECT_EQ(holdsNewImage("a.bin"), c.aWritten);
+    EXPECT_EQ(untouched("a.bin"), !c.aWritten);
+    EXPECT_EQ(holdsNewImage("b.bin"), c.bWritten);
+    EXPECT_EQ(untouched("b.bin"), !c.bWritten);
+    if (std::find(c.cameras.begin(), c.cameras.end(), "a2") != c.cameras.end()) {
+      EXPECT_TRUE(untouched("a2.bin"));
+    }
+  }
+}
+
+TEST_F(EepromDeviceCliTest, DeviceTakesVidPidAndOnlyWithTheEepromFamily) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--family", "eeprom", "--image", "eeprom-camera.bin", "--device", "12345:1"},
+        std::vector<std::string>{"--family", "eeprom", "--image", "eeprom-camera.bin", "--device", "1234"},
+        std::vector<std::string>{"--family", "eeprom", "--image", "eeprom-camera.bin", "--device", "12g4:5679"},
+        std::vector<std::string>{"--device", "1234:5679"}}) {
+    SCOPED_TRACE(options.back());
+    std::vector<std::string> args = {"--simulate", eepromCamera("a.bin", "vid=0x1234,pid=0x5679")};
+    args.insert(args.end(), options.begin(), options.end());
+    std::string err;
+    EXPECT_EQ(run(args, &err), 2) << err;
+    EXPECT_NE(err.find("--device"), std::string::npos) << err;
+    EXPECT_TRUE(untouched("a.bin"));
+  }
+}
+
+}  // namespace
