@@ -28,6 +28,8 @@ function(camfw_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE camfw_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/TestStateHome.cpp)
+  target_compile_definitions(${name} PRIVATE CAMFW_TEST_STATE_ROOT="${CMAKE_BINARY_DIR}/test-state")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     LABELS "${ARG_LABELS}")

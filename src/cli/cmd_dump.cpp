@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "\n"
     "Reads the attached camera's flash (serial-flash cameras, from address 0) or EEPROM\n"
     "(EEPROM cameras, from address 0) into FILE. Keep it as a backup before an update.\n"
-    "FILE appears only once every byte was read.\n"
+    "Each piece is read until two reads agree (three reads at most), so a bit flipped on\n"
+    "the way is not taken for the camera's content. FILE appears only once every byte was read.\n"
     "\n"
     "  --out FILE          where to write the memory content\n"
     "  --length N          bytes to read (default 65536; 0x prefix for hexadecimal)\n"
@@ -141,23 +142,23 @@ int cmd_dump(std::vector<std::string> args) {
   std::uint64_t done = 0;
   while (ok && done < length) {
     const auto address = static_cast<std::uint32_t>(done);
-    if (memory == Memory::Flash) {
-      const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(length - done, kFlashChunk));
-      ok = spi_readDataChecked(address, n, content.data() + done);
-      done += n;
-    } else {
-      const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(length - done, kEepromPiece));
-      ok = hardware.fEEPROMRead(address, n, content.data() + done) == usb::kIOReturnSuccess;
-      done += n;
-    }
+    const auto n = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(length - done, memory == Memory::Flash ? kFlashChunk : kEepromPiece));
+    ok = memory == Memory::Flash ? spi_readDataStable(address, n, content.data() + done)
+                                 : eeprom_readStable(&hardware, address, n, content.data() + done) ==
+                                       usb::kIOReturnSuccess;
+    if (!ok) break;
+    done += n;
     progress.update(done);
   }
   progress.finish();
   device::finishConsoleLogLine();
   hardware.custom_dealloc();
   if (!ok) {
-    std::fprintf(stderr, "camfw dump: reading the camera's %s failed near address 0x%06llx; %s was not written\n", what,
-                 static_cast<unsigned long long>(done), out->c_str());
+    std::fprintf(stderr,
+                 "camfw dump: reading the camera's %s failed at address 0x%06llx: no two reads of it agreed or "
+                 "went through; %s was not written\n",
+                 what, static_cast<unsigned long long>(done), out->c_str());
     return kExitFailed;
   }
 

@@ -434,6 +434,10 @@ class UpdateCommand {
     report_.stage = outcome.failedStage;
     QString message = QStringLiteral("the update failed at the %1 stage (%2)")
                           .arg(QString::fromLatin1(stageName(outcome.failedStage)), stageLabel(outcome.failedStage).toLower());
+    const std::string refusal = delegate_.lastRefusal();
+    if (outcome.failedStage == UpdateStage::Erase && !refusal.empty()) {
+      message += QStringLiteral(": %1; the camera was not changed").arg(QString::fromStdString(refusal));
+    }
     if (alerts_.removalAlertShown) message += QStringLiteral(": the camera was removed during the update");
     message += QStringLiteral(". Reconnect the camera and run '%1' again.").arg(againCommand());
     end(kExitFailed, QStringLiteral("failed"), message, true);

@@ -8,6 +8,7 @@
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
 #include "device/usb/Clock.h"
+#include "device/usb/InterfaceHandle.h"
 #include "sflash/SystemLog.h"
 
 using camfw::usb::IOReturn;
@@ -22,6 +23,8 @@ constexpr std::uint8_t kVendorIn = 0xC0;
 constexpr std::uint32_t kI2cTimeoutMs = 250;
 constexpr std::uint32_t kPauseAfterSuccessMs = 5;
 constexpr std::uint32_t kPauseAfterFailureMs = 25;
+// A read that delivered fewer bytes than asked for: the host stack's underrun code.
+constexpr IOReturn kShortRead = 0xE00002E7;
 
 enum class Direction { Write, Read };
 
@@ -43,14 +46,21 @@ IOReturn transfer(kvHardwareLib* device, Direction direction, int address, int c
     std::lock_guard<std::mutex> lock(device->mLock);
     // Our own reference: a teardown on the main thread cannot free it under this transfer.
     const std::shared_ptr<camfw::usb::UsbInterface> handle = device->GetUSBInterfaceInterfaceHandle();
-    if (!handle) return camfw::usb::kStatusNoInterfaceI2c;
+    if (!handle) {
+      camfw::usb::setCameraGone(nullptr);
+      return camfw::usb::kStatusNoInterfaceI2c;
+    }
+    // A camera that is gone gets no more requests; the one line that said so has been written.
+    if (camfw::usb::cameraGone()) return camfw::usb::kIOReturnNoDevice;
     if (count > 0 && (direction == Direction::Write ? outBytes == nullptr : inBytes == nullptr)) {
       return camfw::usb::kIOReturnBadArgument;
     }
 
     status = handle->USBInterfaceOpen();
     if (status != camfw::usb::kIOReturnSuccess) {
-      camfw::device::consoleLog("CameraControl Error: Unable to open interface (%08x)\n", status);
+      if (status != camfw::usb::kIOReturnNoDevice || camfw::usb::setCameraGone(handle.get())) {
+        camfw::device::consoleLog("CameraControl Error: Unable to open interface (%08x)\n", status);
+      }
       return status;
     }
 
@@ -74,7 +84,20 @@ IOReturn transfer(kvHardwareLib* device, Direction direction, int address, int c
         request.pData = inBytes + done;
       }
 
-      const IOReturn result = handle->ControlRequestTO(0, &request);
+      IOReturn result = handle->ControlRequestTO(0, &request);
+      // Bytes the camera did not send are no part of the read.
+      if (result == camfw::usb::kIOReturnSuccess && direction == Direction::Read &&
+          request.wLenDone < static_cast<std::uint32_t>(n)) {
+        result = kShortRead;
+      }
+      if (result == camfw::usb::kIOReturnNoDevice) {
+        // The camera is gone: the rest of the transfer is not sent, and only the first request
+        // to find it gone is logged.
+        if (camfw::usb::setCameraGone(handle.get())) logFailedRequest(direction, result);
+        failure = result;
+        status = result;
+        break;
+      }
       if (result != camfw::usb::kIOReturnSuccess) {
         logFailedRequest(direction, result);
         failure = result;

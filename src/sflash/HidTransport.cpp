@@ -62,28 +62,46 @@ IOReturn usbreq_getFeatureReport(std::int32_t reportId, std::uint8_t* buffer, st
 
   const std::shared_ptr<camfw::usb::UsbInterface> handle = camfw::usb::interfaceHandle();
   const IOReturn status = usbreq_sendControlRequest(handle.get(), &request);
+  if (status != camfw::usb::kIOReturnSuccess) return status;
+  // Bytes the camera did not send would be the preset content, not its answer.
+  if (request.wLenDone < length) {
+    camfw::systemLog(" Error: Short reply: %u of %u bytes", static_cast<unsigned>(request.wLenDone),
+                     static_cast<unsigned>(length));
+    return kReportShortReply;
+  }
   // The camera answers without a report id in front, so its byte 0 is the caller's byte 0.
-  if (status == camfw::usb::kIOReturnSuccess) std::memcpy(buffer, transfer.data(), length);
+  std::memcpy(buffer, transfer.data(), length);
   return status;
 }
 
 IOReturn usbreq_sendControlRequest(camfw::usb::UsbInterface* handle, IOUSBDevRequestTO* request) {
+  // A camera that is gone gets no more requests, and the log gets the one line that said so.
   if (handle == nullptr) {
-    camfw::systemLog(" Error: No interface to send request");
+    if (camfw::usb::setCameraGone(nullptr)) camfw::systemLog(" Error: No interface to send request");
     return camfw::usb::kStatusNoInterfaceHid;
   }
+  if (camfw::usb::cameraGone()) return camfw::usb::kIOReturnNoDevice;
   const IOReturn opened = handle->USBInterfaceOpen();
   if (opened != camfw::usb::kIOReturnSuccess) {
-    camfw::systemLog(" Error: Unable to open interface (%08x)\n", opened);
+    if (opened != camfw::usb::kIOReturnNoDevice || camfw::usb::setCameraGone(handle)) {
+      camfw::systemLog(" Error: Unable to open interface (%08x)\n", opened);
+    }
     return opened;
   }
   const IOReturn status = handle->ControlRequestTO(0, request);
   if (status != camfw::usb::kIOReturnSuccess) {
-    camfw::systemLog(" Error: Control request failed: %08x", status);
+    if (status != camfw::usb::kIOReturnNoDevice || camfw::usb::setCameraGone(handle)) {
+      camfw::systemLog(" Error: Control request failed: %08x", status);
+    }
     handle->USBInterfaceClose();
     return status;
   }
-  return handle->USBInterfaceClose();
+  const IOReturn closed = handle->USBInterfaceClose();
+  // The camera went right after answering: the request counts as failed, and nothing follows.
+  if (closed == camfw::usb::kIOReturnNoDevice && camfw::usb::setCameraGone(handle)) {
+    camfw::systemLog(" Error: Unable to close interface (%08x)", closed);
+  }
+  return closed;
 }
 
 IOReturn usbreq_getChipID(std::uint8_t* chipID) {

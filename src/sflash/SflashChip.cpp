@@ -24,6 +24,7 @@ constexpr std::uint64_t kIdentifyRetryMs = 999;
 constexpr std::uint8_t kEndOfTransaction = 1;
 constexpr std::uint8_t kMoreFollows = 0;
 constexpr std::uint32_t kProgramPiece = 32;  // data bytes per write transfer after the header
+constexpr std::uint8_t kJedecContinuation = 0x7F;
 }  // namespace
 
 const SFLASH_CHIP_INFO_t* sflashFindChip(std::uint8_t manufacturer, std::uint8_t memoryType, std::uint8_t capacity) {
@@ -35,24 +36,40 @@ const SFLASH_CHIP_INFO_t* sflashFindChip(std::uint8_t manufacturer, std::uint8_t
   return nullptr;
 }
 
-bool spi_identifyChip(SFLASH_PARAM_t* result) {
+std::uint64_t sflashCapacity(const SFLASH_CHIP_INFO_t& chip) {
+  // A maker id of 0x7F is the JEDEC continuation code: the three bytes read are then the bank
+  // code, the maker and the memory type, and the capacity byte is not among them. Such a chip is
+  // taken at its row's size (the one the cameras use is a 512 Kbit part).
+  if (chip.ManufacturerID == kJedecContinuation || chip.MemoryCapacity >= 32) return chip.Size;
+  return std::uint64_t{1} << chip.MemoryCapacity;
+}
+
+ChipIdentity spi_identifyChipRow(const SFLASH_CHIP_INFO_t** row, std::array<std::uint8_t, 3>* jedec) {
   const std::uint64_t start = spi_nowMs();
   const std::uint8_t opcode = spi_op::kReadJedecId;
   for (;;) {
     std::array<std::uint8_t, 3> id{};
     if (!spi_readTransfer(kEndOfTransaction, 1, &opcode, static_cast<std::uint32_t>(id.size()), id.data())) {
-      return false;
+      return ChipIdentity::Silent;
     }
-    if (const SFLASH_CHIP_INFO_t* row = sflashFindChip(id[0], id[1], id[2])) {
-      if (result != nullptr) {
-        result->Size = row->Size;
-        result->PageSize = row->PageSize;
-      }
-      return true;
+    if (jedec != nullptr) *jedec = id;
+    if (const SFLASH_CHIP_INFO_t* found = sflashFindChip(id[0], id[1], id[2])) {
+      if (row != nullptr) *row = found;
+      return ChipIdentity::Known;
     }
     // A plain difference: a clock that steps back ends the retries rather than extending them.
-    if (spi_nowMs() - start > kIdentifyRetryMs) return false;
+    if (spi_nowMs() - start > kIdentifyRetryMs) return ChipIdentity::Unknown;
   }
+}
+
+bool spi_identifyChip(SFLASH_PARAM_t* result) {
+  const SFLASH_CHIP_INFO_t* row = nullptr;
+  if (spi_identifyChipRow(&row, nullptr) != ChipIdentity::Known) return false;
+  if (result != nullptr) {
+    result->Size = row->Size;
+    result->PageSize = row->PageSize;
+  }
+  return true;
 }
 
 bool spi_pageProgram(std::uint32_t address, std::uint32_t length, const std::uint8_t* data) {

@@ -8,42 +8,15 @@
 #include "sflash/Spi.h"
 
 namespace {
-
 constexpr std::uint32_t kAgreePiece = 256;  // small enough that most reads of it come back clean
-
-bool readPiece(std::uint32_t address, std::uint32_t length, std::uint8_t* out) {
-  std::fill_n(out, length, std::uint8_t{0});
-  return spi_readDataChecked(address, length, out);
-}
-
 }  // namespace
 
 // A lost request or a flipped bit must not become the camera's version, its product name or a
-// verdict on its flash. Piece by piece: when the first two reads differ, a third settles each
-// byte on which two of the three reads agree; a byte on which no two agree, or a piece that two
-// reads never gave, makes the stretch unreadable.
+// verdict on its flash: piece by piece, each byte is taken only once two reads agree on it.
 bool sflash_readAgreed(std::uint32_t address, std::uint32_t length, std::uint8_t* out) {
-  std::array<std::vector<std::uint8_t>, 3> reads;
   for (std::uint32_t done = 0; done < length;) {
     const std::uint32_t n = std::min(length - done, kAgreePiece);
-    int good = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      reads[static_cast<std::size_t>(good)].resize(n);
-      if (readPiece(address + done, n, reads[static_cast<std::size_t>(good)].data())) ++good;
-      if (good == 2 && reads[0] == reads[1]) break;
-    }
-    if (good < 2) return false;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const std::uint8_t a = reads[0][i];
-      const std::uint8_t b = reads[1][i];
-      if (a == b) {
-        out[done + i] = a;
-      } else if (good == 3 && (reads[2][i] == a || reads[2][i] == b)) {
-        out[done + i] = reads[2][i];
-      } else {
-        return false;
-      }
-    }
+    if (!spi_readDataStable(address + done, n, out + done)) return false;
     done += n;
   }
   return true;

@@ -13,8 +13,8 @@ enum class SflashHeaderState {
   Unreadable,  // a read failed or never gave the same bytes twice: nothing is known
 };
 
-// Reads a stretch of flash that two reads agree on, piece by piece (a third read settles the
-// bytes on which the first two differ). False when a piece could not be settled.
+// Reads a stretch of flash in pieces, each read until two reads agree on every byte
+// (spi_readDataStable). False when a piece could not be settled.
 bool sflash_readAgreed(std::uint32_t address, std::uint32_t length, std::uint8_t* out);
 
 // Reads the boot header and the sector holding the user-space block. Every read must go

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstring>
 
+#include "device/usb/StableRead.h"
 #include "device/usb/Clock.h"
+#include "device/usb/InterfaceHandle.h"
 #include "sflash/HidTransport.h"
 
 namespace {
@@ -83,12 +85,16 @@ bool spi_readTransfer(std::uint8_t endFlag, std::uint32_t writeCount, const std:
                       std::uint32_t readCount, std::uint8_t* out) {
   if (readCount > kSpiMaxReadBytes || (readCount != 0 && out == nullptr)) return false;
 
-  if (writeCount != 0) spi_writeTransfer(kMoreFollows, writeCount, writeBytes, 0, nullptr);
+  // A header (opcode, address) that did not reach the flash leaves it reading the idle line: the
+  // 0xFF that comes back is no status or id. The read is still sent, so that its end flag closes
+  // whatever transaction the flash may have begun.
+  const bool headerWent = writeCount == 0 || spi_writeTransfer(kMoreFollows, writeCount, writeBytes, 0, nullptr);
 
   if (!sendCommandReport(kSpiReadCommand, 0, static_cast<std::uint8_t>(readCount), endFlag)) return false;
 
   std::array<std::uint8_t, kDataReportLength> reply{};
   if (usbreq_getFeatureReport(kDataReportId, reply.data(), reply.size()) != camfw::usb::kIOReturnSuccess) return false;
+  if (!headerWent) return false;
   if (readCount != 0) std::memcpy(out, reply.data(), readCount);
   return true;
 }
@@ -101,7 +107,8 @@ bool spi_readStatus(std::uint8_t* status) {
 bool spi_pollStatus(std::uint8_t mask, std::uint8_t value) {
   PollWindow window;
   for (;;) {
-    if (window.expired()) return false;
+    // A camera that is gone never answers: no point in waiting out the window.
+    if (camfw::usb::cameraGone() || window.expired()) return false;
     if (statusMatches(mask, value)) return true;
   }
 }
@@ -111,6 +118,7 @@ bool spi_writeEnable() {
   int failedAttempts = 0;
   PollWindow window;
   for (;;) {
+    if (camfw::usb::cameraGone()) return false;
     if (window.expired()) {
       if (++failedAttempts >= kSpiWriteEnableAttempts) return false;
       sendOpcode(spi_op::kWriteEnable);
@@ -133,7 +141,9 @@ bool spi_unprotect() {
     // Write the status register back with only the protection bits cleared.
     const std::uint8_t write[2] = {spi_op::kWriteStatus, static_cast<std::uint8_t>(status & spi_status::kAllButProtection)};
     spi_writeTransfer(kEndOfTransaction, 2, write, 0, nullptr);
-    if (!spi_pollStatus(spi_status::kProtection, 0x00)) return false;
+    // Until its write cycle has ended the flash ignores a write enable, so wait for the busy bit
+    // too: protection bits that already read clear do not mean the cycle is over.
+    if (!spi_pollStatus(spi_status::kBusy | spi_status::kProtection, 0x00)) return false;
   }
   // The status write cleared the latch; the erase or program that follows needs it again.
   spi_writeEnable();
@@ -146,7 +156,7 @@ bool spi_protect() {
   if ((status & spi_status::kProtection) == spi_status::kProtection) return true;
   const std::uint8_t write[2] = {spi_op::kWriteStatus, static_cast<std::uint8_t>(status | spi_status::kProtection)};
   spi_writeTransfer(kEndOfTransaction, 2, write, 0, nullptr);
-  return spi_pollStatus(spi_status::kProtection, spi_status::kProtection);
+  return spi_pollStatus(spi_status::kBusy | spi_status::kProtection, spi_status::kProtection);
 }
 
 bool spi_setProtection(std::int32_t on) {
@@ -192,6 +202,13 @@ bool spi_readDataChecked(std::uint32_t address, std::uint32_t length, std::uint8
     done += n;
   }
   return allWent;
+}
+
+bool spi_readDataStable(std::uint32_t address, std::uint32_t length, std::uint8_t* out) {
+  return camfw::readUntilTwoAgree(length, out, [address, length](std::uint8_t* buffer) {
+    // A camera that is gone answers nothing more: no further reads.
+    return !camfw::usb::cameraGone() && spi_readDataChecked(address, length, buffer);
+  });
 }
 
 bool spi_readData(std::uint32_t address, std::uint32_t length, std::uint8_t* out) {

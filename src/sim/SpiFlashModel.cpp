@@ -51,11 +51,13 @@ SpiFlashModel::SpiFlashModel(SpiFlashConfig config)
 
 void SpiFlashModel::write(const std::uint8_t* bytes, std::size_t n) {
   std::lock_guard<std::mutex> lock(mutex_);
+  settleLocked(clock().nowNs());
   for (std::size_t i = 0; i < n; ++i) clockOut(bytes[i]);
 }
 
 void SpiFlashModel::read(std::uint8_t* out, std::size_t n) {
   std::lock_guard<std::mutex> lock(mutex_);
+  settleLocked(clock().nowNs());
   for (std::size_t i = 0; i < n; ++i) out[i] = clockIn();
 }
 
@@ -157,6 +159,7 @@ void SpiFlashModel::finishTransaction() {
     return;
   }
   const std::uint64_t now = clock().nowNs();
+  settleLocked(now);
   const bool isProtected = (storedBits_ & kStatusProtect) != 0;
   switch (opcode_) {
     case kOpWriteEnable:
@@ -171,7 +174,8 @@ void SpiFlashModel::finishTransaction() {
         ++counters_.refused;
         return;
       }
-      storedBits_ = statusByte_ & kStatusWritable;
+      pendingBits_ = statusByte_ & kStatusWritable;
+      statusPending_ = true;
       latch_ = false;
       ++counters_.statusWrites;
       startBusy(now, config_.statusWriteNs);
@@ -219,8 +223,17 @@ void SpiFlashModel::startBusy(std::uint64_t now, std::uint64_t ns) {
   if (config_.stuckBusy) stuck_ = true;
 }
 
+std::uint8_t SpiFlashModel::storedBitsLocked(std::uint64_t now) const {
+  return statusPending_ && !busyLocked(now) ? pendingBits_ : storedBits_;
+}
+
+void SpiFlashModel::settleLocked(std::uint64_t now) {
+  storedBits_ = storedBitsLocked(now);
+  if (!busyLocked(now)) statusPending_ = false;
+}
+
 std::uint8_t SpiFlashModel::statusLocked(std::uint64_t now) const {
-  std::uint8_t s = storedBits_;
+  std::uint8_t s = storedBitsLocked(now);
   if (latch_) s |= kStatusLatch;
   // The latch reads as set until the write operation that consumed it has finished.
   if (busyLocked(now)) s |= kStatusBusy | kStatusLatch;
@@ -245,6 +258,7 @@ std::uint8_t SpiFlashModel::status() const {
 void SpiFlashModel::setStatus(std::uint8_t value) {
   std::lock_guard<std::mutex> lock(mutex_);
   storedBits_ = value & kStatusWritable;
+  statusPending_ = false;
   latch_ = (value & kStatusLatch) != 0;
 }
 

@@ -88,12 +88,18 @@ class SpiFlashModel {
   bool busyLocked(std::uint64_t now) const;
   void startBusy(std::uint64_t now, std::uint64_t ns);
   std::uint8_t statusLocked(std::uint64_t now) const;
+  std::uint8_t storedBitsLocked(std::uint64_t now) const;
+  void settleLocked(std::uint64_t now);
 
   mutable std::mutex mutex_;
   SpiFlashConfig config_;
   std::vector<std::uint8_t> memory_;
   bool latch_ = false;
   std::uint8_t storedBits_ = 0;  // bits 2, 3 and 7
+  // A status write takes effect when its write cycle ends: until then the register keeps (and
+  // reads back) its old protection bits.
+  bool statusPending_ = false;
+  std::uint8_t pendingBits_ = 0;
   std::uint64_t busyUntilNs_ = 0;
   bool stuck_ = false;
   Counters counters_;

@@ -1,10 +1,14 @@
 // The three stages that put an image into a serial-flash camera: erase, program, verify. The
 // image's first 4 bytes are its prefix; bytes 4 to L - 1 go to the flash from address 0.
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include "device/usb/InterfaceHandle.h"
+#include "package/FirmwareInfo.h"
 #include "sflash/SflashChip.h"
 #include "sflash/Spi.h"
 #include "update/UpdateDelegate.h"
@@ -15,6 +19,7 @@ namespace {
 constexpr std::uint32_t kImagePrefix = 4;
 constexpr std::uint32_t kSectorSize = 4096;
 constexpr std::uint32_t kReadBackPiece = 4096;  // one sector per read-back transaction
+constexpr int kVerifyReads = 3;                 // reads of a piece in all before it counts as differing
 
 // An image the flash can take: its prefix and a length that fits 32 bits.
 bool usableFlashImage(const std::vector<std::uint8_t>* image) {
@@ -25,17 +30,129 @@ QString inProgressText() {
   return ui::localizedStringForKey(QStringLiteral("Status_Msg_Update_In_Progress"), QString());
 }
 
+std::string hexId(const std::array<std::uint8_t, 3>& id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X %02X %02X", id[0], id[1], id[2]);
+  return text;
+}
+
+// The start of the sector that carries the firmware's own header (the user-space block with the
+// version that arrival reads), found from the image's boot header as the camera will find it;
+// none when that header gives no such sector.
+bool firmwareHeaderSector(const std::vector<std::uint8_t>& flashContent, std::uint32_t* sector) {
+  if (flashContent.size() < fwinfo::kHeaderSize) return false;
+  HXM4_FW_INFO info{};
+  std::memcpy(&info.BootConfig, flashContent.data(), fwinfo::kHeaderSize);
+  fwinfo::deriveAddresses(info);
+  if (fwinfo::baseOf(info) >= fwinfo::kMaxBase) return false;
+  *sector = info.SectorAddr;
+  return true;
+}
+
+struct Page {
+  std::uint32_t address;
+  std::uint32_t length;
+};
+
+// The pages of the flash content in the order they are programmed. Until the last few pages,
+// the sector with the firmware's header and then the boot sector at address 0 stay erased: a
+// camera cut off before them carries no header, so it reads as a camera without firmware and
+// is offered the update again. The boot header's own page comes last of all.
+std::vector<Page> programOrder(const std::vector<std::uint8_t>& flashContent, std::uint32_t pageSize) {
+  const auto count = static_cast<std::uint32_t>(flashContent.size());
+  std::uint32_t headerSector = 0;
+  const bool hasHeaderSector = firmwareHeaderSector(flashContent, &headerSector);
+  std::vector<Page> rest;
+  std::vector<Page> headerPages;
+  std::vector<Page> bootPages;
+  for (std::uint32_t address = 0; address < count; address += pageSize) {
+    const Page page{address, std::min(count - address, pageSize)};
+    const std::uint32_t sector = address - address % kSectorSize;
+    if (sector == 0) {
+      bootPages.push_back(page);
+    } else if (hasHeaderSector && sector == headerSector) {
+      headerPages.push_back(page);
+    } else {
+      rest.push_back(page);
+    }
+  }
+  if (!bootPages.empty()) std::rotate(bootPages.begin(), bootPages.begin() + 1, bootPages.end());
+  rest.insert(rest.end(), headerPages.begin(), headerPages.end());
+  rest.insert(rest.end(), bootPages.begin(), bootPages.end());
+  return rest;
+}
+
+// One piece of the read-back against the image. A read that differs or did not go through is
+// tried again, three reads in all: a bit flipped on the way back is no difference in the flash,
+// while a byte that once came back exactly as programmed was programmed. The piece verifies
+// once every byte has, in one read or another.
+bool pieceMatches(std::uint32_t address, std::uint32_t n, const std::uint8_t* expected,
+                  std::vector<std::uint8_t>& buffer) {
+  std::vector<bool> seen(n, false);
+  std::uint32_t missing = n;
+  for (int read = 0; read < kVerifyReads && missing > 0; ++read) {
+    if (usb::cameraGone()) return false;
+    std::fill_n(buffer.begin(), n, std::uint8_t{0});
+    if (!spi_readDataChecked(address, n, buffer.data())) continue;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (!seen[i] && buffer[i] == expected[i]) {
+        seen[i] = true;
+        --missing;
+      }
+    }
+  }
+  return missing == 0;
+}
+
 }  // namespace
 
+std::string UpdateDelegate::lastRefusal() const {
+  std::lock_guard<std::mutex> lock(refusalMutex_);
+  return lastRefusal_;
+}
+
+void UpdateDelegate::setLastRefusal(std::string why) {
+  std::lock_guard<std::mutex> lock(refusalMutex_);
+  lastRefusal_ = std::move(why);
+}
+
 bool UpdateDelegate::spi_erase_firmware() {
+  setLastRefusal({});
   const std::vector<std::uint8_t>* image = selectedImage();
-  if (!usableFlashImage(image)) return false;  // refused before the camera is touched
+  if (!usableFlashImage(image)) {  // refused before the camera is touched
+    setLastRefusal(image ? "the image is shorter than its 4-byte prefix" : "no image is selected for the camera");
+    return false;
+  }
   const auto length = static_cast<std::uint32_t>(image->size());
+  postStageStarted(UpdateStage::Erase);
+
+  // The chip is known, and the image fits it, before anything is erased: an image larger than
+  // the chip would be programmed around it, and an unknown chip would be left erased.
+  const SFLASH_CHIP_INFO_t* chip = nullptr;
+  std::array<std::uint8_t, 3> jedec{};
+  switch (spi_identifyChipRow(&chip, &jedec)) {
+    case ChipIdentity::Known:
+      break;
+    case ChipIdentity::Unknown:
+      setLastRefusal("the camera's flash chip has the JEDEC id " + hexId(jedec) +
+                     ", which is not a chip this updater knows");
+      return false;
+    case ChipIdentity::Silent:
+      setLastRefusal("the camera's flash chip did not answer its identification");
+      return false;
+  }
+  const std::uint64_t capacity = sflashCapacity(*chip);
+  const std::uint64_t count = length - kImagePrefix;
+  if (count > capacity) {
+    setLastRefusal("the image's " + std::to_string(count) + " bytes do not fit the camera's " +
+                   std::to_string(capacity) + "-byte flash chip " + chip->Name);
+    return false;
+  }
+
   // One sector more than L / 4096: the range always covers the L - 4 bytes to be programmed.
   const std::uint32_t sectors = length / kSectorSize + 1;
-  postStageStarted(UpdateStage::Erase);
   for (std::uint32_t k = 0; k < sectors; ++k) {
-    if (!spi_sectorErase(k * kSectorSize)) return false;
+    if (usb::cameraGone() || !spi_sectorErase(k * kSectorSize)) return false;
     postStageProgress(UpdateStage::Erase, k + 1, sectors);
   }
   return true;
@@ -51,23 +168,21 @@ bool UpdateDelegate::spi_update_firmware() {
   const std::vector<std::uint8_t> copy(image->begin() + kImagePrefix, image->end());
   const auto count = static_cast<std::uint32_t>(copy.size());
   const QString text = inProgressText();
-  std::uint32_t offset = 0;  // also the flash address
-  std::uint32_t remaining = count;
-  while (remaining > 0) {
-    const std::uint32_t chunk = std::min(remaining, chip.PageSize);
-    if (!spi_pageProgram(offset, chunk, copy.data() + offset)) return false;
-    offset += chunk;
-    percentage = static_cast<double>(offset) / static_cast<double>(count) * 100.0;
+  std::uint32_t done = 0;  // bytes programmed so far, whatever their place
+  for (const Page& page : programOrder(copy, chip.PageSize)) {
+    if (usb::cameraGone() || !spi_pageProgram(page.address, page.length, copy.data() + page.address)) return false;
+    done += page.length;
+    percentage = static_cast<double>(done) / static_cast<double>(count) * 100.0;
     update_progress_bar(static_cast<float>(percentage.load()), text);
-    postStageProgress(UpdateStage::Program, offset, count);
-    remaining -= chunk;
+    postStageProgress(UpdateStage::Program, done, count);
   }
 
   // Block protection back on; the results are not what decides the update.
   spi_setWriteLatch(1);
   spi_setProtection(1);
   spi_setWriteLatch(0);
-  return true;
+  // Unless the camera went away meanwhile: then the run stops here.
+  return !usb::cameraGone();
 }
 
 bool UpdateDelegate::spi_verify_firmware() {
@@ -81,9 +196,7 @@ bool UpdateDelegate::spi_verify_firmware() {
   std::vector<std::uint8_t> buffer(std::min(count, kReadBackPiece));
   for (std::uint32_t address = 0; address < count;) {
     const std::uint32_t n = std::min(count - address, kReadBackPiece);
-    std::fill_n(buffer.begin(), n, std::uint8_t{0});
-    if (!spi_readDataChecked(address, n, buffer.data())) return false;
-    if (std::memcmp(buffer.data(), expected + address, n) != 0) return false;
+    if (!pieceMatches(address, n, expected + address, buffer)) return false;
     address += n;
     postStageProgress(UpdateStage::Verify, address, count);
   }

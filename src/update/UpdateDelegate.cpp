@@ -187,6 +187,9 @@ void UpdateDelegate::setUpRun(bool eeprom) {
         downloadCompleted = 0;
         recordRunStart(*run);
         run->success = spi_erase_firmware();
+        // Refused before the first erase (an unknown chip, an image too large for it): the
+        // camera is as it was, and there is nothing to repair.
+        if (!run->success && !lastRefusal().empty()) repairStore().remove(run->record, nullptr);
         if (!run->success) run->failedStage = UpdateStage::Erase;
       }
       run->token.release();

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include <QString>
@@ -64,6 +66,12 @@ class UpdateDelegate : public DiscoveryDelegate {
   std::size_t activeRuns();
   bool updateActive() override;
 
+  // Why the last serial-flash run refused the camera before erasing anything, in one line of
+  // English (an image larger than the flash chip, a chip that identification does not know);
+  // empty when it did not. Such a run fails at its erase stage with the camera untouched.
+  // Safe from any thread.
+  std::string lastRefusal() const;
+
  protected:
   // The run as it goes. These run on the main thread, in order with the status and progress
   // texts posted around them; the command line draws its progress bars from them. `done` and
@@ -89,10 +97,13 @@ class UpdateDelegate : public DiscoveryDelegate {
   void pruneFinishedRuns();
   const std::vector<std::uint8_t>* selectedImage() const;
   bool verifyEepromOnce(bool* refused);
+  void setLastRefusal(std::string why);
 
   // Set by update_firmware when a piece below the verified zone (EEPROM addresses under 356)
   // failed to write; the verification then counts it as a difference.
   std::atomic<bool> unverifiedPieceFailed_{false};
+  mutable std::mutex refusalMutex_;
+  std::string lastRefusal_;  // guarded by refusalMutex_
   std::vector<std::shared_ptr<Run>> runs_;  // touched on the main thread only
   // Posted steps check this token, so none runs on a delegate that is gone.
   std::shared_ptr<char> alive_ = std::make_shared<char>(0);

@@ -166,6 +166,42 @@ TEST_F(CliTest, FailedDumpLeavesNoFile) {
   }
 }
 
+// Bytes read back with a bit flipped now and then: the dump is the camera's memory byte for byte,
+// or it fails and leaves no file, never a corrupt backup with exit 0.
+TEST_F(CliTest, DumpOfAFlipReadCameraIsExactOrFails) {
+  struct Case {
+    bool flash;
+    const char* faults;
+  };
+  int exact = 0;
+  for (const Case& c : {Case{true, ",flip-read=0.001,seed=1"}, Case{true, ",flip-read=0.001,seed=2"},
+                        Case{true, ",flip-read=0.001,seed=3"}, Case{false, ",flip-read=0.001,seed=1"},
+                        Case{false, ",flip-read=0.001,seed=2"}, Case{true, ",flip-read=0.5,seed=1"},
+                        Case{false, ",flip-read=0.5,seed=1"}}) {
+    SCOPED_TRACE(std::string(c.flash ? "flash" : "eeprom") + c.faults);
+    const fs::path out = dir_ / "backup.bin";
+    fs::remove(out);
+    const Outcome r = camfw({"dump", "--simulate", c.flash ? hxm4(c.faults) : eeprom(c.faults), "--out",
+                             QString::fromStdString(out.string()), "--length", c.flash ? "65536" : "2048"});
+    if (std::string(c.faults).find("=0.5,") != std::string::npos) {
+      EXPECT_EQ(r.exitCode, 1) << "half the bytes flipped: no two reads agree";
+    }
+    if (r.exitCode == 0) {
+      ++exact;
+      const std::vector<std::uint8_t> content = readFile(out);
+      const std::vector<std::uint8_t>& memory = c.flash ? image_ : eeprom_;
+      const std::size_t from = c.flash ? 4 : 0;
+      ASSERT_GE(memory.size(), from + content.size());
+      EXPECT_TRUE(std::equal(content.begin(), content.end(), memory.begin() + static_cast<std::ptrdiff_t>(from)));
+    } else {
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_FALSE(fs::exists(out));
+      EXPECT_NE(r.err.find("no two reads of it agreed"), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_GE(exact, 4) << "a rare flipped bit is read past, not given up on";
+}
+
 TEST_F(CliTest, DumpWithoutCameraFails) {
   const fs::path out = dir_ / "backup.bin";
   const Outcome r = camfw({"dump", "--simulate", hxm4(",arrive-after=60000"), "--out", QString::fromStdString(out.string())});

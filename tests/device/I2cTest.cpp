@@ -106,6 +106,32 @@ TEST_P(I2cFailedChunk, StillSendsTheSecondAndReportsTheFirstStatus) {
 INSTANTIATE_TEST_SUITE_P(Directions, I2cFailedChunk, ::testing::Values(false, true),
                          [](const auto& p) { return std::string(p.param ? "Read" : "Write"); });
 
+TEST_F(I2cTest, ShortReadFailsAndTheRestIsStillRead) {
+  auto camera = connect();
+  auto tap = tapHeldInterface();
+  tap->replyCap = 63;  // the first chunk of 64 comes one byte short
+  std::vector<std::uint8_t> bytes(100, 0);
+  const std::uint32_t status = usbreq_i2cRead(&hw_, 0xA0, 100, bytes.data());
+  EXPECT_EQ(status, 0xE00002E7u);
+  EXPECT_EQ(tap->requests, 2u);
+  EXPECT_EQ(consoleText(), "CameraControl Error: usbreq_i2cRead (e00002e7)\n");
+}
+
+TEST_F(I2cTest, CameraGoneStopsTheTransferAndIsLoggedOnce) {
+  // The connection's chip-id exchange is the camera's first request; two chunks follow.
+  auto camera = connect(",unplug-after=3");
+  auto tap = tapHeldInterface();
+  std::vector<std::uint8_t> bytes(64 * 8, 0);
+  EXPECT_NE(usbreq_i2cRead(&hw_, 0xA0, static_cast<int>(bytes.size()), bytes.data()), 0u);
+  EXPECT_EQ(tap->requests, 3u) << "two answered, the third found the camera gone";
+  // Later transfers send nothing and add no line.
+  EXPECT_NE(usbreq_i2cWrite(&hw_, 0xA0, 2, bytes.data(), true), 0u);
+  EXPECT_NE(usbreq_i2cRead(&hw_, 0xA0, 4, bytes.data()), 0u);
+  EXPECT_EQ(tap->requests, 3u);
+  EXPECT_EQ(tap->opens, 1u);
+  EXPECT_EQ(consoleText(), "CameraControl Error: usbreq_i2cRead (e00002c0)\n");
+}
+
 TEST_F(I2cTest, WithoutInterfaceNothingIsSentOrLogged) {
   auto camera = plug("eeprom,vid=0x1234,pid=0x5679");
   std::uint8_t bytes[4] = {};

@@ -418,5 +418,22 @@ TEST_F(CameraTest, ACatalogueThatCouldNotBeOpenedIsNeverUpToDate) {
   EXPECT_EQ(d().offers + d().upToDate, 0);
 }
 
+TEST_F(CameraTest, AnArrivalWhileARunWritesWaitsUntilTheRunHasEnded) {
+  start(kThree);
+  d().busy = true;
+  auto waiting = plug({true, 0xB3, 0x100});
+  auto gone = plug({true, 0xB3, 0x100});
+  EXPECT_EQ(waiting->requestCount(), 0u) << "not opened while a run writes through the connection";
+  EXPECT_FALSE(d().lastVerdict);
+  unplug(gone);  // unplugged before the run ended: never judged
+  d().busy = false;
+  d().evaluateDeferredArrivals();
+  drainMainQueue();
+  ASSERT_TRUE(d().lastVerdict);
+  EXPECT_EQ(d().lastVerdict->device.pid, 0x5001);
+  EXPECT_EQ(gone->requestCount(), 0u);
+  EXPECT_EQ(d().offers, 1);
+}
+
 }  // namespace
 }  // namespace camfw

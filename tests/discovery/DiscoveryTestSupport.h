@@ -80,8 +80,10 @@ class RecordingDelegate : public DiscoveryDelegate {
   int upToDate = 0;
   int silent = 0;
   int removals = 0;
+  bool busy = false;  // stands for an update run that is writing a camera
 
  protected:
+  bool updateActive() override { return busy; }
   void onOfferShown() override { ++offers; }
   void onUpToDateShown() override { ++upToDate; }
   void onDeviceSilent(const usb::DeviceInfo&) override { ++silent; }

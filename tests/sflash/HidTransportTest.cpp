@@ -125,14 +125,41 @@ TEST_F(HidTransportTest, FailedGetReportLeavesTheBufferUntouched) {
   EXPECT_EQ(systemLines(), std::vector<std::string>{expected});
 }
 
-TEST_F(HidTransportTest, WithoutInterfaceBothReportsFailAsNoDevice) {
+TEST_F(HidTransportTest, ShortReplyIsAFailedReadThatLeavesTheBufferUntouched) {
+  struct Case {
+    std::uint32_t delivered;
+    bool ok;
+  };
+  for (const Case& c : {Case{0, false}, Case{39, false}, Case{40, true}, Case{41, true}}) {
+    SCOPED_TRACE(c.delivered);
+    auto camera = plug(kCamera);
+    hold(camera);
+    auto tap = tapHeldInterface();
+    tap->replyCap = c.delivered;
+    std::uint8_t chip = 0x5A;
+    const usb::IOReturn status = usbreq_getChipID(&chip);
+    EXPECT_EQ(status, c.ok ? 0u : kReportShortReply);
+    EXPECT_EQ(chip, c.ok ? 0xB3 : 0x5A);
+    host_->unplug(camera);
+  }
+}
+
+TEST_F(HidTransportTest, WithoutInterfaceBothReportsFailAsNoDeviceAndTheLogSaysItOnce) {
   plug(kCamera);  // attached, but no interface held
   std::array<std::uint8_t, 4> payload{1, 2, 3, 4};
   EXPECT_EQ(usbreq_setFeatureReport(0x87, payload.data(), payload.size()), 0xE00002C0u);
   EXPECT_EQ(usbreq_getFeatureReport(0x93, payload.data(), payload.size()), 0xE00002C0u);
   EXPECT_EQ(payload, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
-  EXPECT_EQ(systemLines(), (std::vector<std::string>{" Error: No interface to send request",
-                                                     " Error: No interface to send request"}));
+  EXPECT_EQ(systemLines(), (std::vector<std::string>{" Error: No interface to send request"}));
+
+  // A camera connected after it is served again, and logged again should it go too.
+  auto camera = plug("hxm4,chip=0xb3,vid=0x1234,pid=0x5670");
+  hold(camera);
+  std::uint8_t chip = 0;
+  EXPECT_EQ(usbreq_getChipID(&chip), 0u);
+  usb::setInterfaceHandle(nullptr);
+  EXPECT_EQ(usbreq_getChipID(&chip), 0xE00002C0u);
+  EXPECT_EQ(systemLines().size(), 2u);
 }
 
 TEST_F(HidTransportTest, InterfaceThatWillNotOpenIsLoggedAndNothingIsSent) {

@@ -23,6 +23,7 @@ struct ChipCase {
   friend std::ostream& operator<<(std::ostream& os, const ChipCase& c) { return os << c.jedec; }
   std::uint32_t pageSize;
   std::uint32_t size;
+  std::uint64_t capacity;  // what the chip holds, whatever the Size column says
 };
 
 class SflashIdentify : public SflashChipTest, public ::testing::WithParamInterface<ChipCase> {};
@@ -39,15 +40,25 @@ TEST_P(SflashIdentify, GivesThePageSizeAndSizeOfTheMatchingRow) {
   EXPECT_EQ(transfers[0].bytes, std::vector<std::uint8_t>{0x9F});
   EXPECT_EQ(transfers[1].end, 1);
   EXPECT_EQ(transfers[1].bytes.size(), 3u);
+
+  const SFLASH_CHIP_INFO_t* row = nullptr;
+  std::array<std::uint8_t, 3> jedec{};
+  ASSERT_EQ(spi_identifyChipRow(&row, &jedec), ChipIdentity::Known);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(sflashCapacity(*row), GetParam().capacity);
 }
 
 // Every row of the chip table, as the cameras' flash chips answer the JEDEC query.
 INSTANTIATE_TEST_SUITE_P(Rows, SflashIdentify,
-                         ::testing::Values(ChipCase{"c22010", 256, 65536}, ChipCase{"c22210", 32, 65536},
-                                           ChipCase{"c22211", 256, 131072}, ChipCase{"c22011", 256, 131072},
-                                           ChipCase{"7f9d20", 256, 65536}, ChipCase{"ef3011", 256, 65536},
-                                           ChipCase{"ef3012", 256, 131072}, ChipCase{"ef3013", 256, 131072},
-                                           ChipCase{"ef3014", 256, 131072}),
+                         ::testing::Values(ChipCase{"c22010", 256, 65536, 65536}, ChipCase{"c22210", 32, 65536, 65536},
+                                           ChipCase{"c22211", 256, 131072, 131072},
+                                           ChipCase{"c22011", 256, 131072, 131072},
+                                           // 0x7F is the continuation code: no capacity byte came.
+                                           ChipCase{"7f9d20", 256, 65536, 65536},
+                                           ChipCase{"ef3011", 256, 65536, 131072},
+                                           ChipCase{"ef3012", 256, 131072, 262144},
+                                           ChipCase{"ef3013", 256, 131072, 524288},
+                                           ChipCase{"ef3014", 256, 131072, 1048576}),
                          [](const auto& p) { return std::string(p.param.jedec); });
 
 TEST_F(SflashChipTest, UnknownChipIsAskedForAboutOneSecondAndLeavesTheResult) {
@@ -61,6 +72,10 @@ TEST_F(SflashChipTest, UnknownChipIsAskedForAboutOneSecondAndLeavesTheResult) {
   EXPECT_GT(countWrites(spiTransfers(camera->requests()), 0x9F), 1u);
   EXPECT_EQ(result.Size, 0xDEADu);
   EXPECT_EQ(result.PageSize, 0xBEEFu);
+
+  std::array<std::uint8_t, 3> jedec{};
+  EXPECT_EQ(spi_identifyChipRow(nullptr, &jedec), ChipIdentity::Unknown);
+  EXPECT_EQ(jedec, (std::array<std::uint8_t, 3>{0xC2, 0x20, 0x12}));
 }
 
 TEST_F(SflashChipTest, SilentChipFailsAtOnce) {
@@ -70,6 +85,10 @@ TEST_F(SflashChipTest, SilentChipFailsAtOnce) {
   EXPECT_FALSE(spi_identifyChip(&result));
   EXPECT_EQ(countWrites(spiTransfers(camera->requests()), 0x9F), 1u);
   EXPECT_EQ(result.Size, 0xDEADu);
+  host_->unplug(camera);
+
+  plugChip("c22010", ",fail=4");
+  EXPECT_EQ(spi_identifyChipRow(nullptr, nullptr), ChipIdentity::Silent);
 }
 
 struct ProgramCase {

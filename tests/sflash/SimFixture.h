@@ -3,6 +3,7 @@
 // drives the real transports, and reads back what the cameras received.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,32 @@ struct SpiTransfer {
   bool write = false;  // write transfer (0x0B) or read transfer (0x0A)
   std::uint8_t end = 0;
   std::vector<std::uint8_t> bytes;  // SPI bytes sent, or the bytes read back
+};
+
+// Stands in the place of the held interface: counts what is asked of it and can cut the replies
+// of device-to-host requests short, as a camera that sends fewer bytes than were asked for.
+class TapInterface final : public usb::UsbInterface {
+ public:
+  explicit TapInterface(std::shared_ptr<usb::UsbInterface> inner) : inner_(std::move(inner)) {}
+  usb::IOReturn USBInterfaceOpen() override {
+    ++opens;
+    return inner_->USBInterfaceOpen();
+  }
+  usb::IOReturn USBInterfaceClose() override { return inner_->USBInterfaceClose(); }
+  usb::IOReturn ControlRequestTO(std::uint8_t pipeRef, usb::IOUSBDevRequestTO* request) override {
+    ++requests;
+    const usb::IOReturn status = inner_->ControlRequestTO(pipeRef, request);
+    if ((request->bmRequestType & 0x80) != 0 && request->wLenDone > replyCap) request->wLenDone = replyCap;
+    return status;
+  }
+  usb::InterfaceDesc descriptor() const override { return inner_->descriptor(); }
+
+  std::atomic<std::uint64_t> opens{0};
+  std::atomic<std::uint64_t> requests{0};
+  std::atomic<std::uint32_t> replyCap{0xFFFFFFFFu};
+
+ private:
+  std::shared_ptr<usb::UsbInterface> inner_;
 };
 
 class SimTest : public ::testing::Test {
@@ -89,6 +116,13 @@ class SimTest : public ::testing::Test {
     usb::setInterfaceHandle(interface);
     usb::setInterfaceNumber(2);
     camera->clearRequests();
+  }
+
+  // The interface held right now, wrapped in a tap that takes its place.
+  std::shared_ptr<TapInterface> tapHeldInterface() {
+    auto tap = std::make_shared<TapInterface>(usb::interfaceHandle());
+    usb::setInterfaceHandle(tap);
+    return tap;
   }
 
   std::filesystem::path writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {

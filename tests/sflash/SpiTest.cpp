@@ -3,11 +3,13 @@
 #include <ostream>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <numeric>
 
 #include "SimFixture.h"
 #include "sflash/Spi.h"
+#include "sim/SpiFlashModel.h"
 
 namespace camfw::test {
 namespace {
@@ -145,6 +147,42 @@ TEST_F(SpiTest, FailedReadPiecesKeepTheBufferAndOnlyTheCheckedReadSaysSo) {
   }
 }
 
+// The read for backups and comparisons: every byte as two reads gave it, or a failure that
+// leaves the buffer alone.
+struct StableCase {
+  const char* name;
+  const char* faults;
+  bool ok;
+  std::size_t reads;  // whole reads of the stretch that reached the camera
+};
+
+class SpiStableRead : public SpiTest, public ::testing::WithParamInterface<StableCase> {};
+
+TEST_P(SpiStableRead, GivesTheFlashContentOrFails) {
+  const StableCase& c = GetParam();
+  auto camera = plugPattern(c.faults);
+  constexpr std::uint32_t kAddress = 0x1000;
+  constexpr std::uint32_t kLength = 4096;
+  std::vector<std::uint8_t> out(kLength, 0xEE);
+  EXPECT_EQ(spi_readDataStable(kAddress, kLength, out.data()), c.ok);
+  if (c.ok) {
+    EXPECT_EQ(out, std::vector<std::uint8_t>(flash_.begin() + kAddress, flash_.begin() + kAddress + kLength));
+  } else {
+    EXPECT_EQ(out, std::vector<std::uint8_t>(kLength, 0xEE));
+  }
+  std::size_t headers = 0;
+  for (const SpiTransfer& t : spiTransfers(camera->requests())) headers += (t.write && t.bytes[0] == 0x03) ? 1u : 0u;
+  EXPECT_EQ(headers, c.reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SpiStableRead,
+                         ::testing::Values(StableCase{"Clean", "", true, 2},
+                                           StableCase{"RareFlips", ",flip-read=0.001,seed=5", true, 3},
+                                           // The first read's header is lost: the other two decide.
+                                           StableCase{"FirstReadLost", ",fail=1", true, 2},
+                                           StableCase{"NeverAgree", ",flip-read=0.5,seed=1", false, 3}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // A read whose header (opcode and address) never reached the flash reads the idle line, not
 // the flash: the checked read must say so whatever its length, also a short last piece of a
 // read-back.
@@ -171,6 +209,20 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SpiLostHeader,
                                            LostHeaderCase{"FullPieceDataLost", 32, 2},
                                            LostHeaderCase{"TwoPiecesDataLost", 64, 2}),
                          [](const ::testing::TestParamInfo<LostHeaderCase>& p) { return std::string(p.param.name); });
+
+TEST_F(SpiTest, StatusReadWhoseOpcodeWasLostFails) {
+  // Without the 0x05 the flash answers with the idle line, which would read as busy, latched and
+  // protected.
+  for (int failed : {1, 2}) {
+    SCOPED_TRACE(failed);
+    auto camera = plugPattern(",fail=" + std::to_string(failed));
+    std::uint8_t status = 0x5A;
+    EXPECT_FALSE(spi_readStatus(&status));
+    EXPECT_EQ(status, 0x5A);
+    EXPECT_FALSE(camera->flash()->selected()) << "the read's end flag closed the transaction";
+    host_->unplug(camera);
+  }
+}
 
 TEST_F(SpiTest, SectorEraseRunsTwoPassesOnTheSameSector) {
   auto camera = plugPattern();
@@ -231,6 +283,42 @@ TEST_F(SpiTest, ProtectionIsSetOnceThenClearedByTheErase) {
   EXPECT_EQ(status & 0x0C, 0x00);
 }
 
+// The write enable after a status write must wait for the end of the flash's write cycle: a busy
+// flash ignores it, and the next attempt would come only after a 3000 ms window. Protection bits
+// that read clear at once (the status write changed nothing, after a lost status read made the
+// routine assume protection) must not hide the busy flash either.
+struct StatusWriteCase {
+  const char* name;
+  std::uint8_t presetStatus;
+  const char* fault;
+};
+
+class SpiStatusWrite : public SpiTest, public ::testing::WithParamInterface<StatusWriteCase> {};
+
+TEST_P(SpiStatusWrite, IsFollowedByOneWriteEnableThatTakes) {
+  const StatusWriteCase& c = GetParam();
+  // A status write cycle of 15 ms, longer than the few requests of the poll that follows it.
+  auto camera = plugPattern(std::string(",wrsr-ms=15") + c.fault);
+  camera->flash()->setStatus(c.presetStatus);
+  const std::uint64_t start = nowMs();
+  ASSERT_TRUE(spi_setProtection(0));
+  const std::uint64_t elapsed = nowMs() - start;
+
+  const auto transfers = spiTransfers(camera->requests());
+  EXPECT_EQ(countWrites(transfers, 0x01), 1u);
+  EXPECT_EQ(countWrites(transfers, 0x06), 2u) << "one before the status write, one after it, none re-sent";
+  EXPECT_EQ(camera->flash()->counters().ignoredWhileBusy, 0u) << "nothing was sent to the busy flash";
+  EXPECT_LT(elapsed, 100u) << "no 3000 ms window ran out";
+  EXPECT_EQ(camera->flash()->status() & 0x0C, 0x00);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flashes, SpiStatusWrite,
+                         ::testing::Values(StatusWriteCase{"Protected", 0x0C, ""},
+                                           // Requests 1-6 are the first write enable; the 7th
+                                           // begins the status read of the unprotect.
+                                           StatusWriteCase{"UnprotectedStatusReadLost", 0x00, ",fail=7"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(SpiTest, LatchThatNeverSetsGivesUpAfterFiveWindows) {
   auto camera = plugPattern(",no-latch");
   const std::uint64_t start = nowMs();
@@ -241,13 +329,52 @@ TEST_F(SpiTest, LatchThatNeverSetsGivesUpAfterFiveWindows) {
   EXPECT_LT(elapsed, 15500u);
 }
 
-TEST_F(SpiTest, CameraUnpluggedBeforeTheWriteEnableStillGivesUpOnTheClock) {
-  auto camera = plugPattern("");
-  host_->unplug(camera);
+// A camera that goes away while a poll waits for it: the poll stops at the first request that
+// finds it gone instead of knocking until its time-outs, and the system log gets one line.
+struct GoneCase {
+  const char* name;
+  const char* options;
+  bool (*operation)();
+};
+
+class SpiCameraGone : public SpiTest, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(SpiCameraGone, StopsThePollWithinOneRequest) {
+  const GoneCase& c = GetParam();
+  auto camera = plugPattern(c.options);
+  auto tap = tapHeldInterface();
+  std::atomic<std::uint64_t> opensAtUnplug{0};
+  camera->setUnplugListener([&] { opensAtUnplug = tap->opens.load(); });
   const std::uint64_t start = nowMs();
-  EXPECT_FALSE(spi_writeEnable());  // each failing request costs bus time, so the windows run out
-  EXPECT_GE(nowMs() - start, 15000u);
+
+  EXPECT_FALSE(c.operation());
+  ASSERT_FALSE(camera->plugged());
+  EXPECT_LE(tap->opens - opensAtUnplug, 1u) << "requests after the unplug";
+  EXPECT_LT(nowMs() - start, 1000u) << "no time-out was waited for";
+  EXPECT_EQ(systemLines().size(), 1u);
+  EXPECT_TRUE(usb::cameraGone());
+
+  // Whatever comes next is refused at once, without a request or a line.
+  const std::uint64_t opens = tap->opens;
+  std::uint8_t status = 0;
+  EXPECT_FALSE(spi_readStatus(&status));
+  EXPECT_FALSE(spi_writeEnable());
+  EXPECT_EQ(tap->opens, opens);
+  EXPECT_EQ(systemLines().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Polls, SpiCameraGone,
+                         ::testing::Values(GoneCase{"BusyPoll", ",stuck-busy,unplug-after=60",
+                                                    [] { return spi_sectorErase(0); }},
+                                           GoneCase{"WriteEnableWindows", ",no-latch,unplug-after=60",
+                                                    [] { return spi_writeEnable(); }},
+                                           GoneCase{"AlreadyGone", ",unplug-after=1",
+                                                    [] {
+                                                      std::uint8_t status = 0;
+                                                      spi_readStatus(&status);  // the unplugging request
+                                                      return spi_writeEnable();
+                                                    }}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SpiTest, EraseOnAFlashThatStaysBusyGivesUpAfterThreeSeconds) {
   auto camera = plugPattern(",stuck-busy");

@@ -272,6 +272,28 @@ TEST_F(SpiFlashTest, StatusWriteChangesOnlyProtectionAndBitSeven) {
   EXPECT_EQ(bus_->status(), 0x00);
 }
 
+TEST_F(SpiFlashTest, StatusWriteTakesEffectWhenItsWriteCycleEnds) {
+  flash_->setStatus(0x0C);
+  bus_->writeEnable();
+  bus_->command({0x01, 0x00});
+  // During the cycle the register still holds the old protection, and programming is refused.
+  EXPECT_EQ(bus_->status(), 0x0C | kBusy | kLatch);
+  advanceUs(4'999);
+  EXPECT_EQ(bus_->status(), 0x0C | kBusy | kLatch);
+  bus_->writeEnable();  // ignored: the flash is busy
+  advanceUs(1);
+  EXPECT_EQ(bus_->status(), 0x00);
+  bus_->program(0, {0x00});
+  EXPECT_EQ(flash_->counters().programs, 0u) << "the write enable sent during the cycle was lost";
+  EXPECT_EQ(flash_->counters().ignoredWhileBusy, 1u);
+
+  bus_->writeEnable();
+  bus_->command({0x01, 0x0C});
+  EXPECT_EQ(bus_->status(), kBusy | kLatch);
+  advanceMs(5);
+  EXPECT_EQ(bus_->status(), 0x0C);
+}
+
 TEST_F(SpiFlashTest, ReadContinuesOverFramesAndWrapsAtTheEnd) {
   Bytes pattern(flash_->size());
   for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<std::uint8_t>(i * 7 + 3);

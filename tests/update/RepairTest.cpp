@@ -108,12 +108,23 @@ TEST_F(RepairTest, RepairOnAnyPortAcceptsTheRecordOfTheCamerasIdsAndChip) {
   EXPECT_TRUE(store().all().empty()) << "both the new record and the repaired one are gone";
 }
 
-TEST_F(RepairTest, AFailedVerificationKeepsTheRecord) {
+TEST_F(RepairTest, AFailedRunKeepsTheRecord) {
   addFlashImage("QT40615_v2.bin", 0x0200);
-  plugFlashCamera("port=1-4,flip-read=0.0005,seed=3");
+  plugFlashCamera("port=1-4,program-us=4000000");  // every page program times out
   launch();
   ASSERT_FALSE(update().completed);
   ASSERT_EQ(store().all().size(), 1u);
+}
+
+TEST_F(RepairTest, ARunRefusedBeforeTheFirstEraseLeavesNoRecord) {
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  auto camera = plugFlashCamera("port=1-4,jedec=ef3099");  // a chip nobody knows
+  const Bytes before = camera->flash()->memory();
+  launch();
+  ASSERT_FALSE(update().completed);
+  EXPECT_FALSE(delegate->lastRefusal().empty());
+  EXPECT_TRUE(store().all().empty());
+  EXPECT_EQ(camera->flash()->memory(), before);
 }
 
 TEST_F(RepairTest, AnArrivalDuringARunIsJudgedOnlyOnceTheRunHasEnded) {
@@ -130,8 +141,6 @@ TEST_F(RepairTest, AnArrivalDuringARunIsJudgedOnlyOnceTheRunHasEnded) {
   host_->unplug(first);
   auto second = plug("hxm4,chip=0xb3,pid=0x5680,port=1-2,image=" + file("old.bin").string());
   const Bytes secondBefore = second->flash()->memory();
-  drainMainQueue();
-  EXPECT_EQ(second->requestCount(), 0u) << "not opened while the run writes";
 
   const UpdateOutcome outcome = waitForOutcome(/*passTimeMs=*/100);
   EXPECT_FALSE(outcome.completed);

@@ -2,6 +2,7 @@
 // progress reports, the completion text, the order of the window's changes against the camera
 // traffic, and every failure ending with the failure text and never with a false success.
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 #include "UpdateFixture.h"
@@ -13,6 +14,25 @@ constexpr std::uint32_t kSector = 4096;
 
 QString L(const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key), QString()); }
 QString failureText(const char* stageKey) { return L("Status_Msg_Update_Failed").arg(L(stageKey)); }
+
+// The flash address of every page program, in the order the camera received them, with the
+// request number (0-based) of its header. A page of more than 32 bytes starts with a data report
+// that carries only the 4 header bytes, without the end flag.
+struct ProgramHeader {
+  std::uint32_t address;
+  std::size_t request;
+};
+std::vector<ProgramHeader> pagePrograms(const std::vector<sim::RecordedRequest>& requests) {
+  std::vector<ProgramHeader> out;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const sim::RecordedRequest& r = requests[i];
+    if (r.bmRequestType == 0x21 && (r.wValue & 0xFF) == 0x93 && r.data.size() >= 8 && r.data[2] == 4 &&
+        r.data[3] == 0 && r.data[4] == 0x02) {
+      out.push_back({static_cast<std::uint32_t>(r.data[5] << 16 | r.data[6] << 8 | r.data[7]), i});
+    }
+  }
+  return out;
+}
 
 // The request number (0-based, in recording order) of the first page program's header.
 std::size_t firstPageProgram(const std::vector<sim::RecordedRequest>& requests) {
@@ -26,6 +46,25 @@ std::size_t firstPageProgram(const std::vector<sim::RecordedRequest>& requests) 
   }
   return requests.size();
 }
+
+// Takes the place of the connection's interface and counts the interface opens, one per request.
+class CountingInterface final : public usb::UsbInterface {
+ public:
+  explicit CountingInterface(std::shared_ptr<usb::UsbInterface> inner) : inner_(std::move(inner)) {}
+  usb::IOReturn USBInterfaceOpen() override {
+    ++opens;
+    return inner_->USBInterfaceOpen();
+  }
+  usb::IOReturn USBInterfaceClose() override { return inner_->USBInterfaceClose(); }
+  usb::IOReturn ControlRequestTO(std::uint8_t pipeRef, usb::IOUSBDevRequestTO* request) override {
+    return inner_->ControlRequestTO(pipeRef, request);
+  }
+  usb::InterfaceDesc descriptor() const override { return inner_->descriptor(); }
+  std::atomic<std::uint64_t> opens{0};
+
+ private:
+  std::shared_ptr<usb::UsbInterface> inner_;
+};
 
 class SerialFlashUpdateTest : public UpdateTest {};
 
@@ -224,18 +263,16 @@ TEST_P(SerialFlashFailureTest, ShowsTheFailedStageAndNoCompletion) {
   EXPECT_EQ(delegate->executionTime.load(), 0.0);
 
   const Bytes flash = camera->flash()->memory();
-  const std::size_t erased = 3 * kSector;
-  const bool blank = std::all_of(flash.begin(), flash.begin() + erased, [](std::uint8_t b) { return b == 0xFF; });
   switch (c.stage) {
     case UpdateStage::Erase:
       if (std::string(c.name) == kLatchNeverSets) {
         EXPECT_EQ(flash, before) << "a write enable that never takes changes nothing";
       }
       EXPECT_EQ(camera->flash()->counters().programs, 0u);
-      break;
-    case UpdateStage::Program:
       if (std::string(c.name) == kUnknownChip) {
-        EXPECT_TRUE(blank) << "the camera is left erased";
+        EXPECT_EQ(flash, before) << "refused before anything was erased";
+        EXPECT_EQ(camera->flash()->counters().erases, 0u);
+        EXPECT_NE(delegate->lastRefusal().find("12 34 56"), std::string::npos) << delegate->lastRefusal();
         // The identification gives up after about one second on the camera's clock.
         const std::vector<sim::RecordedRequest> requests = camera->requests();
         std::uint64_t firstAnswer = 0;
@@ -251,14 +288,14 @@ TEST_P(SerialFlashFailureTest, ShowsTheFailedStageAndNoCompletion) {
         const double ms = static_cast<double>(requests.back().atNs - firstAnswer) / 1e6;
         EXPECT_GE(ms, 990.0);
         EXPECT_LE(ms, 1100.0);
-        EXPECT_EQ(camera->flash()->counters().programs, 0u);
       } else {
-        EXPECT_EQ(camera->flash()->counters().programs, 1u) << "the first page is still being programmed";
+        EXPECT_TRUE(delegate->lastRefusal().empty()) << delegate->lastRefusal();
       }
       break;
-    case UpdateStage::Verify:
-      EXPECT_TRUE(std::equal(image.begin() + 4, image.end(), flash.begin()))
-          << "the writing went through; only the read-back differed";
+    case UpdateStage::Program:
+      EXPECT_EQ(camera->flash()->counters().programs, 1u) << "the first page is still being programmed";
+      EXPECT_TRUE(std::all_of(flash.begin(), flash.begin() + kSector, [](std::uint8_t b) { return b == 0xFF; }))
+          << "and it is not in the boot sector";
       break;
     default:
       ADD_FAILURE();
@@ -269,12 +306,10 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, SerialFlashFailureTest,
     ::testing::Values(FailureCase{kLatchNeverSets, "no-latch", UpdateStage::Erase, "Update_Stage_Erase"},
                       FailureCase{"EraseNeverEnds", "stuck-busy", UpdateStage::Erase, "Update_Stage_Erase"},
-                      FailureCase{kUnknownChip, "jedec=123456", UpdateStage::Program, "Update_Stage_Program"},
+                      FailureCase{kUnknownChip, "jedec=123456", UpdateStage::Erase, "Update_Stage_Erase"},
                       // A page that stays busy for longer than the 3000 ms a poll waits.
                       FailureCase{"PageProgramTimesOut", "program-us=4000000", UpdateStage::Program,
-                                  "Update_Stage_Program"},
-                      FailureCase{"FlippedBitOnReadBack", "flip-read=0.0005,seed=3", UpdateStage::Verify,
-                                  "Update_Stage_Verify"}),
+                                  "Update_Stage_Program"}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
 TEST_F(SerialFlashUpdateTest, LostRequestWhileProgrammingIsCaughtByTheVerification) {
@@ -299,6 +334,171 @@ TEST_F(SerialFlashUpdateTest, LostRequestWhileProgrammingIsCaughtByTheVerificati
   EXPECT_FALSE(outcome.completed);
   EXPECT_EQ(outcome.failedStage, UpdateStage::Verify);
   EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_Verify"));
+}
+
+TEST_F(SerialFlashUpdateTest, FlipReadFaultDoesNotFailACorrectVerification) {
+  // One byte in a thousand comes back with a bit flipped: nearly every 4 KiB piece of the
+  // read-back differs in its first read, while the flash holds the image exactly.
+  for (const char* seed : {"1", "2", "3"}) {
+    SCOPED_TRACE(seed);
+    TearDown();
+    SetUp();
+    const Bytes image = addFlashImage("QT40615_v2.bin", 0x0200);
+    auto camera = plugFlashCamera(std::string("flip-read=0.001,seed=") + seed);
+    launch();
+    ASSERT_TRUE(delegate->deviceEstablished);
+    const UpdateOutcome outcome = update();
+    EXPECT_TRUE(outcome.completed) << outcome.text.toStdString() << " " << static_cast<int>(outcome.failedStage);
+    const Bytes flash = camera->flash()->memory();
+    EXPECT_TRUE(std::equal(image.begin() + 4, image.end(), flash.begin()));
+  }
+}
+
+TEST_F(SerialFlashUpdateTest, ProtectedFlashLosesNoWriteEnableToItsStatusWrites) {
+  // Every update after the first finds the flash protected: the protection is cleared before the
+  // first erase and set again after programming, each a status write of 15 ms here.
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  auto camera = plugFlashCamera("wrsr-ms=15");
+  camera->flash()->setStatus(sim::SpiFlashModel::kStatusProtect);
+  launch();
+  ASSERT_TRUE(delegate->deviceEstablished);
+  ASSERT_TRUE(update().completed);
+  EXPECT_EQ(camera->flash()->counters().statusWrites, 2u);
+  // A write enable lost to a busy flash would be sent again only after a 3000 ms window.
+  EXPECT_EQ(camera->flash()->counters().ignoredWhileBusy, 0u) << "nothing was sent to a busy flash";
+  EXPECT_EQ(camera->flash()->status() & sim::SpiFlashModel::kStatusProtect, sim::SpiFlashModel::kStatusProtect);
+}
+
+TEST_F(SerialFlashUpdateTest, ImageLargerThanTheChipIsRefusedWithNothingErased) {
+  struct Case {
+    const char* jedec;
+    std::size_t imageLength;  // L, prefix included
+  };
+  // 64 KiB chips (capacity byte 0x10), with 256- and 32-byte pages; one byte over, and 256 KiB.
+  for (const Case& c : {Case{"c22010", 65541}, Case{"c22010", 262148}, Case{"c22210", 65541}}) {
+    SCOPED_TRACE(std::string(c.jedec) + " " + std::to_string(c.imageLength));
+    TearDown();
+    SetUp();
+    addFlashImage("QT40615_v2.bin", 0x0200);
+    auto camera = plugFlashCamera(std::string("jedec=") + c.jedec);
+    const Bytes before = camera->flash()->memory();
+    launch();
+    ASSERT_TRUE(delegate->deviceEstablished);
+    useImage(c.imageLength);
+    const UpdateOutcome outcome = update();
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_EQ(outcome.failedStage, UpdateStage::Erase);
+    EXPECT_EQ(camera->flash()->counters().erases, 0u);
+    EXPECT_EQ(camera->flash()->counters().programs, 0u);
+    EXPECT_EQ(camera->flash()->memory(), before);
+    const std::string why = delegate->lastRefusal();
+    EXPECT_NE(why.find(std::to_string(c.imageLength - 4)), std::string::npos) << why;
+    EXPECT_NE(why.find("65536"), std::string::npos) << why;
+  }
+}
+
+// The boot header (address 0) and the firmware's header (the sector with the version) are
+// programmed last, the boot header's page the very last, so that a camera cut off before them
+// reads as one without firmware. The flash ends with the same bytes.
+struct HeaderOrderCase {
+  const char* name;
+  std::uint32_t base;
+  bool codeArea;
+  std::uint32_t headerSector;
+};
+
+class SerialFlashHeaderOrder : public SerialFlashUpdateTest, public ::testing::WithParamInterface<HeaderOrderCase> {};
+
+TEST_P(SerialFlashHeaderOrder, ProgramsEveryOtherPageFirst) {
+  const HeaderOrderCase& c = GetParam();
+  SyntheticImageSpec params;
+  params.firmwareVersion = 0x0200;
+  params.flashLength = 40000;
+  params.base = c.base;
+  params.codeArea = c.codeArea;
+  const Bytes image = makeSyntheticImage(params);
+  writeBytes(resources() / "Opt" / "QT40615_v2.bin", image);
+  auto camera = plugFlashCamera("");
+  launch();
+  ASSERT_TRUE(delegate->deviceEstablished);
+  camera->clearRequests();
+  ctl->journal.progress.clear();
+
+  ASSERT_TRUE(update().completed);
+  const Bytes flash = camera->flash()->memory();
+  EXPECT_TRUE(std::equal(image.begin() + 4, image.end(), flash.begin()));
+
+  std::vector<std::uint32_t> expected;
+  for (std::uint32_t a = 0; a < 40000; a += 256) {
+    if (a >= kSector && (a < c.headerSector || a >= c.headerSector + kSector)) expected.push_back(a);
+  }
+  for (std::uint32_t a = c.headerSector; a < c.headerSector + kSector; a += 256) expected.push_back(a);
+  for (std::uint32_t a = 256; a < kSector; a += 256) expected.push_back(a);
+  expected.push_back(0);
+  std::vector<std::uint32_t> order;
+  for (const ProgramHeader& p : pagePrograms(camera->requests())) order.push_back(p.address);
+  EXPECT_EQ(order, expected);
+
+  // Progress counts the bytes programmed so far, whatever their place.
+  const std::vector<float>& progress = ctl->journal.progress;
+  ASSERT_FALSE(progress.empty());
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_FLOAT_EQ(progress.front(), 256.0f / 40000.0f * 100.0f);
+  EXPECT_FLOAT_EQ(progress.back(), 100.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bases, SerialFlashHeaderOrder,
+                         ::testing::Values(HeaderOrderCase{"BootBaseZero", 0, false, 0x2000},
+                                           HeaderOrderCase{"CodeBase4000", 0x4000, true, 0x6000}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(SerialFlashUpdateTest, UnplugAnywhereBeforeTheHeadersLeavesBothHeaderSectorsErased) {
+  constexpr std::uint32_t kHeaderSector = 0x2000;  // base 0
+  addFlashImage("QT40615_v2.bin", 0x0200, 32768);
+  auto reference = plugFlashCamera("");
+  launch();
+  reference->clearRequests();
+  const std::size_t arrival = reference->requestCount();
+  ASSERT_TRUE(update().completed);
+  const std::vector<ProgramHeader> programs = pagePrograms(reference->requests());
+  ASSERT_FALSE(programs.empty());
+  const auto firstHeaderPage = std::find_if(programs.begin(), programs.end(), [](const ProgramHeader& p) {
+    return p.address < kSector || (p.address >= kHeaderSector && p.address < kHeaderSector + kSector);
+  });
+  ASSERT_NE(firstHeaderPage, programs.end());
+  const std::size_t from = programs.front().request;
+  const std::size_t to = firstHeaderPage->request;  // the header phase begins here
+  ASSERT_LT(from, to);
+
+  constexpr int kPoints = 8;
+  for (int k = 0; k < kPoints; ++k) {
+    // unplug-after counts from 1, from the camera's first request at arrival.
+    const std::size_t unplugAfter = arrival + from + (to - from) * static_cast<std::size_t>(k) / kPoints + 1;
+    SCOPED_TRACE("unplug-after=" + std::to_string(unplugAfter));
+    TearDown();
+    SetUp();
+    addFlashImage("QT40615_v2.bin", 0x0200, 32768);
+    auto camera = plugFlashCamera("unplug-after=" + std::to_string(unplugAfter));
+    launch();
+    auto counting = std::make_shared<CountingInterface>(usb::interfaceHandle());
+    usb::setInterfaceHandle(counting);
+    // One open per request: the opens until the unplug are the requests the camera still took.
+    const std::uint64_t opensAtUnplug = unplugAfter - camera->requestCount();
+    const std::size_t linesBefore = systemLines().size();  // the log lines of this test so far
+    // No time passes beside the bus time, so the requests come exactly as in the reference run;
+    // the camera that is gone ends the run without waiting for any time-out.
+    const UpdateOutcome outcome = update();
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_EQ(outcome.failedStage, UpdateStage::Program);
+    const Bytes flash = camera->flash()->memory();
+    const auto erased = [&flash](std::uint32_t at) {
+      return std::all_of(flash.begin() + at, flash.begin() + at + kSector, [](std::uint8_t b) { return b == 0xFF; });
+    };
+    EXPECT_TRUE(erased(0)) << "the boot sector";
+    EXPECT_TRUE(erased(kHeaderSector)) << "the firmware's header sector";
+    EXPECT_EQ(systemLines().size(), linesBefore + 1) << "one line for the camera that went";
+    EXPECT_LE(counting->opens - opensAtUnplug, 1u) << "requests after the unplug";
+  }
 }
 
 TEST_F(SerialFlashUpdateTest, UnplugWhileProgrammingRaisesTheAlertAndNeverCompletes) {

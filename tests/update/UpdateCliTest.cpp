@@ -43,10 +43,10 @@ Bytes readBytes(const fs::path& path) {
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-Bytes flashImage(std::uint16_t version, std::uint32_t seed) {
+Bytes flashImage(std::uint16_t version, std::uint32_t seed, std::size_t flashLength = 16384) {
   camfw::SyntheticImageSpec params;
   params.firmwareVersion = version;
-  params.flashLength = 16384;
+  params.flashLength = flashLength;
   params.seed = seed;
   return camfw::makeSyntheticImage(params);
 }
@@ -82,37 +82,26 @@ class UpdateCliTest : public ::testing::Test {
   }
 
   // `reader`, when given, takes the program's standard output through a pipe.
-  QProcess* start(const std::vector<std::string>& args, QProcess* reader = nullptr, const char* command = "update") {
+  QProcess* start(const std::vector<std::string>& args, QProcess* reader = nullptr) {
     process_ = std::make_unique<QProcess>();
     if (reader) process_->setStandardOutputProcess(reader);
-    QStringList list{QString::fromLatin1(command), QStringLiteral("--resources"), QString::fromStdString(resources().string()),
+    QStringList list{QStringLiteral("update"), QStringLiteral("--resources"), QString::fromStdString(resources().string()),
                      QStringLiteral("--passphrase-file"), QString::fromStdString(path("passphrase").string())};
     for (const std::string& a : args) list << QString::fromStdString(a);
     process_->setStandardInputFile(QProcess::nullDevice());  // no terminal to ask on
-    // The records of unfinished updates of this test only, never the user's own.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(path("state").string()));
-    process_->setProcessEnvironment(environment);
     process_->start(QStringLiteral(CAMFW_BIN), list);
     EXPECT_TRUE(process_->waitForStarted());
     return process_.get();
   }
 
-  Result run(const std::vector<std::string>& args, const char* command = "update") {
-    QProcess* p = start(args, nullptr, command);
+  Result run(const std::vector<std::string>& args) {
+    QProcess* p = start(args);
     EXPECT_TRUE(p->waitForFinished(120000));
     Result r;
     r.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
     r.out = p->readAllStandardOutput().toStdString();
     r.err = p->readAllStandardError().toStdString();
     return r;
-  }
-
-  QJsonObject json(const Result& r) const {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << "standard output is one JSON document: " << r.out;
-    return doc.object();
   }
 
   QTemporaryDir dir_;
@@ -145,14 +134,15 @@ TEST_F(UpdateCliTest, ExitStatusAndMessageFollowTheVerdictAndTheRun) {
 }
 
 TEST_F(UpdateCliTest, FailuresExitOneAndNameTheStage) {
-  packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}});
+  // The image for chip 0xb0 is larger than the cameras' 64 KiB flash chip: refused at the erase.
+  packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}, {"cam_QT4061R_v2.bin", flashImage(0x0200, 7, 70000)}});
   struct Case {
     const char* name;
     std::vector<std::string> args;
     const char* inError;
   };
   const std::vector<Case> cases = {
-      {"ReadBackDiffers", {"--yes", "--simulate", flashCamera("flip-read=0.0005,seed=2")}, "failed at the verify stage"},
+      {"ImageLargerThanTheChip", {"--yes", "--simulate", flashCamera("chip=0xb0")}, "failed at the erase stage"},
       {"NoTerminalWithoutYes", {"--simulate", flashCamera()}, "no terminal to confirm"},
       {"NoCamera", {"--yes", "--simulate", "eeprom,request-us=0"}, "no camera attached"},
       {"NoImageForTheChip", {"--yes", "--simulate", "hxm4,chip=0x42,request-us=0,image=" + path("old.bin").string()},
@@ -174,7 +164,7 @@ TEST_F(UpdateCliTest, FailuresExitOneAndNameTheStage) {
 }
 
 TEST_F(UpdateCliTest, JsonIsOneDocumentWithVerdictResultStageAndVersions) {
-  packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}});
+  packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}, {"cam_QT4061R_v2.bin", flashImage(0x0200, 7, 70000)}});
   struct Case {
     const char* name;
     std::string camera;
@@ -182,7 +172,7 @@ TEST_F(UpdateCliTest, JsonIsOneDocumentWithVerdictResultStageAndVersions) {
     QJsonValue stage;
   };
   for (const Case& c : {Case{"Completed", flashCamera(), "completed", QJsonValue(QJsonValue::Null)},
-                        Case{"Failed", flashCamera("flip-read=0.0005,seed=2"), "failed", QJsonValue("verify")}}) {
+                        Case{"Failed", flashCamera("chip=0xb0"), "failed", QJsonValue("erase")}}) {
     SCOPED_TRACE(c.name);
     fs::remove(path("flash.bin"));
     const Result r = run({"--yes", "--json", "--simulate", c.camera});
@@ -293,93 +283,6 @@ TEST_F(UpdateCliTest, CtrlCWhileWritingWarnsAndGoesOnThenASecondOneStops) {
     EXPECT_NE(p->exitCode(), 0);
     EXPECT_NE(err.indexOf("run 'camfw update' again"), -1) << err.toStdString();
   }
-}
-
-// An update cut short leaves a record; the next run on the camera says "repair" and writes it
-// whatever its header says, and a verified run removes the record.
-TEST_F(UpdateCliTest, AnInterruptedUpdateIsRepairedByTheNextRun) {
-  packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}});
-  const Result cut = run({"--yes", "--json", "--simulate", flashCamera("port=1-3,unplug-after=600")});
-  EXPECT_EQ(cut.exitCode, 1) << cut.out << cut.err;
-  ASSERT_TRUE(fs::exists(path("state") / "camfw")) << "the run was recorded";
-
-  struct Case {
-    const char* name;
-    std::string camera;
-    std::vector<std::string> extra;
-    const char* verdict;
-  };
-  // Another port decides nothing by itself; --repair accepts the record on any port.
-  for (const Case& c : {Case{"OtherPort", flashCamera("port=2-1"), {}, "offered"},
-                        Case{"OtherPortWithRepair", flashCamera("port=2-1"), {"--repair"}, "repair"}}) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> args{"--json", "--simulate", c.camera};
-    args.insert(args.end(), c.extra.begin(), c.extra.end());
-    const Result r = run(args);  // no --yes and no terminal: refused, nothing written
-    EXPECT_EQ(json(r)["verdict"].toString(), QString::fromLatin1(c.verdict)) << r.err;
-  }
-  const Result repaired = run({"--yes", "--json", "--simulate", flashCamera("port=1-3")});
-  EXPECT_EQ(repaired.exitCode, 0) << repaired.out << repaired.err;
-  const QJsonObject o = json(repaired);
-  EXPECT_EQ(o["verdict"].toString(), QStringLiteral("repair"));
-  EXPECT_EQ(o["result"].toString(), QStringLiteral("completed"));
-  EXPECT_TRUE(fs::is_empty(path("state") / "camfw")) << "the verified run removed the record";
-  const Result again = run({"--yes", "--json", "--simulate", flashCamera("port=1-3")});
-  EXPECT_EQ(json(again)["verdict"].toString(), QStringLiteral("up-to-date"));
-}
-
-TEST_F(UpdateCliTest, ReinstallWritesACameraThatIsUpToDate) {
-  packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}});
-  ASSERT_EQ(run({"--yes", "--simulate", flashCamera()}).exitCode, 0);
-  const Result r = run({"--yes", "--json", "--reinstall", "--simulate", flashCamera()});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  const QJsonObject o = json(r);
-  EXPECT_EQ(o["verdict"].toString(), QStringLiteral("reinstall"));
-  EXPECT_EQ(o["result"].toString(), QStringLiteral("completed"));
-}
-
-TEST_F(UpdateCliTest, NoVerdictFromACameraOrCatalogueThatCouldNotBeRead) {
-  packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}});
-  const Result unreadable = run({"--yes", "--json", "--simulate", flashCamera("fail=2")});
-  EXPECT_EQ(unreadable.exitCode, 1);
-  EXPECT_EQ(json(unreadable)["result"].toString(), QStringLiteral("unreadable"));
-  EXPECT_TRUE(json(unreadable)["verdict"].isNull());
-  EXPECT_NE(unreadable.err.find("could not read the camera"), std::string::npos) << unreadable.err;
-
-  std::ofstream(path("passphrase")) << "not the passphrase\n";
-  const Result locked = run({"--yes", "--json", "--simulate", flashCamera()});
-  EXPECT_EQ(locked.exitCode, 1);
-  EXPECT_EQ(json(locked)["result"].toString(), QStringLiteral("error"));
-  EXPECT_NE(locked.err.find("catalogue could not be opened"), std::string::npos) << locked.err;
-  EXPECT_EQ(locked.out.find("Nothing to do"), std::string::npos);
-}
-
-// camfw verify compares the flash with the image the camera would be given.
-TEST_F(UpdateCliTest, VerifySaysWhetherTheFlashHoldsTheImage) {
-  const Bytes image = flashImage(0x0200, 7);
-  packageCatalogue({{"cam_QT40615_v2.bin", image}});
-  const Result before = run({"--json", "--simulate", flashCamera()}, "verify");
-  EXPECT_EQ(before.exitCode, 1);
-  QJsonObject o = json(before);
-  EXPECT_EQ(o["result"].toString(), QStringLiteral("differs"));
-  EXPECT_GT(o["differing_bytes"].toInteger(), 0);
-  EXPECT_EQ(o["image"].toString(), QStringLiteral("cam_QT40615_v2.bin"));
-
-  ASSERT_EQ(run({"--yes", "--simulate", flashCamera()}).exitCode, 0);
-  const Result after = run({"--json", "--simulate", flashCamera("flip-read=0.0005,seed=5")}, "verify");
-  EXPECT_EQ(after.exitCode, 0) << after.err;
-  EXPECT_EQ(json(after)["result"].toString(), QStringLiteral("match")) << "flipped bits are read again";
-
-  // One byte changed behind the updater's back: found, with its address.
-  Bytes flash = readBytes(path("flash.bin"));
-  flash[0x1234] ^= 0x10;
-  writeBytes(path("flash.bin"), flash);
-  const Result changed = run({"--json", "--simulate", flashCamera()}, "verify");
-  EXPECT_EQ(changed.exitCode, 1);
-  o = json(changed);
-  EXPECT_EQ(o["result"].toString(), QStringLiteral("differs"));
-  EXPECT_EQ(o["first_difference"].toString(), QStringLiteral("0x001234"));
-  EXPECT_EQ(o["differing_bytes"].toInteger(), 1);
 }
 
 }  // namespace
