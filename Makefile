@@ -1,10 +1,11 @@
 # camfw: every target installs what it needs first (scripts/bootstrap).
 BUILD ?= build
 BUILD_ASAN ?= build-asan
+BUILD_DEB ?= build-deb
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap build test test-sanitize demo bench install clean
+.PHONY: all bootstrap build test test-sanitize demo bench install package translations clean
 
 all: build
 
@@ -17,11 +18,14 @@ $(BUILD)/build.ninja: CMakeLists.txt | bootstrap
 build: bootstrap $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# The tests build with warnings as errors (a plain build keeps them warnings).
+test: bootstrap $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DCAMFW_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
 test-sanitize: bootstrap
-	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCAMFW_SANITIZE=ON -DCAMFW_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCAMFW_SANITIZE=ON -DCAMFW_WERROR=ON -DCAMFW_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS) --timeout 900
@@ -35,5 +39,20 @@ bench: build
 install: build
 	cmake --install $(BUILD)
 
+# The Debian package: a Release build for the /usr prefix in $(BUILD_DEB), packed by CPack
+# and checked by lintian.
+package: bootstrap
+	cmake -S . -B $(BUILD_DEB) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCAMFW_BUILD_TESTS=OFF -DCAMFW_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DEB) -j $(JOBS)
+	rm -f $(BUILD_DEB)/camfw_*.deb
+	cd $(BUILD_DEB) && cpack -G DEB
+	lintian --fail-on error $(BUILD_DEB)/camfw_*.deb
+	@ls -l $(BUILD_DEB)/camfw_*.deb
+
+# Brings the Qt Linguist files up to date with the ids of resources/Localizable/strings.cpp.
+translations: bootstrap $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target translations
+
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_DEB)

@@ -31,8 +31,6 @@ function(camfw_gtest name)
   target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/TestStateHome.cpp)
   target_compile_definitions(${name} PRIVATE CAMFW_TEST_STATE_ROOT="${CMAKE_BINARY_DIR}/test-state")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    # One value per property: a list here would be split into separate property names.
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               ENVIRONMENT_MODIFICATION "CAMFW_FIXTURES=set:${PROJECT_SOURCE_DIR}/../shared/fixtures"
     LABELS "${ARG_LABELS}")
 endfunction()

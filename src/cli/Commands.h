@@ -13,5 +13,6 @@ int cmd_pack(std::vector<std::string> args);       // cmd_pack.cpp
 int cmd_dump(std::vector<std::string> args);       // cmd_dump.cpp
 int cmd_update(std::vector<std::string> args);     // cmd_update.cpp
 int cmd_verify(std::vector<std::string> args);     // cmd_verify.cpp
+int cmd_udev_rules(std::vector<std::string> args); // cmd_udev_rules.cpp
 
 }  // namespace camfw::cli

@@ -24,6 +24,7 @@ const Command kCommands[] = {
     {"dump", "read a camera's flash or EEPROM into a file (a backup)", camfw::cli::cmd_dump},
     {"update", "update the attached camera's firmware", camfw::cli::cmd_update},
     {"verify", "compare the attached camera's flash with its catalogue image", camfw::cli::cmd_verify},
+    {"udev-rules", "print udev rules giving access to the catalogue's cameras", camfw::cli::cmd_udev_rules},
 };
 
 void printHelp() {

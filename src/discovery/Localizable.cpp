@@ -1,24 +1,23 @@
-#include <QFile>
 #include <QHash>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTranslator>
+#include <memory>
 #include <mutex>
 
 #include "discovery/Toolkit.h"
 
-// The strings table "Localizable": one JSON object of key -> text per language, in
-// <folder>/<language>.json. Lookups may come from the update queue as well as the main thread.
+// The strings table "Localizable": one Qt Linguist table per language, compiled into the
+// program as :/camfw/translations/camfw_<language>.qm and keyed by the texts' ids. Lookups
+// may come from the update queue as well as the main thread.
 namespace camfw::ui {
 namespace {
 
 struct Tables {
   std::mutex mutex;
-  QString folder;
-  QString language;                      // empty: the system locale
-  QHash<QString, QHash<QString, QString>> byLanguage;  // loaded tables, by language
+  QString language;  // empty: the system locale
+  QHash<QString, std::shared_ptr<QTranslator>> byLanguage;  // loaded tables; null: none
 };
 
 Tables& tables() {
@@ -27,20 +26,21 @@ Tables& tables() {
 }
 
 // Called with the mutex held.
-const QHash<QString, QString>& table(Tables& t, const QString& language) {
+const QTranslator* table(Tables& t, const QString& language) {
   auto it = t.byLanguage.find(language);
-  if (it != t.byLanguage.end()) return *it;
-  QHash<QString, QString> entries;
-  if (!t.folder.isEmpty() && !language.isEmpty()) {
-    QFile file(t.folder + QLatin1Char('/') + language + QStringLiteral(".json"));
-    if (file.open(QIODevice::ReadOnly)) {
-      const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-      for (auto e = object.begin(); e != object.end(); ++e) {
-        if (e.value().isString()) entries.insert(e.key(), e.value().toString());
-      }
-    }
+  if (it == t.byLanguage.end()) {
+    auto translator = std::make_shared<QTranslator>();
+    const bool known = !language.isEmpty() &&
+                       translator->load(QStringLiteral(":/camfw/translations/camfw_%1.qm").arg(language));
+    it = t.byLanguage.insert(language, known ? translator : nullptr);
   }
-  return *t.byLanguage.insert(language, entries);
+  return it->get();
+}
+
+QString lookUp(const QTranslator* table, const QString& key) {
+  if (!table) return QString();
+  const QByteArray id = key.toUtf8();
+  return table->translate("", id.constData());
 }
 
 // The language the user reads messages in (LANGUAGE / LC_MESSAGES first, as the system's own
@@ -59,19 +59,14 @@ QString localizedStringForKey(const QString& key, const QString& value, const QS
   Tables& t = tables();
   std::lock_guard<std::mutex> lock(t.mutex);
   const QString language = t.language.isEmpty() ? systemLanguage() : t.language;
-  const auto& own = table(t, language);
-  if (auto it = own.find(key); it != own.end()) return *it;
-  const auto& english = table(t, QStringLiteral("en"));
-  if (auto it = english.find(key); it != english.end()) return *it;
+  if (QString own = lookUp(table(t, language), key); !own.isEmpty()) return own;
+  if (QString english = lookUp(table(t, QStringLiteral("en")), key); !english.isEmpty()) return english;
   return value;
 }
 
-void setStringsFolder(const QString& folder) {
-  Tables& t = tables();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  t.folder = folder;
-  t.byLanguage.clear();
-}
+// The tables are built into the program; nothing is read from the resource folder, so a
+// folder that holds only a catalogue still has every text.
+void setStringsFolder(const QString&) {}
 
 void setStringsLanguage(const QString& language) {
   Tables& t = tables();

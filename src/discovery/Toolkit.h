@@ -83,7 +83,8 @@ class AlertFactory {
 // English and then to `value`.
 QString localizedStringForKey(const QString& key, const QString& value = QString(),
                               const QString& table = QStringLiteral("Localizable"));
-// Where the strings tables are read from (<resources>/Localizable); set once at start.
+// Kept for its callers: the strings tables are built into the program (Qt Linguist tables
+// compiled from resources/Localizable), so the folder is not read.
 void setStringsFolder(const QString& folder);
 // The user's language, for tests: "de", "en", ... (default: the system locale; an empty
 // string goes back to it).

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -156,18 +156,41 @@ constexpr KeyCase kKeys[] = {
     {"Status_Msg_Catalogue_Unavailable", 0},
 };
 
+// The Linguist files' messages (id -> translation; unfinished ones as empty texts).
+std::map<QString, QString> linguistTable(const char* language) {
+  std::map<QString, QString> table;
+  QFile file(QStringLiteral(CAMFW_SOURCE_DIR "/resources/Localizable/camfw_%1.ts").arg(QLatin1String(language)));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << language;
+  QXmlStreamReader xml(&file);
+  QString id;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.name() == QLatin1String("message")) {
+      id = xml.attributes().value(QLatin1String("id")).toString();
+    } else if (xml.name() == QLatin1String("translation")) {
+      const bool unfinished = !xml.attributes().value(QLatin1String("type")).isEmpty();
+      const QString text = xml.readElementText();
+      table[id] = unfinished ? QString() : text;
+    }
+  }
+  EXPECT_FALSE(xml.hasError()) << language << ": " << xml.errorString().toStdString();
+  return table;
+}
+
 TEST(StringsTable, EveryLanguageHasEveryKeyWithExactlyItsPlaceholders) {
-  for (const char* language : {"en", "de"}) {
-    QFile file(test::stringsFolder() + QStringLiteral("/%1.json").arg(QLatin1String(language)));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language;
-    QJsonParseError parseError;
-    const QJsonObject table = QJsonDocument::fromJson(file.readAll(), &parseError).object();
-    ASSERT_EQ(parseError.error, QJsonParseError::NoError) << language;
-    EXPECT_EQ(table.size(), static_cast<qsizetype>(std::size(kKeys))) << language << ": keys nobody uses";
+  test::ensureQtApp();
+  for (const char* language : {"en", "de", "fr"}) {
+    const std::map<QString, QString> table = linguistTable(language);
+    EXPECT_EQ(table.size(), std::size(kKeys)) << language << ": keys nobody uses";
+    ui::setStringsLanguage(QLatin1String(language));
     for (const KeyCase& k : kKeys) {
       SCOPED_TRACE(testing::Message() << language << " " << k.key);
-      const QString text = table.value(QLatin1String(k.key)).toString();
-      ASSERT_FALSE(text.isEmpty());
+      const auto entry = table.find(QLatin1String(k.key));
+      ASSERT_NE(entry, table.end());
+      const QString& text = entry->second;
+      ASSERT_FALSE(text.isEmpty()) << "not translated";
+      // The program has the text built in, as the file says it.
+      EXPECT_EQ(ui::localizedStringForKey(QLatin1String(k.key)), text);
       std::set<int> found;
       auto it = QRegularExpression(QStringLiteral("%(\\d+)")).globalMatch(text);
       while (it.hasNext()) found.insert(it.next().captured(1).toInt());
@@ -177,6 +200,7 @@ TEST(StringsTable, EveryLanguageHasEveryKeyWithExactlyItsPlaceholders) {
       EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("%[^\\d]|%$")))) << "a stray percent sign";
     }
   }
+  ui::setStringsLanguage(QStringLiteral("en"));
 }
 
 TEST(StringsTable, PicksTheLanguageThenEnglishThenTheDefault) {
@@ -190,7 +214,8 @@ TEST(StringsTable, PicksTheLanguageThenEnglishThenTheDefault) {
   } cases[] = {
       {"en", "Button_Cancel", "", "Cancel"},
       {"de", "Button_Cancel", "", "Abbrechen"},
-      {"fr", "Button_Cancel", "", "Cancel"},   // no French table: English
+      {"fr", "Button_Cancel", "", "Annuler"},
+      {"pt", "Button_Cancel", "", "Cancel"},   // no Portuguese table: English
       {"de", "No_Such_Key", "", ""},           // in no table: the default
       {"de", "No_Such_Key", "given", "given"},
   };
@@ -203,8 +228,9 @@ TEST(StringsTable, PicksTheLanguageThenEnglishThenTheDefault) {
   ui::setStringsLanguage(QStringLiteral("de"));
   EXPECT_EQ(ui::localizedStringForKey(QStringLiteral("Button_Cancel"), QString(), QString()), QStringLiteral("Abbrechen"))
       << "no table named means the default table";
+  // The tables are built in: a resource folder without them (only a catalogue) keeps every text.
   ui::setStringsFolder(QString());
-  EXPECT_EQ(ui::localizedStringForKey(QStringLiteral("Button_Cancel"), QStringLiteral("x")), QStringLiteral("x"));
+  EXPECT_EQ(ui::localizedStringForKey(QStringLiteral("Button_Cancel"), QStringLiteral("x")), QStringLiteral("Abbrechen"));
   ui::setStringsFolder(test::stringsFolder());
   ui::setStringsLanguage(QString());
   EXPECT_FALSE(ui::stringsLanguage().contains(QLatin1Char('_'))) << "de_DE is looked up as de";

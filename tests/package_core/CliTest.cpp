@@ -312,6 +312,7 @@ TEST_P(HelpTest, PrintsUsageAndSucceeds) {
   EXPECT_EQ(r.out.rfind(std::string("usage: camfw ") + GetParam(), 0), 0u) << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cli, HelpTest, testing::Values("inspect", "catalogue", "pack"));
+INSTANTIATE_TEST_SUITE_P(Cli, HelpTest, testing::Values("inspect", "catalogue", "pack"),
+                         [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -99,7 +100,13 @@ INSTANTIATE_TEST_SUITE_P(Options, Sizing,
                                            SizeCase{20, 2, 0, "InputAlignmentException"}, SizeCase{20, 3, 32, ""},
                                            SizeCase{0, 0, 0, ""},
                                            SizeCase{16, 4, 0, "IllegalParameterValueException"},
-                                           SizeCase{16, 0x80000001u, 0, "IllegalParameterValueException"}));
+                                           SizeCase{16, 0x80000001u, 0, "IllegalParameterValueException"}),
+                         [](const ::testing::TestParamInfo<SizeCase>& p) {
+                           char name[48];
+                           std::snprintf(name, sizeof name, "In%zu_Options%X", p.param.inputLength,
+                                         static_cast<unsigned>(p.param.options));
+                           return std::string(name);
+                         });
 
 TEST(AesDecrypt, RefusesCiphertextThatCannotBePadded) {
   const Bytes key = pattern(32, 3);

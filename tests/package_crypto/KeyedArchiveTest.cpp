@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
-#include <cstdlib>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 namespace camfw::package {
@@ -48,15 +49,14 @@ struct FixtureCase {
   Kind kind;
   std::vector<std::string> strings;  // expected when `error` is empty
   const char* error;                 // a part of the refusal's reason
+  friend void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.file; }
 };
 
 class RealArchives : public ::testing::TestWithParam<FixtureCase> {};
 
 TEST_P(RealArchives, AreReadOrRefusedCleanly) {
   const FixtureCase& c = GetParam();
-  const char* root = std::getenv("CAMFW_FIXTURES");
-  ASSERT_NE(root, nullptr);
-  const auto path = std::filesystem::path(root) / "keyed-archives" / c.file;
+  const auto path = std::filesystem::path(CAMFW_SOURCE_DIR) / "tests" / "fixtures" / "keyed-archives" / c.file;
   const Bytes bytes = readFile(path);
   ASSERT_FALSE(bytes.empty()) << path;
   const ReadResult r = read(bytes, c.kind);
@@ -73,12 +73,6 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, RealArchives,
     ::testing::Values(
         FixtureCase{"swift-ArrayTest.plist", Kind::Strings, {"baa", "baa", "black", "sheep"}, ""},
-        FixtureCase{"simpleArray.plist", Kind::Strings, {}, "element 2 is not a string (it is an NSArray)"},
-        FixtureCase{"nsData.plist", Kind::Data, {}, "root object is not an array (it is an NSMutableData)"},
-        FixtureCase{"circularReference.plist", Kind::Strings, {}, "element 0 is not a string (it is an NSMutableArray)"},
-        FixtureCase{"circularReference.plist", Kind::Data, {}, "element 0 is not data"},
-        FixtureCase{"plainString.plist", Kind::Strings, {}, "root object is not an array (it is a string)"},
-        FixtureCase{"simpleDict.plist", Kind::Strings, {}, "root object is not an array (it is an NSDictionary)"},
         FixtureCase{"swift-NSMutableSet-Numbers.archive", Kind::Numbers, {},
                     "root object is not an array (it is an NSMutableSet)"},
         FixtureCase{"dp-arrays.bin", Kind::Numbers, {}, "no root object"},
@@ -92,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
       for (char& ch : name) {
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       }
-      return name + "_" + std::to_string(param.index);
+      return name;
     });
 
 // --- archives shaped by hand, for the forms the real ones do not cover -------------------
@@ -141,6 +135,62 @@ plist_t uids(std::initializer_list<std::uint64_t> list) {
   plist_t array = plist_new_array();
   for (const auto uid : list) plist_array_append_item(array, plist_new_uid(uid));
   return array;
+}
+
+// Shapes that archives of other programs take, built the way the archiver lays them out.
+TEST(KeyedArchiveReader, RefusesRootsAndElementsOfOtherShapes) {
+  const Bytes nestedArray = archive([](plist_t o) {
+    plist_array_append_item(o, plist_new_string("$null"));
+    plist_array_append_item(o, object(5, "NS.objects", uids({2, 3, 4})));
+    plist_array_append_item(o, plist_new_string("value1"));
+    plist_array_append_item(o, plist_new_string("value2"));
+    plist_array_append_item(o, object(5, "NS.objects", uids({6, 7})));
+    plist_array_append_item(o, classDict("NSArray"));
+    plist_array_append_item(o, plist_new_string("innerValue3"));
+    plist_array_append_item(o, plist_new_string("innerValue4"));
+  });
+  const Bytes rootData = archive([](plist_t o) {
+    plist_array_append_item(o, plist_new_string("$null"));
+    plist_array_append_item(o, object(2, "NS.data", plist_new_data("Some data!", 10)));
+    plist_array_append_item(o, classDict("NSMutableData"));
+  });
+  const Bytes holdsItself = archive([](plist_t o) {
+    plist_array_append_item(o, plist_new_string("$null"));
+    plist_array_append_item(o, object(2, "NS.objects", uids({1})));
+    plist_array_append_item(o, classDict("NSMutableArray"));
+  });
+  const Bytes rootString = archive([](plist_t o) {
+    plist_array_append_item(o, plist_new_string("$null"));
+    plist_array_append_item(o, plist_new_string("Some string!"));
+  });
+  const Bytes rootDictionary = archive([](plist_t o) {
+    plist_array_append_item(o, plist_new_string("$null"));
+    plist_t dict = object(4, "NS.keys", uids({2}));
+    plist_dict_set_item(dict, "NS.objects", uids({3}));
+    plist_array_append_item(o, dict);
+    plist_array_append_item(o, plist_new_string("key"));
+    plist_array_append_item(o, plist_new_string("value"));
+    plist_array_append_item(o, classDict("NSDictionary"));
+  });
+  const struct {
+    const char* what;
+    const Bytes& bytes;
+    Kind kind;
+    const char* error;
+  } cases[] = {
+      {"an array among strings", nestedArray, Kind::Strings, "element 2 is not a string (it is an NSArray)"},
+      {"a root NSMutableData", rootData, Kind::Data, "root object is not an array (it is an NSMutableData)"},
+      {"an array holding itself, as strings", holdsItself, Kind::Strings,
+       "element 0 is not a string (it is an NSMutableArray)"},
+      {"an array holding itself, as data", holdsItself, Kind::Data, "element 0 is not data"},
+      {"an inline root string", rootString, Kind::Strings, "root object is not an array (it is a string)"},
+      {"a root NSDictionary", rootDictionary, Kind::Strings, "root object is not an array (it is an NSDictionary)"},
+  };
+  for (const auto& c : cases) {
+    const ReadResult r = read(c.bytes, c.kind);
+    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_NE(r.error.find(c.error), std::string::npos) << c.what << ": " << r.error;
+  }
 }
 
 TEST(KeyedArchiveReader, AcceptsTheFormsAppleWrites) {

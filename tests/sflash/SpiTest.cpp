@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <numeric>
 
 #include "SimFixture.h"
@@ -123,7 +124,12 @@ TEST_P(SpiAddressBytes, GoMostSignificantFirstWithoutBitsAbove23) {
 
 INSTANTIATE_TEST_SUITE_P(Addresses, SpiAddressBytes,
                          ::testing::Values(AddressCase{4096, {0x00, 0x10, 0x00}}, AddressCase{0x00FEDC, {0x00, 0xFE, 0xDC}},
-                                           AddressCase{0x01001000, {0x00, 0x10, 0x00}}));
+                                           AddressCase{0x01001000, {0x00, 0x10, 0x00}}),
+                         [](const ::testing::TestParamInfo<AddressCase>& p) {
+                           char name[16];
+                           std::snprintf(name, sizeof name, "At%06X", static_cast<unsigned>(p.param.address));
+                           return std::string(name);
+                         });
 
 TEST_F(SpiTest, FailedReadPiecesKeepTheBufferAndOnlyTheCheckedReadSaysSo) {
   // Requests of a 64-byte read: header (2), first piece (2), second piece (2). The sixth, the

@@ -1,6 +1,8 @@
 // The serial-flash camera's SPI NOR model, reached only through the HID report framing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "SimTestSupport.h"
 #include "sim/SpiFlashModel.h"
 
@@ -116,8 +118,8 @@ TEST_F(SpiFlashTest, ProgramDataGathersOverFramesAndLandsAtChipSelectRelease) {
   bus_->write(Bytes(32, 0x11), false);
   EXPECT_EQ(at(0x1000, 32), Bytes(32, 0xFF));
   bus_->write(Bytes(32, 0x22), true);
-  Bytes expected(32, 0x11);
-  expected.insert(expected.end(), 32, 0x22);
+  Bytes expected(64, 0x22);
+  std::fill_n(expected.begin(), 32, 0x11);
   EXPECT_EQ(at(0x1000, 64), expected);
 }
 

@@ -28,7 +28,8 @@ Bytes eepromImage(std::size_t length, const std::string& product, std::uint32_t 
   SyntheticEepromSpec params;
   params.length = length;
   params.product = product;
-  params.serial = "S" + std::to_string(seed);
+  params.serial = "S";
+  params.serial += std::to_string(seed);  // "S" + string trips GCC 12's false -Wrestrict at -O3
   params.firmwareVersion = 0x00020000u + seed;
   params.seed = seed;
   Bytes image = makeSyntheticEepromImage(params);

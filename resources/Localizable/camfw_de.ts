@@ -1,0 +1,99 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de" sourcelanguage="en">
+<context>
+    <name></name>
+    <message id="Application_Title">
+        <source>Camera Firmware Updater</source>
+        <translation>Kamera-Firmware-Aktualisierung</translation>
+    </message>
+    <message id="Button_Update">
+        <source>Update Firmware</source>
+        <translation>Firmware aktualisieren</translation>
+    </message>
+    <message id="Button_OK">
+        <source>Update</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message id="Button_Cancel">
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message id="Status_Msg_Please_Connect_Your_Cam">
+        <source>Please connect your camera.</source>
+        <translation>Bitte schließen Sie Ihre Kamera an.</translation>
+    </message>
+    <message id="Status_Msg_Proceed_To_Update">
+        <source>Update the camera&apos;s firmware now?</source>
+        <translation>Die Firmware der Kamera jetzt aktualisieren?</translation>
+    </message>
+    <message id="Status_Msg_Proceed_To_Update_Warning">
+        <source>Do not unplug the camera or close this window until the update has finished. An interrupted update can leave the camera unusable.</source>
+        <translation>Trennen Sie die Kamera nicht und schließen Sie dieses Fenster nicht, bevor die Aktualisierung beendet ist. Eine unterbrochene Aktualisierung kann die Kamera unbrauchbar machen.</translation>
+    </message>
+    <message id="Status_Msg_Update_In_Progress">
+        <source>Updating the firmware. Please do not unplug the camera...</source>
+        <translation>Die Firmware wird aktualisiert. Bitte trennen Sie die Kamera nicht...</translation>
+    </message>
+    <message id="Status_Msg_Update_Completed">
+        <source>Firmware %1 has been installed. Please reconnect your camera.</source>
+        <translation>Firmware %1 wurde installiert. Bitte schließen Sie die Kamera neu an.</translation>
+    </message>
+    <message id="Status_Msg_Ready_To_Update">
+        <source>%1 is ready to be updated.</source>
+        <translation>%1 kann aktualisiert werden.</translation>
+    </message>
+    <message id="Status_Msg_New_Firmware_Available">
+        <source>New firmware %1 is available (the camera has %2).</source>
+        <translation>Die Kamera hat Firmware %2, neue Firmware %1 ist verfügbar.</translation>
+    </message>
+    <message id="Status_Msg_Already_Up_To_Date">
+        <source>%1 already has firmware %2. There is no newer firmware for it in %3.</source>
+        <translation>%3: %1 hat bereits Firmware %2, eine neuere gibt es nicht.</translation>
+    </message>
+    <message id="Status_Msg_Update_Failed">
+        <source>The firmware update failed while %1. The camera may not work until it is updated. Please reconnect the camera and try again.</source>
+        <translation>Die Aktualisierung ist beim %1 fehlgeschlagen. Die Kamera funktioniert womöglich erst nach einer erfolgreichen Aktualisierung wieder. Bitte schließen Sie die Kamera neu an und versuchen Sie es noch einmal.</translation>
+    </message>
+    <message id="Update_Stage_Erase">
+        <source>erasing the flash</source>
+        <translation>Löschen des Flash-Speichers</translation>
+    </message>
+    <message id="Update_Stage_Program">
+        <source>writing the firmware</source>
+        <translation>Schreiben der Firmware</translation>
+    </message>
+    <message id="Update_Stage_Verify">
+        <source>verifying the firmware</source>
+        <translation>Prüfen der Firmware</translation>
+    </message>
+    <message id="Update_Stage_EEPROM_Write">
+        <source>writing the EEPROM</source>
+        <translation>Schreiben des EEPROMs</translation>
+    </message>
+    <message id="Update_Stage_EEPROM_Verify">
+        <source>verifying the EEPROM</source>
+        <translation>Prüfen des EEPROMs</translation>
+    </message>
+    <message id="Status_Msg_Close_While_Updating">
+        <source>The camera&apos;s firmware is being written. Closing the window now would leave the camera unusable: please wait until the update has finished.</source>
+        <translation>Die Firmware der Kamera wird gerade geschrieben. Wird das Fenster jetzt geschlossen, ist die Kamera danach unbrauchbar: Bitte warten Sie, bis die Aktualisierung abgeschlossen ist.</translation>
+    </message>
+    <message id="Status_Msg_Repair_Needed">
+        <source>The last firmware update of this camera did not finish. Press the button to write firmware %1 to it again.</source>
+        <translation>Die letzte Firmware-Aktualisierung dieser Kamera wurde nicht abgeschlossen. Drücken Sie die Taste, um Firmware %1 erneut zu schreiben.</translation>
+    </message>
+    <message id="Status_Msg_No_Firmware_On_Camera">
+        <source>This camera has no working firmware, most likely because an earlier update did not finish. Press the button to install firmware %1.</source>
+        <translation>Diese Kamera hat keine funktionsfähige Firmware, vermutlich weil eine frühere Aktualisierung nicht abgeschlossen wurde. Drücken Sie die Taste, um Firmware %1 zu installieren.</translation>
+    </message>
+    <message id="Status_Msg_Camera_Unreadable">
+        <source>The camera could not be read. Please reconnect it.</source>
+        <translation>Die Kamera konnte nicht gelesen werden. Bitte schließen Sie sie neu an.</translation>
+    </message>
+    <message id="Status_Msg_Catalogue_Unavailable">
+        <source>The firmware catalogue could not be opened, so no firmware can be offered. Please reinstall the application.</source>
+        <translation>Der Firmware-Katalog konnte nicht geöffnet werden, daher kann keine Firmware angeboten werden. Bitte installieren Sie das Programm neu.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,99 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name></name>
+    <message id="Application_Title">
+        <source>Camera Firmware Updater</source>
+        <translation>Camera Firmware Updater</translation>
+    </message>
+    <message id="Button_Update">
+        <source>Update Firmware</source>
+        <translation>Update Firmware</translation>
+    </message>
+    <message id="Button_OK">
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+    <message id="Button_Cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="Status_Msg_Please_Connect_Your_Cam">
+        <source>Please connect your camera.</source>
+        <translation>Please connect your camera.</translation>
+    </message>
+    <message id="Status_Msg_Proceed_To_Update">
+        <source>Update the camera&apos;s firmware now?</source>
+        <translation>Update the camera&apos;s firmware now?</translation>
+    </message>
+    <message id="Status_Msg_Proceed_To_Update_Warning">
+        <source>Do not unplug the camera or close this window until the update has finished. An interrupted update can leave the camera unusable.</source>
+        <translation>Do not unplug the camera or close this window until the update has finished. An interrupted update can leave the camera unusable.</translation>
+    </message>
+    <message id="Status_Msg_Update_In_Progress">
+        <source>Updating the firmware. Please do not unplug the camera...</source>
+        <translation>Updating the firmware. Please do not unplug the camera...</translation>
+    </message>
+    <message id="Status_Msg_Update_Completed">
+        <source>Firmware %1 has been installed. Please reconnect your camera.</source>
+        <translation>Firmware %1 has been installed. Please reconnect your camera.</translation>
+    </message>
+    <message id="Status_Msg_Ready_To_Update">
+        <source>%1 is ready to be updated.</source>
+        <translation>%1 is ready to be updated.</translation>
+    </message>
+    <message id="Status_Msg_New_Firmware_Available">
+        <source>New firmware %1 is available (the camera has %2).</source>
+        <translation>New firmware %1 is available (the camera has %2).</translation>
+    </message>
+    <message id="Status_Msg_Already_Up_To_Date">
+        <source>%1 already has firmware %2. There is no newer firmware for it in %3.</source>
+        <translation>%1 already has firmware %2. There is no newer firmware for it in %3.</translation>
+    </message>
+    <message id="Status_Msg_Update_Failed">
+        <source>The firmware update failed while %1. The camera may not work until it is updated. Please reconnect the camera and try again.</source>
+        <translation>The firmware update failed while %1. The camera may not work until it is updated. Please reconnect the camera and try again.</translation>
+    </message>
+    <message id="Update_Stage_Erase">
+        <source>erasing the flash</source>
+        <translation>erasing the flash</translation>
+    </message>
+    <message id="Update_Stage_Program">
+        <source>writing the firmware</source>
+        <translation>writing the firmware</translation>
+    </message>
+    <message id="Update_Stage_Verify">
+        <source>verifying the firmware</source>
+        <translation>verifying the firmware</translation>
+    </message>
+    <message id="Update_Stage_EEPROM_Write">
+        <source>writing the EEPROM</source>
+        <translation>writing the EEPROM</translation>
+    </message>
+    <message id="Update_Stage_EEPROM_Verify">
+        <source>verifying the EEPROM</source>
+        <translation>verifying the EEPROM</translation>
+    </message>
+    <message id="Status_Msg_Close_While_Updating">
+        <source>The camera&apos;s firmware is being written. Closing the window now would leave the camera unusable: please wait until the update has finished.</source>
+        <translation>The camera&apos;s firmware is being written. Closing the window now would leave the camera unusable: please wait until the update has finished.</translation>
+    </message>
+    <message id="Status_Msg_Repair_Needed">
+        <source>The last firmware update of this camera did not finish. Press the button to write firmware %1 to it again.</source>
+        <translation>The last firmware update of this camera did not finish. Press the button to write firmware %1 to it again.</translation>
+    </message>
+    <message id="Status_Msg_No_Firmware_On_Camera">
+        <source>This camera has no working firmware, most likely because an earlier update did not finish. Press the button to install firmware %1.</source>
+        <translation>This camera has no working firmware, most likely because an earlier update did not finish. Press the button to install firmware %1.</translation>
+    </message>
+    <message id="Status_Msg_Camera_Unreadable">
+        <source>The camera could not be read. Please reconnect it.</source>
+        <translation>The camera could not be read. Please reconnect it.</translation>
+    </message>
+    <message id="Status_Msg_Catalogue_Unavailable">
+        <source>The firmware catalogue could not be opened, so no firmware can be offered. Please reinstall the application.</source>
+        <translation>The firmware catalogue could not be opened, so no firmware can be offered. Please reinstall the application.</translation>
+    </message>
+</context>
+</TS>

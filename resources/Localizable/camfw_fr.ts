@@ -1,0 +1,99 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr" sourcelanguage="en">
+<context>
+    <name></name>
+    <message id="Application_Title">
+        <source>Camera Firmware Updater</source>
+        <translation>Mise à jour du micrologiciel de caméra</translation>
+    </message>
+    <message id="Button_Update">
+        <source>Update Firmware</source>
+        <translation>Mettre à jour le micrologiciel</translation>
+    </message>
+    <message id="Button_OK">
+        <source>Update</source>
+        <translation>Mettre à jour</translation>
+    </message>
+    <message id="Button_Cancel">
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message id="Status_Msg_Please_Connect_Your_Cam">
+        <source>Please connect your camera.</source>
+        <translation>Veuillez brancher votre caméra.</translation>
+    </message>
+    <message id="Status_Msg_Proceed_To_Update">
+        <source>Update the camera&apos;s firmware now?</source>
+        <translation>Mettre à jour le micrologiciel de la caméra maintenant ?</translation>
+    </message>
+    <message id="Status_Msg_Proceed_To_Update_Warning">
+        <source>Do not unplug the camera or close this window until the update has finished. An interrupted update can leave the camera unusable.</source>
+        <translation>Ne débranchez pas la caméra et ne fermez pas cette fenêtre avant la fin de la mise à jour. Une mise à jour interrompue peut rendre la caméra inutilisable.</translation>
+    </message>
+    <message id="Status_Msg_Update_In_Progress">
+        <source>Updating the firmware. Please do not unplug the camera...</source>
+        <translation>Mise à jour du micrologiciel. Veuillez ne pas débrancher la caméra...</translation>
+    </message>
+    <message id="Status_Msg_Update_Completed">
+        <source>Firmware %1 has been installed. Please reconnect your camera.</source>
+        <translation>Le micrologiciel %1 a été installé. Veuillez rebrancher votre caméra.</translation>
+    </message>
+    <message id="Status_Msg_Ready_To_Update">
+        <source>%1 is ready to be updated.</source>
+        <translation>%1 est prête à être mise à jour.</translation>
+    </message>
+    <message id="Status_Msg_New_Firmware_Available">
+        <source>New firmware %1 is available (the camera has %2).</source>
+        <translation>Un nouveau micrologiciel %1 est disponible (la caméra a %2).</translation>
+    </message>
+    <message id="Status_Msg_Already_Up_To_Date">
+        <source>%1 already has firmware %2. There is no newer firmware for it in %3.</source>
+        <translation>%1 a déjà le micrologiciel %2. %3 ne propose pas de micrologiciel plus récent pour elle.</translation>
+    </message>
+    <message id="Status_Msg_Update_Failed">
+        <source>The firmware update failed while %1. The camera may not work until it is updated. Please reconnect the camera and try again.</source>
+        <translation>La mise à jour du micrologiciel a échoué pendant l&apos;étape : %1. La caméra risque de ne pas fonctionner tant qu&apos;elle n&apos;est pas mise à jour. Veuillez rebrancher la caméra et réessayer.</translation>
+    </message>
+    <message id="Update_Stage_Erase">
+        <source>erasing the flash</source>
+        <translation>effacement de la mémoire flash</translation>
+    </message>
+    <message id="Update_Stage_Program">
+        <source>writing the firmware</source>
+        <translation>écriture du micrologiciel</translation>
+    </message>
+    <message id="Update_Stage_Verify">
+        <source>verifying the firmware</source>
+        <translation>vérification du micrologiciel</translation>
+    </message>
+    <message id="Update_Stage_EEPROM_Write">
+        <source>writing the EEPROM</source>
+        <translation>écriture de l&apos;EEPROM</translation>
+    </message>
+    <message id="Update_Stage_EEPROM_Verify">
+        <source>verifying the EEPROM</source>
+        <translation>vérification de l&apos;EEPROM</translation>
+    </message>
+    <message id="Status_Msg_Close_While_Updating">
+        <source>The camera&apos;s firmware is being written. Closing the window now would leave the camera unusable: please wait until the update has finished.</source>
+        <translation>Le micrologiciel de la caméra est en cours d&apos;écriture. Fermer la fenêtre maintenant rendrait la caméra inutilisable : veuillez attendre la fin de la mise à jour.</translation>
+    </message>
+    <message id="Status_Msg_Repair_Needed">
+        <source>The last firmware update of this camera did not finish. Press the button to write firmware %1 to it again.</source>
+        <translation>La dernière mise à jour du micrologiciel de cette caméra ne s&apos;est pas terminée. Appuyez sur le bouton pour y écrire de nouveau le micrologiciel %1.</translation>
+    </message>
+    <message id="Status_Msg_No_Firmware_On_Camera">
+        <source>This camera has no working firmware, most likely because an earlier update did not finish. Press the button to install firmware %1.</source>
+        <translation>Cette caméra n&apos;a pas de micrologiciel fonctionnel, probablement parce qu&apos;une mise à jour précédente ne s&apos;est pas terminée. Appuyez sur le bouton pour installer le micrologiciel %1.</translation>
+    </message>
+    <message id="Status_Msg_Camera_Unreadable">
+        <source>The camera could not be read. Please reconnect it.</source>
+        <translation>La caméra n&apos;a pas pu être lue. Veuillez la rebrancher.</translation>
+    </message>
+    <message id="Status_Msg_Catalogue_Unavailable">
+        <source>The firmware catalogue could not be opened, so no firmware can be offered. Please reinstall the application.</source>
+        <translation>Le catalogue de micrologiciels n&apos;a pas pu être ouvert : aucun micrologiciel ne peut être proposé. Veuillez réinstaller l&apos;application.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,51 @@
+// The ids of the strings table "Localizable" with their English text (the //% lines).
+// lupdate reads this file to update the Qt Linguist files beside it (`make translations`);
+// it is not compiled. The programs look each text up by its id.
+static const char* const kStrings[] = {
+    //% "Camera Firmware Updater"
+    QT_TRID_NOOP("Application_Title"),
+    //% "Update Firmware"
+    QT_TRID_NOOP("Button_Update"),
+    //% "Update"
+    QT_TRID_NOOP("Button_OK"),
+    //% "Cancel"
+    QT_TRID_NOOP("Button_Cancel"),
+    //% "Please connect your camera."
+    QT_TRID_NOOP("Status_Msg_Please_Connect_Your_Cam"),
+    //% "Update the camera's firmware now?"
+    QT_TRID_NOOP("Status_Msg_Proceed_To_Update"),
+    //% "Do not unplug the camera or close this window until the update has finished. An interrupted update can leave the camera unusable."
+    QT_TRID_NOOP("Status_Msg_Proceed_To_Update_Warning"),
+    //% "Updating the firmware. Please do not unplug the camera..."
+    QT_TRID_NOOP("Status_Msg_Update_In_Progress"),
+    //% "Firmware %1 has been installed. Please reconnect your camera."
+    QT_TRID_NOOP("Status_Msg_Update_Completed"),
+    //% "%1 is ready to be updated."
+    QT_TRID_NOOP("Status_Msg_Ready_To_Update"),
+    //% "New firmware %1 is available (the camera has %2)."
+    QT_TRID_NOOP("Status_Msg_New_Firmware_Available"),
+    //% "%1 already has firmware %2. There is no newer firmware for it in %3."
+    QT_TRID_NOOP("Status_Msg_Already_Up_To_Date"),
+    //% "The firmware update failed while %1. The camera may not work until it is updated. Please reconnect the camera and try again."
+    QT_TRID_NOOP("Status_Msg_Update_Failed"),
+    //% "erasing the flash"
+    QT_TRID_NOOP("Update_Stage_Erase"),
+    //% "writing the firmware"
+    QT_TRID_NOOP("Update_Stage_Program"),
+    //% "verifying the firmware"
+    QT_TRID_NOOP("Update_Stage_Verify"),
+    //% "writing the EEPROM"
+    QT_TRID_NOOP("Update_Stage_EEPROM_Write"),
+    //% "verifying the EEPROM"
+    QT_TRID_NOOP("Update_Stage_EEPROM_Verify"),
+    //% "The camera's firmware is being written. Closing the window now would leave the camera unusable: please wait until the update has finished."
+    QT_TRID_NOOP("Status_Msg_Close_While_Updating"),
+    //% "The last firmware update of this camera did not finish. Press the button to write firmware %1 to it again."
+    QT_TRID_NOOP("Status_Msg_Repair_Needed"),
+    //% "This camera has no working firmware, most likely because an earlier update did not finish. Press the button to install firmware %1."
+    QT_TRID_NOOP("Status_Msg_No_Firmware_On_Camera"),
+    //% "The camera could not be read. Please reconnect it."
+    QT_TRID_NOOP("Status_Msg_Camera_Unreadable"),
+    //% "The firmware catalogue could not be opened, so no firmware can be offered. Please reinstall the application."
+    QT_TRID_NOOP("Status_Msg_Catalogue_Unavailable"),
+};
