@@ -153,7 +153,6 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
   device::setConsoleLogStream(stderr);
-  ui::setStringsFolder(QStringLiteral(CAMFW_SOURCE_DIR "/resources/Localizable"));
   ui::setStringsLanguage(QStringLiteral("en"));
   struct Chip {
     const char* jedec;

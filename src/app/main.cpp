@@ -55,7 +55,6 @@ int main(int argc, char** argv) {
     return camfw::cli::kExitFailed;
   }
   const std::filesystem::path resources = camfw::cli::resourceDir(options);
-  camfw::ui::setStringsFolder(QString::fromStdString((resources / "Localizable").string()));
 
   int status = camfw::cli::kExitFailed;
   {

@@ -441,7 +441,6 @@ int cmd_update(std::vector<std::string> args) {
   if (!installHost(options, &error)) return fail(error);
   std::optional<std::string> passphrase = readPassphrase(options, &error);
   if (!error.empty()) return fail(error);
-  ui::setStringsFolder(QString::fromStdString((resourceDir(options) / "Localizable").string()));
   // The connection's error lines are diagnostics: standard output is for the user (or the JSON).
   device::setConsoleLogStream(stderr);
 

@@ -66,7 +66,6 @@ QString localizedStringForKey(const QString& key, const QString& value, const QS
 
 // The tables are built into the program; nothing is read from the resource folder, so a
 // folder that holds only a catalogue still has every text.
-void setStringsFolder(const QString&) {}
 
 void setStringsLanguage(const QString& language) {
   Tables& t = tables();

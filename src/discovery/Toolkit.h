@@ -83,9 +83,6 @@ class AlertFactory {
 // English and then to `value`.
 QString localizedStringForKey(const QString& key, const QString& value = QString(),
                               const QString& table = QStringLiteral("Localizable"));
-// Kept for its callers: the strings tables are built into the program (Qt Linguist tables
-// compiled from resources/Localizable), so the folder is not read.
-void setStringsFolder(const QString& folder);
 // The user's language, for tests: "de", "en", ... (default: the system locale; an empty
 // string goes back to it).
 void setStringsLanguage(const QString& language);

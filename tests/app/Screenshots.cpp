@@ -43,7 +43,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[1]);
-  ui::setStringsFolder(test::stringsFolder());
   ui::setStringsLanguage(QStringLiteral("en"));
   setClock(std::make_shared<ManualClock>());
   auto host = std::make_shared<sim::SimHost>();

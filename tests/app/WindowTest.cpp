@@ -22,7 +22,6 @@ class WindowTest : public ::testing::Test {
   static void SetUpTestSuite() { test::ensureQtApp<QApplication>(); }
 
   void SetUp() override {
-    ui::setStringsFolder(test::stringsFolder());
     ui::setStringsLanguage(QStringLiteral("en"));
     setClock(clock);
     usb::setHost(host);

@@ -47,7 +47,6 @@ class CameraTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::ensureQtApp();
-    ui::setStringsFolder(test::stringsFolder());
     ui::setStringsLanguage(QStringLiteral("en"));
     setClock(clock);
     usb::setHost(host);

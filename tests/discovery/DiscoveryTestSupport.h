@@ -110,6 +110,5 @@ struct HeadlessApp {
   }
 };
 
-inline QString stringsFolder() { return QStringLiteral(CAMFW_SOURCE_DIR "/resources/Localizable"); }
 
 }  // namespace camfw::test

@@ -22,7 +22,6 @@ class PresentationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::ensureQtApp();
-    ui::setStringsFolder(test::stringsFolder());
     ui::setStringsLanguage(QStringLiteral("en"));
     usb::setHost(nullptr);  // no USB devices at all
     app.delegate->launchOptions.catalogue.resourceDir = resources.path().toStdString();
@@ -205,7 +204,6 @@ TEST(StringsTable, EveryLanguageHasEveryKeyWithExactlyItsPlaceholders) {
 
 TEST(StringsTable, PicksTheLanguageThenEnglishThenTheDefault) {
   test::ensureQtApp();
-  ui::setStringsFolder(test::stringsFolder());
   struct Case {
     const char* language;
     const char* key;
@@ -228,17 +226,14 @@ TEST(StringsTable, PicksTheLanguageThenEnglishThenTheDefault) {
   ui::setStringsLanguage(QStringLiteral("de"));
   EXPECT_EQ(ui::localizedStringForKey(QStringLiteral("Button_Cancel"), QString(), QString()), QStringLiteral("Abbrechen"))
       << "no table named means the default table";
-  // The tables are built in: a resource folder without them (only a catalogue) keeps every text.
-  ui::setStringsFolder(QString());
+  // The tables are built in: no folder of the resources is read for them.
   EXPECT_EQ(ui::localizedStringForKey(QStringLiteral("Button_Cancel"), QStringLiteral("x")), QStringLiteral("Abbrechen"));
-  ui::setStringsFolder(test::stringsFolder());
   ui::setStringsLanguage(QString());
   EXPECT_FALSE(ui::stringsLanguage().contains(QLatin1Char('_'))) << "de_DE is looked up as de";
 }
 
 TEST(StringsTable, GermanReordersTheVersions) {
   test::ensureQtApp();
-  ui::setStringsFolder(test::stringsFolder());
   ui::setStringsLanguage(QStringLiteral("de"));
   const QString text = ui::localizedStringForKey(QStringLiteral("Status_Msg_New_Firmware_Available"))
                            .arg(QStringLiteral("000110"), QStringLiteral("000100"));

@@ -163,7 +163,6 @@ class UpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureQtApp();
-    ui::setStringsFolder(QStringLiteral(CAMFW_SOURCE_DIR "/resources/Localizable"));
     ui::setStringsLanguage(QStringLiteral("en"));
     clock_ = std::make_shared<ManualClock>();
     setClock(clock_);
