@@ -1,6 +1,8 @@
 // `camfw list` and `camfw dump` run as the user runs them, on simulated cameras.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <ostream>
 
 #include <QJsonArray>
@@ -42,9 +44,10 @@ std::vector<std::uint8_t> readFile(const fs::path& path) {
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("camfw-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    // A folder of this run alone: two test runs side by side must not share their files.
+    std::string folder = (fs::temp_directory_path() / "camfw-cli-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    dir_ = folder;
 
     camfw::SyntheticImageSpec params;
     params.firmwareVersion = 0x0102;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -77,11 +78,10 @@ class SimTest : public ::testing::Test {
     });
     console_ = std::tmpfile();
     device::setConsoleLogStream(console_);
-    dir_ = std::filesystem::temp_directory_path() /
-           ("camfw-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    // A folder of this run alone: two test runs side by side must not share their files.
+    std::string folder = (std::filesystem::temp_directory_path() / "camfw-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    dir_ = folder;
   }
 
   void TearDown() override {
