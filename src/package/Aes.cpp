@@ -142,6 +142,19 @@ void adviseLargeBuffer(void* data, std::size_t size) {
   if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+void prefaultLargeBuffer(void* data, std::size_t size) {
+  constexpr std::size_t kPage = 4096;
+  if (data == nullptr || size < 16 * kPage) return;
+  // Only the pages wholly inside the buffer: the ones at its edges may hold the allocator's
+  // own bookkeeping or a neighbour.
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t last = (begin + size) & ~(kPage - 1);
+#ifdef MADV_POPULATE_WRITE
+  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
+}
+
 Bytes sha1Prefix16(const std::uint8_t* bytes, std::size_t size) {
   return digest(EVP_sha1(), bytes, size, kBlock, "SHA1Exception");
 }

@@ -68,6 +68,10 @@ std::optional<Bytes> coreTransform(const Bytes& key, ByteView data, const std::o
 // huge pages first spares hundreds of thousands of page faults. Call before the first touch;
 // a hint only, harmless where huge pages are not available.
 void adviseLargeBuffer(void* data, std::size_t size);
+// Maps a large buffer's pages in one call rather than one page fault each (after
+// adviseLargeBuffer, so huge pages are used where they can be). A hint only: where the kernel
+// cannot, the pages fault in as they are first written.
+void prefaultLargeBuffer(void* data, std::size_t size);
 
 // Digests as the core transform uses them: the leading 16 bytes of SHA-1 (for IVs) and the
 // whole SHA-256 (for keys). Throw "SHA1Exception" / "SHA256Exception" with reason "Unknown".

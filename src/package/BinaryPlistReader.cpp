@@ -25,6 +25,9 @@ constexpr std::string_view kMagic = "bplist00";
 constexpr std::uint64_t kTrailerSize = 32;
 // Class names and other texts are only compared or quoted in a refusal: no more is read.
 constexpr std::uint64_t kMaxQuotedText = 256;
+// Images are filled in pieces of about this size, aligned to the cipher's blocks.
+constexpr std::uint64_t kFillPiece = 256 * 1024;
+constexpr std::uint64_t kCipherBlock = 16;
 
 std::uint64_t bigEndian(const std::uint8_t* p, std::size_t width) {
   std::uint64_t value = 0;
@@ -515,11 +518,21 @@ bool readDataListArchive(PlistSource& source, std::vector<Bytes>* out, std::stri
     values.resize(ranges.size());
     for (std::size_t i = 0; ok && i < ranges.size(); ++i) {
       Bytes& value = values[i];
+      const std::uint64_t start = ranges[i].start;
       const auto n = static_cast<std::size_t>(ranges[i].count);
       value.reserve(n);
       aes::adviseLargeBuffer(value.data(), value.capacity());
-      value.resize(n);
-      ok = source.read(ranges[i].start, n, value.data(), &why);
+      aes::prefaultLargeBuffer(value.data(), n);
+      // The vector grows a piece at a time and each piece is filled while its zeroed lines
+      // are still in the cache; pieces end on the cipher's block grid, so only the first
+      // piece starts inside a block.
+      while (ok && value.size() < n) {
+        const std::size_t done = value.size();
+        std::uint64_t pieceEnd = (start + done + kFillPiece) / kCipherBlock * kCipherBlock;
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(pieceEnd - start, n) - done);
+        value.resize(done + piece);
+        ok = source.read(start + done, piece, value.data() + done, &why);
+      }
     }
   }
   if (!ok) {

@@ -172,9 +172,9 @@ class EncryptedFileSource final : public PlistSource {
     if (n == 0) return true;
     if (n <= kSmallRead) {
       if (offset < mWindowStart || offset + n > mWindowStart + mWindowSize) {
-        if (!mWindow) mWindow.reset(new std::uint8_t[kPiece]);
+        if (!mWindow) mWindow.reset(new std::uint8_t[kWindow]);
         mWindowStart = offset / kBlock * kBlock;
-        mWindowSize = std::min<std::uint64_t>(kPiece, mFileSize - mWindowStart);
+        mWindowSize = std::min<std::uint64_t>(kWindow, mFileSize - mWindowStart);
         if (!decryptBlocks(mWindowStart, mWindowStart + mWindowSize, mWindow.get(), why)) {
           mWindowSize = 0;
           return false;
@@ -186,7 +186,7 @@ class EncryptedFileSource final : public PlistSource {
     // A large range: the partial blocks at either end go through a block of their own, the
     // whole blocks between are decrypted in place in `out`.
     const std::uint64_t end = offset + n;
-    std::uint64_t whole = (offset + kBlock - 1) / kBlock * kBlock;
+    const std::uint64_t whole = (offset + kBlock - 1) / kBlock * kBlock;
     const std::uint64_t wholeEnd = end / kBlock * kBlock;
     std::uint8_t block[kBlock];
     if (whole != offset) {
@@ -204,7 +204,11 @@ class EncryptedFileSource final : public PlistSource {
  private:
   static constexpr std::size_t kBlock = aes::CbcRangeDecryptor::kBlock;
   static constexpr std::size_t kPiece = 256 * 1024;  // one read of the file
-  static constexpr std::size_t kSmallRead = 4096;
+  // The archive's own objects are a few bytes each, scattered between the images: a small
+  // window serves them without decrypting much that is not asked for.
+  static constexpr std::size_t kSmallRead = 512;
+  static constexpr std::size_t kWindow = 16 * 1024;
+  static_assert(kSmallRead >= 2 * kBlock, "a large read spans at least one whole block");
 
   // Reads exactly `n` bytes at `offset`; a short read means the file shrank under us.
   bool readExactly(std::uint64_t offset, std::size_t n, std::uint8_t* out, std::string* why) {
