@@ -28,6 +28,7 @@ constexpr std::uint64_t kMaxQuotedText = 256;
 // Images are filled in pieces of about this size, aligned to the cipher's blocks.
 constexpr std::uint64_t kFillPiece = 256 * 1024;
 constexpr std::uint64_t kCipherBlock = 16;
+constexpr std::uint64_t kMaxTotal = std::uint64_t{1} << 31;
 
 std::uint64_t bigEndian(const std::uint8_t* p, std::size_t width) {
   std::uint64_t value = 0;
@@ -502,10 +503,11 @@ bool readDataListArchive(PlistSource& source, std::vector<Bytes>* out, std::stri
       }
       known = resolved.emplace(uids[i], *data).first;
     }
-    // Shared elements are copied once per reference; a few shared megabytes must not turn
-    // into gigabytes.
-    if (known->second.count > source.size() - total) {
-      why = "the elements add up to more bytes than the archive holds";
+    // Each reference gets its own copy, so an archive that lists one large object many times
+    // could ask for far more memory than it holds: no more than the largest package file the
+    // cipher takes in one piece, which is what the whole-file reader could ever have held.
+    if (known->second.count > kMaxTotal - total) {
+      why = "the elements add up to more than 2 GiB";
       ok = false;
       break;
     }

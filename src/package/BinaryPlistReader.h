@@ -2,7 +2,9 @@
 // A bounded reader of binary property lists that reads only the ranges it needs, through a
 // source that hands out byte ranges on demand: the catalogue's image archive is read without
 // ever holding the whole archive in memory, and each image goes from the source straight into
-// its own buffer.
+// its own buffer. libplist cannot do this: it parses only a property list that lies whole in
+// memory and copies every data object into a node of its own, so the decrypted archive and a
+// copy of every image would both be held before a single image reached its vector.
 //
 // Nothing in the file is trusted. The trailer, the offset table, every object's offset, marker,
 // length and count, and every object reference are checked against the file before they are
@@ -45,7 +47,7 @@ bool startsAsBinaryPlist(PlistSource& source);
 
 // Reads a binary keyed archive whose root is an array of data, as unarchiveDataList does (the
 // same forms, the same reasons on refusal), but through `source`. The elements' lengths must
-// add up to no more than the archive's size. `out` is changed only on success.
+// add up to no more than 2 GiB. `out` is changed only on success.
 bool readDataListArchive(PlistSource& source, std::vector<Bytes>* out, std::string* error);
 
 }  // namespace camfw::package
