@@ -321,7 +321,7 @@ class KeyedArchiveReader {
   }
 
   // The $classname of an archived object (a dictionary with a $class reference), or empty.
-  // Each class is read once, however many objects name it.
+  // Each class object is read once, however many objects and references name it.
   bool className(const Object& node, std::string* name, std::string* why) {
     name->clear();
     if (node.kind != Kind::Dict) return true;
@@ -330,14 +330,15 @@ class KeyedArchiveReader {
     if (!mPlist.lookup(node, "$class", &classRef, why)) return false;
     if (classRef && !uidOf(*classRef, &classUid, why)) return false;
     if (!classUid) return true;
-    if (const auto known = mClassNames.find(*classUid); known != mClassNames.end()) {
+    std::optional<std::uint64_t> classIndex;
+    if (!object(*classUid, &classIndex, why)) return false;
+    if (!classIndex) return true;
+    if (const auto known = mClassNames.find(*classIndex); known != mClassNames.end()) {
       *name = known->second;
       return true;
     }
-    std::optional<std::uint64_t> classIndex;
-    if (!object(*classUid, &classIndex, why)) return false;
     Object cls;
-    if (classIndex) {
+    {
       if (!mPlist.object(*classIndex, &cls, why)) return false;
       std::optional<std::uint64_t> nameRef;
       Object nameObject;
@@ -348,7 +349,7 @@ class KeyedArchiveReader {
         return false;
       }
     }
-    mClassNames.emplace(*classUid, *name);
+    mClassNames.emplace(*classIndex, *name);
     return true;
   }
 
@@ -389,7 +390,7 @@ class KeyedArchiveReader {
   BinaryPlist& mPlist;
   Object mObjects;
   std::uint64_t mRootUid = 0;
-  std::unordered_map<std::uint64_t, std::string> mClassNames;
+  std::unordered_map<std::uint64_t, std::string> mClassNames;  // by table index
 };
 
 // The element UIDs of the root array, checked to lie inside $objects.
@@ -441,7 +442,9 @@ bool dataOf(KeyedArchiveReader& archive, std::uint64_t uid, std::optional<Object
   BinaryPlist& plist = archive.plist();
   std::optional<std::uint64_t> index;
   Object node;
-  if (!archive.object(uid, &index, why) || !plist.object(*index, &node, why)) return false;
+  if (!archive.object(uid, &index, why)) return false;
+  if (!index) return true;  // outside $objects: the element list was checked for this
+  if (!plist.object(*index, &node, why)) return false;
   if (node.kind == Kind::Data) {
     *data = node;
     return true;
@@ -482,14 +485,20 @@ bool readDataListArchive(PlistSource& source, std::vector<Bytes>* out, std::stri
   std::vector<std::uint64_t> uids;
   bool ok = plist.open(&why) && archive.open(&why) && rootElements(archive, &uids, &why);
 
-  // Resolve every element before a byte of image is read; an element shared by several
-  // references is resolved once.
+  // Resolve every element before a byte of image is read. An object reached by several
+  // references, through several UIDs or one, is resolved once, so no archive can make the
+  // reader scan one large object over and over.
   std::vector<Object> ranges;
-  std::unordered_map<std::uint64_t, Object> resolved;
+  std::unordered_map<std::uint64_t, Object> resolved;  // by table index
   std::uint64_t total = 0;
   if (ok) ranges.reserve(uids.size());
   for (std::size_t i = 0; ok && i < uids.size(); ++i) {
-    auto known = resolved.find(uids[i]);
+    std::optional<std::uint64_t> index;
+    if (uids[i] != 0 && !archive.object(uids[i], &index, &why)) {
+      ok = false;
+      break;
+    }
+    auto known = index ? resolved.find(*index) : resolved.end();
     if (known == resolved.end()) {
       std::optional<Object> data;
       if (!dataOf(archive, uids[i], &data, &why)) {
@@ -501,7 +510,7 @@ bool readDataListArchive(PlistSource& source, std::vector<Bytes>* out, std::stri
         ok = false;
         break;
       }
-      known = resolved.emplace(uids[i], *data).first;
+      known = resolved.emplace(index.value_or(0), *data).first;
     }
     // Each reference gets its own copy, so an archive that lists one large object many times
     // could ask for far more memory than it holds: no more than the largest package file the
