@@ -2,12 +2,15 @@
 // simulated camera with 256-byte and with 32-byte flash pages. Prints the control requests
 // issued against the minimum the protocol needs for that image, the host CPU time per request,
 // and the time under a bus model of 1 ms per request (virtual time on the test clock) against
-// that model's lower bound.
+// that model's lower bound. The update of the 256-byte-page chip then runs once more on the
+// system clock, where the simulated camera really sleeps its bus time, and its real duration
+// is set against the modelled (virtual) time of the same update.
 #include <time.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -72,12 +75,20 @@ std::uint64_t protocolMinimum(std::uint64_t imageLength, std::uint64_t pageSize)
 struct Figures {
   std::uint64_t requests = 0;
   double cpu = 0;
-  double virtualSeconds = 0;
+  double virtualSeconds = 0;  // on the manual clock: the modelled time
+  double realSeconds = 0;     // wall time from the confirmation to the outcome
   bool completed = false;
 };
 
-Figures runOnce(const char* jedec, const std::filesystem::path& dir) {
-  auto clock = std::make_shared<ManualClock>();
+// One update, on the manual clock (instant, virtual time) or on the system clock (the camera
+// sleeps its bus time for real).
+Figures runOnce(const char* jedec, const std::filesystem::path& dir, bool systemClock) {
+  std::shared_ptr<Clock> clock;
+  if (systemClock) {
+    clock = std::make_shared<SystemClock>();
+  } else {
+    clock = std::make_shared<ManualClock>();
+  }
   setClock(clock);
   auto host = std::make_shared<sim::SimHost>();
   usb::setHost(host);
@@ -132,11 +143,13 @@ Figures runOnce(const char* jedec, const std::filesystem::path& dir) {
     const std::uint64_t requestsBefore = camera->requestCount();
     const std::uint64_t nsBefore = clock->nowNs();
     const double cpuBefore = cpuSeconds();
+    const auto realBefore = std::chrono::steady_clock::now();
     delegate.Patch_Firmware(nullptr);
     alerts.answer(alerts.shown().size() - 1, ui::kAlertFirstButtonReturn);
     QDeadlineTimer guard(std::chrono::minutes(5));
     while (!delegate.outcome && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     QCoreApplication::processEvents();
+    f.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - realBefore).count();
     f.cpu = cpuSeconds() - cpuBefore;
     f.requests = camera->requestCount() - requestsBefore;
     f.virtualSeconds = static_cast<double>(clock->nowNs() - nsBefore) / 1e9;
@@ -163,7 +176,7 @@ int main(int argc, char** argv) {
   int status = 0;
   for (const Chip& chip : {Chip{"c22010", 256}, Chip{"c22210", 32}}) {
     const std::filesystem::path where = std::filesystem::path(dir.path().toStdString()) / chip.jedec;
-    const Figures f = runOnce(chip.jedec, where);
+    const Figures f = runOnce(chip.jedec, where, false);
     if (!f.completed) {
       std::fprintf(stderr, "%s: the update did not complete\n", chip.jedec);
       status = 1;
@@ -181,6 +194,16 @@ int main(int argc, char** argv) {
     std::printf("  host CPU           %8.3f s   %.2f us per request\n", f.cpu, f.cpu * 1e6 / static_cast<double>(f.requests));
     std::printf("  time on the bus model %8.2f s   lower bound %8.2f s   ratio %.2f\n", f.virtualSeconds, lowerBound,
                 f.virtualSeconds / lowerBound);
+    if (chip.pageSize == 256) {
+      const Figures real = runOnce(chip.jedec, where.string() + "-real", true);
+      if (!real.completed) {
+        std::fprintf(stderr, "%s: the update on the system clock did not complete\n", chip.jedec);
+        status = 1;
+        continue;
+      }
+      std::printf("  on the system clock   %8.2f s   modelled     %8.2f s   ratio real/modelled %.3f\n",
+                  real.realSeconds, f.virtualSeconds, real.realSeconds / f.virtualSeconds);
+    }
   }
   return status;
 }

@@ -1,5 +1,6 @@
 #include "package/Aes.h"
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/proverr.h>
@@ -7,8 +8,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -139,6 +142,19 @@ void adviseLargeBuffer(void* data, std::size_t size) {
   if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+void prefaultLargeBuffer(void* data, std::size_t size) {
+  constexpr std::size_t kPage = 4096;
+  if (data == nullptr || size < 16 * kPage) return;
+  // Only the pages wholly inside the buffer: the ones at its edges may hold the allocator's
+  // own bookkeeping or a neighbour.
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t last = (begin + size) & ~(kPage - 1);
+#ifdef MADV_POPULATE_WRITE
+  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
+}
+
 Bytes sha1Prefix16(const std::uint8_t* bytes, std::size_t size) {
   return digest(EVP_sha1(), bytes, size, kBlock, "SHA1Exception");
 }
@@ -195,6 +211,68 @@ std::optional<std::size_t> decryptWithStringOverwriting(std::uint8_t* data, std:
   if (n == 0) raise(Failure::Decryption);
   // A padded decryption writes at most the input's length, behind the block it reads.
   return runCipher(keyBytes, zeroIv, data, n, data, Direction::Decrypt, false, true);
+}
+
+// --- ranges of a package file ----------------------------------------------------------------
+
+struct CbcRangeDecryptor::Context {
+  CtxPtr ctx;
+};
+
+CbcRangeDecryptor::CbcRangeDecryptor(std::string_view key) : mContext(new Context{CtxPtr(EVP_CIPHER_CTX_new())}) {
+  if (!mContext->ctx) {
+    delete mContext;
+    raise(Failure::MemoryAllocation);
+  }
+  const auto* keyData = reinterpret_cast<const std::uint8_t*>(key.data());
+  const Bytes hashed = key.size() == kKeySize ? Bytes(keyData, keyData + kKeySize) : sha256(keyData, key.size());
+  std::memcpy(mKey, hashed.data(), kKeySize);
+}
+
+CbcRangeDecryptor::~CbcRangeDecryptor() {
+  OPENSSL_cleanse(mKey, sizeof mKey);
+  delete mContext;
+}
+
+void CbcRangeDecryptor::begin(const std::uint8_t* previous) {
+  static const std::uint8_t kZeroIv[kBlock] = {};
+  ERR_clear_error();
+  EVP_CIPHER_CTX* ctx = mContext->ctx.get();
+  if (EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, mKey, previous ? previous : kZeroIv) != 1 ||
+      EVP_CIPHER_CTX_set_padding(ctx, 0) != 1) {
+    raise(failureFromOpenSsl().value_or(Failure::IllegalParameter));
+  }
+}
+
+void CbcRangeDecryptor::update(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+  if (n % kBlock != 0) raise(Failure::InputAlignment);
+  while (n > 0) {
+    // The cipher takes an int length; a range is fed in pieces well below it.
+    const std::size_t piece = std::min<std::size_t>(n, std::size_t{1} << 30);
+    int written = 0;
+    if (EVP_DecryptUpdate(mContext->ctx.get(), out, &written, in, static_cast<int>(piece)) != 1 ||
+        static_cast<std::size_t>(written) != piece) {
+      raise(failureFromOpenSsl().value_or(Failure::Decryption));
+    }
+    in += piece;
+    out += piece;
+    n -= piece;
+  }
+}
+
+void CbcRangeDecryptor::checkCiphertextSize(std::uint64_t size) {
+  if (size > kMaxInput) raise(Failure::IllegalParameter);
+  if (size % kBlock != 0) raise(Failure::InputAlignment);
+  if (size == 0) raise(Failure::Decryption);
+}
+
+std::size_t CbcRangeDecryptor::paddingLength(const std::uint8_t* lastBlock) {
+  const std::size_t pad = lastBlock[kBlock - 1];
+  if (pad == 0 || pad > kBlock) raise(Failure::Decryption);
+  for (std::size_t i = kBlock - pad; i < kBlock; ++i) {
+    if (lastBlock[i] != pad) raise(Failure::Decryption);
+  }
+  return pad;
 }
 
 // --- immutable buffers ---------------------------------------------------------------------

@@ -68,6 +68,10 @@ std::optional<Bytes> coreTransform(const Bytes& key, ByteView data, const std::o
 // huge pages first spares hundreds of thousands of page faults. Call before the first touch;
 // a hint only, harmless where huge pages are not available.
 void adviseLargeBuffer(void* data, std::size_t size);
+// Maps a large buffer's pages in one call rather than one page fault each (after
+// adviseLargeBuffer, so huge pages are used where they can be). A hint only: where the kernel
+// cannot, the pages fault in as they are first written.
+void prefaultLargeBuffer(void* data, std::size_t size);
 
 // Digests as the core transform uses them: the leading 16 bytes of SHA-1 (for IVs) and the
 // whole SHA-256 (for keys). Throw "SHA1Exception" / "SHA256Exception" with reason "Unknown".
@@ -79,6 +83,38 @@ Bytes sha256(const std::uint8_t* bytes, std::size_t size);
 // zero IV, PKCS#7 padding and failures as decryptWithString; on "no result" or an exception
 // the contents of `data` are undefined.
 std::optional<std::size_t> decryptWithStringOverwriting(std::uint8_t* data, std::size_t size, std::string_view key);
+
+// CBC decryption of a package file piece by piece, for a reader that wants only some ranges of
+// a large file: any run of whole blocks decrypts on its own, with the ciphertext block before
+// it as IV (the file's zero IV before its first block). Same key handling as
+// decryptWithString; no padding is removed here.
+class CbcRangeDecryptor {
+ public:
+  static constexpr std::size_t kBlock = 16;
+
+  explicit CbcRangeDecryptor(std::string_view key);
+  ~CbcRangeDecryptor();
+  CbcRangeDecryptor(const CbcRangeDecryptor&) = delete;
+  CbcRangeDecryptor& operator=(const CbcRangeDecryptor&) = delete;
+
+  // Starts a run of blocks: `previous` is the ciphertext block before it, or null for the
+  // file's first block.
+  void begin(const std::uint8_t* previous);
+  // Decrypts `n` bytes (whole blocks) of the run into `out`, which may be `in` itself.
+  void update(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+
+  // What decryptWithString refuses before the cipher runs, for a file of `size` bytes:
+  // "IllegalParameterValueException", "InputAlignmentException", "DecryptionException.".
+  static void checkCiphertextSize(std::uint64_t size);
+  // The length of the PKCS#7 padding that ends the decrypted last block; throws
+  // "DecryptionException." when that block carries no valid padding.
+  static std::size_t paddingLength(const std::uint8_t* lastBlock);
+
+ private:
+  struct Context;
+  Context* mContext;
+  std::uint8_t mKey[32];
+};
 
 // The immutable-buffer members: `data` is never changed.
 std::optional<Bytes> encrypt(ByteView data, const Bytes& key);

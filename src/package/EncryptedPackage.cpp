@@ -1,10 +1,15 @@
 #include "package/EncryptedPackage.h"
 
 #include "package/Aes.h"
+#include "package/BinaryPlistReader.h"
 #include "package/KeyedArchive.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -124,6 +129,169 @@ bool loadList(const fs::path& path, const KeyText& key, const char* what, Unarch
   }
 }
 
+// The images file read as the plaintext it decrypts to, a range at a time, so the archive is
+// never held whole: small reads (the trailer, the offset table, the objects that describe the
+// list) come from a decrypted window, large ones (the images) are decrypted from the file
+// straight into the caller's buffer.
+class EncryptedFileSource final : public PlistSource {
+ public:
+  EncryptedFileSource() = default;
+  ~EncryptedFileSource() override {
+    if (mFd >= 0) ::close(mFd);
+  }
+  EncryptedFileSource(const EncryptedFileSource&) = delete;
+  EncryptedFileSource& operator=(const EncryptedFileSource&) = delete;
+
+  // False with `why` set when the file cannot be read; throws aes::CryptoException when it
+  // does not decrypt (its size, or the padding of its last block).
+  bool open(const fs::path& path, std::string_view key, std::string* why) {
+    mFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (mFd < 0 || ::fstat(mFd, &st) != 0) {
+      *why = std::string("cannot be read (") + std::strerror(errno) + ")";
+      return false;
+    }
+    (void)::posix_fadvise(mFd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    mFileSize = static_cast<std::uint64_t>(st.st_size);
+    aes::CbcRangeDecryptor::checkCiphertextSize(mFileSize);
+    mCipher.emplace(key);
+    mPiece.reset(new std::uint8_t[kBlock + kPiece]);
+    std::uint8_t last[kBlock];
+    if (!decryptBlocks(mFileSize - kBlock, mFileSize, last, why)) return false;
+    mPlainSize = mFileSize - aes::CbcRangeDecryptor::paddingLength(last);
+    return true;
+  }
+
+  std::uint64_t size() const override { return mPlainSize; }
+
+  bool read(std::uint64_t offset, std::size_t n, std::uint8_t* out, std::string* why) override {
+    if (offset > mPlainSize || n > mPlainSize - offset) {
+      *why = "property list does not parse (read past its end)";
+      return false;
+    }
+    if (n == 0) return true;
+    if (n <= kSmallRead) {
+      if (offset < mWindowStart || offset + n > mWindowStart + mWindowSize) {
+        if (!mWindow) mWindow.reset(new std::uint8_t[kWindow]);
+        mWindowStart = offset / kBlock * kBlock;
+        mWindowSize = std::min<std::uint64_t>(kWindow, mFileSize - mWindowStart);
+        if (!decryptBlocks(mWindowStart, mWindowStart + mWindowSize, mWindow.get(), why)) {
+          mWindowSize = 0;
+          return false;
+        }
+      }
+      std::memcpy(out, mWindow.get() + (offset - mWindowStart), n);
+      return true;
+    }
+    // A large range: the partial blocks at either end go through a block of their own, the
+    // whole blocks between are decrypted in place in `out`.
+    const std::uint64_t end = offset + n;
+    const std::uint64_t whole = (offset + kBlock - 1) / kBlock * kBlock;
+    const std::uint64_t wholeEnd = end / kBlock * kBlock;
+    std::uint8_t block[kBlock];
+    if (whole != offset) {
+      if (!decryptBlocks(whole - kBlock, whole, block, why)) return false;
+      std::memcpy(out, block + (offset - (whole - kBlock)), static_cast<std::size_t>(whole - offset));
+    }
+    if (wholeEnd > whole && !decryptBlocks(whole, wholeEnd, out + (whole - offset), why)) return false;
+    if (wholeEnd != end) {
+      if (!decryptBlocks(wholeEnd, wholeEnd + kBlock, block, why)) return false;
+      std::memcpy(out + (wholeEnd - offset), block, static_cast<std::size_t>(end - wholeEnd));
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = aes::CbcRangeDecryptor::kBlock;
+  static constexpr std::size_t kPiece = 256 * 1024;  // one read of the file
+  // The archive's own objects are a few bytes each, scattered between the images: a small
+  // window serves them without decrypting much that is not asked for.
+  static constexpr std::size_t kSmallRead = 512;
+  static constexpr std::size_t kWindow = 16 * 1024;
+  static_assert(kSmallRead >= 2 * kBlock, "a large read spans at least one whole block");
+
+  // Reads exactly `n` bytes at `offset`; a short read means the file shrank under us.
+  bool readExactly(std::uint64_t offset, std::size_t n, std::uint8_t* out, std::string* why) {
+    while (n > 0) {
+      const ssize_t got = ::pread(mFd, out, n, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        *why = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return false;
+      }
+      if (got == 0) {
+        *why = "cannot be read (it changed size while being read)";
+        return false;
+      }
+      out += got;
+      offset += static_cast<std::uint64_t>(got);
+      n -= static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+
+  // Decrypts the whole blocks [first, end) of the file into `out`, a piece at a time; the
+  // block before `first` is the IV, the file's zero IV before its first block.
+  bool decryptBlocks(std::uint64_t first, std::uint64_t end, std::uint8_t* out, std::string* why) {
+    std::uint8_t* const piece = mPiece.get() + kBlock;
+    bool started = false;
+    for (std::uint64_t pos = first; pos < end;) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, end - pos));
+      if (!started && pos > 0) {
+        if (!readExactly(pos - kBlock, kBlock + n, mPiece.get(), why)) return false;
+        mCipher->begin(mPiece.get());
+      } else {
+        if (!readExactly(pos, n, piece, why)) return false;
+        if (!started) mCipher->begin(nullptr);
+      }
+      started = true;
+      mCipher->update(piece, n, out);
+      out += n;
+      pos += n;
+    }
+    return true;
+  }
+
+  int mFd = -1;
+  std::uint64_t mFileSize = 0;
+  std::uint64_t mPlainSize = 0;
+  std::optional<aes::CbcRangeDecryptor> mCipher;
+  std::unique_ptr<std::uint8_t[]> mPiece;
+  std::unique_ptr<std::uint8_t[]> mWindow;
+  std::uint64_t mWindowStart = 0;
+  std::uint64_t mWindowSize = 0;
+};
+
+// The images list. A binary archive is read in place from the file; anything else (an XML
+// archive, a plaintext that is no property list) goes the way of the other two lists.
+bool loadImages(const fs::path& path, const KeyText& key, std::vector<Bytes>* out, std::string* error) {
+  bool binary = false;
+  try {
+    EncryptedFileSource source;
+    std::string why;
+    if (!source.open(path, key.text(), &why)) {
+      *error = path.string() + ": " + why;
+      return false;
+    }
+    binary = startsAsBinaryPlist(source);
+    if (binary && !readDataListArchive(source, out, &why)) {
+      if (why.starts_with("cannot be read")) {
+        *error = path.string() + ": " + why;
+      } else {
+        *error = path.string() + ": does not decode as a list of data: " + why;
+      }
+      return false;
+    }
+  } catch (const aes::CryptoException& e) {
+    *error = path.string() + ": does not decrypt (" + e.what() + ")";
+    return false;
+  } catch (const std::bad_alloc&) {
+    *error = path.string() + ": too large to load into memory";
+    return false;
+  }
+  return binary || loadList(path, key, "data", unarchiveDataList, out, error);
+}
+
 bool writeFile(const fs::path& path, const Bytes& bytes, std::string* error) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -179,7 +347,7 @@ PackageStatus loadPackage(const fs::path& resourceDir, const std::string* passph
   }
 
   PackageLists lists;
-  if (!loadList(files[0], key, "data", unarchiveDataList, &lists.images, &err) ||
+  if (!loadImages(files[0], key, &lists.images, &err) ||
       !loadList(files[1], key, "strings", unarchiveStringList, &lists.names, &err) ||
       !loadList(files[2], key, "numbers", unarchiveNumberList, &lists.lengths, &err)) {
     return PackageStatus::Refused;

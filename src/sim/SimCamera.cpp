@@ -164,13 +164,13 @@ class CameraCore : public SimCamera {
     usb::IOReturn status = usb::kIOReturnSuccess;
     std::function<void()> gone;
     if (!plugged_) {
-      if (options_.requestUs > 0) clock().sleepNs(options_.requestUs * 1000);
+      chargeBusTime();
       status = usb::kIOReturnNoDevice;
     } else if (req.wLength > 0 && !data) {
       status = usb::kIOReturnBadArgument;
     } else {
       if (!toHost && req.wLength > 0) rec.data.assign(data, data + req.wLength);
-      if (options_.requestUs > 0) clock().sleepNs(options_.requestUs * 1000);
+      chargeBusTime();
       std::lock_guard<std::mutex> lock(mutex_);
       if (!plugged_) {
         status = usb::kIOReturnNoDevice;
@@ -240,6 +240,21 @@ class CameraCore : public SimCamera {
   mutable std::mutex mutex_;
 
  private:
+  // Each request holds the bus for request-us. The sleeps keep to a schedule: what one sleep
+  // overran is taken off the next request's, so the overshoots of real sleeps do not add up
+  // over a run and a run takes the modelled time. Each request's deadline counts from its
+  // arrival less what is still owed, so time the host spends between requests stays its own.
+  // On the manual clock sleeps never overrun and every request sleeps request-us exactly.
+  void chargeBusTime() {
+    const std::uint64_t busNs = options_.requestUs * 1000;
+    if (busNs == 0) return;
+    const std::uint64_t owed = owedNs_.exchange(0);
+    const std::uint64_t repaid = std::min(owed, busNs);
+    const std::uint64_t overrun = clock().sleepNsOvershoot(busNs - repaid);
+    owedNs_ += owed - repaid + overrun;
+  }
+
+  std::atomic<std::uint64_t> owedNs_{0};
   std::atomic<bool> plugged_{true};
   std::atomic<std::uint64_t> attachment_{1};
   std::uint64_t count_ = 0;

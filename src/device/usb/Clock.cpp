@@ -1,6 +1,9 @@
 #include "device/usb/Clock.h"
 
+#include <time.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -13,6 +16,23 @@ std::uint64_t SystemClock::nowNs() {
 }
 
 void SystemClock::sleepNs(std::uint64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
+
+std::uint64_t Clock::sleepNsOvershoot(std::uint64_t ns) {
+  sleepNs(ns);
+  return 0;
+}
+
+std::uint64_t SystemClock::sleepNsOvershoot(std::uint64_t ns) {
+  // An absolute deadline on the clock nowNs() reads (steady_clock is the monotonic clock), so
+  // an interrupted sleep resumes towards the same end.
+  const std::uint64_t deadline = nowNs() + ns;
+  const timespec until{static_cast<time_t>(deadline / 1'000'000'000ull),
+                       static_cast<long>(deadline % 1'000'000'000ull)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+  const std::uint64_t now = nowNs();
+  return now > deadline ? now - deadline : 0;
+}
 
 struct ManualClock::State {
   std::atomic<std::uint64_t> now;

@@ -13,6 +13,10 @@ class Clock {
   // Monotonic time in nanoseconds.
   virtual std::uint64_t nowNs() = 0;
   virtual void sleepNs(std::uint64_t ns) = 0;
+  // Sleeps `ns` and returns how much longer than that the sleep took: a real sleep ends late,
+  // and a caller that keeps a schedule takes it off its next sleep. A clock whose sleeps end
+  // exactly on time, as the manual one's do, sleeps as sleepNs does and returns 0.
+  virtual std::uint64_t sleepNsOvershoot(std::uint64_t ns);
   void sleepMs(std::uint32_t ms) { sleepNs(static_cast<std::uint64_t>(ms) * 1'000'000ull); }
   std::uint64_t nowMs() { return nowNs() / 1'000'000ull; }
 };
@@ -22,6 +26,7 @@ class SystemClock final : public Clock {
  public:
   std::uint64_t nowNs() override;
   void sleepNs(std::uint64_t ns) override;
+  std::uint64_t sleepNsOvershoot(std::uint64_t ns) override;
 };
 
 // A clock that moves only when told: sleeps advance it at once, and `advanceNs` moves it by hand
