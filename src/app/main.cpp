@@ -68,7 +68,11 @@ int main(int argc, char** argv) {
       std::_Exit(exitStatus);
     };
     QString why;
-    if (!delegate.loadInterface(QString::fromStdString((resources / "ui" / "MainWindow.ui").string()), &why)) {
+    const std::filesystem::path own = resources / "ui" / "MainWindow.ui";
+    std::error_code ec;
+    const QString interface = std::filesystem::exists(own, ec) ? QString::fromStdString(own.string())
+                                                               : QStringLiteral(":/camfw/ui/MainWindow.ui");
+    if (!delegate.loadInterface(interface, &why)) {
       std::fprintf(stderr, "camfw-updater: %s\n", why.toLocal8Bit().constData());
       return camfw::cli::kExitFailed;
     }

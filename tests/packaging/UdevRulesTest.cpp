@@ -72,10 +72,10 @@ class UdevRulesTest : public testing::Test {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   void flashImage(const std::string& name, std::uint16_t vid, std::uint16_t pid) {
-    camfw::SyntheticImageSpec spec;
-    spec.vid = vid;
-    spec.pid = pid;
-    write(name, camfw::makeSyntheticImage(spec));
+    camfw::SyntheticImageSpec params;
+    params.vid = vid;
+    params.pid = pid;
+    write(name, camfw::makeSyntheticImage(params));
   }
   fs::path dir_;
 };

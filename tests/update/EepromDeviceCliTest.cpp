@@ -34,11 +34,11 @@ Bytes readBytes(const fs::path& path) {
 }
 
 Bytes eepromImage(std::uint32_t version, std::uint32_t seed) {
-  camfw::SyntheticEepromSpec spec;
-  spec.firmwareVersion = version;
-  spec.length = 2048;
-  spec.seed = seed;
-  return camfw::makeSyntheticEepromImage(spec);
+  camfw::SyntheticEepromSpec params;
+  params.firmwareVersion = version;
+  params.length = 2048;
+  params.seed = seed;
+  return camfw::makeSyntheticEepromImage(params);
 }
 
 class EepromDeviceCliTest : public ::testing::Test {
