@@ -387,12 +387,12 @@ TEST_F(UpdateCliTest, VerifySaysWhetherTheFlashHoldsTheImage) {
 // An EEPROM camera is compared with the named image, all but its own identity block.
 TEST_F(UpdateCliTest, VerifyComparesAnEepromCameraOutsideItsIdentityBlock) {
   camfw::SyntheticEepromSpec oldSpec;
-  oldSpec.length = 4096;
+  oldSpec.length = 1024;
   oldSpec.seed = 4;
   writeBytes(path("eeprom.bin"), camfw::makeSyntheticEepromImage(oldSpec));
   camfw::SyntheticEepromSpec newSpec;
   newSpec.firmwareVersion = 0x00020000;
-  newSpec.length = 4096;
+  newSpec.length = 1024;
   newSpec.seed = 8;
   packageCatalogue({{"eeprom-camera.bin", camfw::makeSyntheticEepromImage(newSpec)}});
   const std::string camera = "eeprom,request-us=0,eeprom=" + path("eeprom.bin").string();
