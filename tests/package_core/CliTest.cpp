@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStringList>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../CamfwProcess.h"
 #include "package/EncryptedPackage.h"
 #include "package/SyntheticImage.h"
 
@@ -26,30 +26,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* kPassphrase = "clitestab_24681357";
 
-struct Result {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-  QJsonDocument json() const {
-    QJsonParseError e{};
-    QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(out), &e);
-    EXPECT_EQ(e.error, QJsonParseError::NoError) << "not one JSON document: " << out;
-    return d;
-  }
-};
-
-Result runCamfw(const std::vector<std::string>& args) {
-  QProcess p;
-  QStringList list;
-  for (const std::string& a : args) list << QString::fromStdString(a);
-  p.start(QStringLiteral(CAMFW_BIN), list);
-  EXPECT_TRUE(p.waitForFinished(60000));
-  Result r;
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = p.readAllStandardOutput().toStdString();
-  r.err = p.readAllStandardError().toStdString();
-  return r;
-}
+using Result = camfw::test::CamfwResult;
+using camfw::test::runCamfw;
 
 class CliTest : public testing::Test {
  protected:

@@ -2,6 +2,7 @@
 
 #include "package/Aes.h"
 #include "package/KeyedArchive.h"
+#include "PackageTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -15,20 +16,12 @@
 namespace camfw::package {
 namespace {
 
+using test::kKeyText;
+using test::kPassphrase;
+using test::readFile;
+using test::writeFile;
 namespace fs = std::filesystem;
 
-const std::string kPassphrase = "zqxjvkwpm_48151623";   // 18 characters, as shipped
-const std::string kKeyText = "enF4anZrd3BtXzQ4MTUxNjIz";  // its Base64 text
-
-Bytes readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 Bytes seal(const std::optional<Bytes>& archive, const std::string& keyText = kKeyText) {
   return aes::encryptWithString(archive.value(), keyText).value();

@@ -5,6 +5,7 @@
 #include "package/BinaryPlistReader.h"
 #include "package/EncryptedPackage.h"
 #include "package/KeyedArchive.h"
+#include "PackageTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
@@ -20,20 +21,10 @@
 namespace camfw::package {
 namespace {
 
+using namespace test;
+
 namespace fs = std::filesystem;
 
-const std::string kPassphrase = "zqxjvkwpm_48151623";
-const std::string kKeyText = "enF4anZrd3BtXzQ4MTUxNjIz";  // its Base64 text
-
-Bytes readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 Bytes seal(const Bytes& plain, const std::string& keyText = kKeyText) {
   return aes::encryptWithString(plain, keyText).value();
@@ -120,19 +111,6 @@ plist_t classDict(const char* name) {
   plist_t cls = plist_new_dict();
   plist_dict_set_item(cls, "$classname", plist_new_string(name));
   return cls;
-}
-
-plist_t object(std::uint64_t classUid, const char* field = nullptr, plist_t value = nullptr) {
-  plist_t dict = plist_new_dict();
-  if (field) plist_dict_set_item(dict, field, value);
-  plist_dict_set_item(dict, "$class", plist_new_uid(classUid));
-  return dict;
-}
-
-plist_t uids(std::initializer_list<std::uint64_t> list) {
-  plist_t array = plist_new_array();
-  for (const auto uid : list) plist_array_append_item(array, plist_new_uid(uid));
-  return array;
 }
 
 plist_t data(const Bytes& bytes) {

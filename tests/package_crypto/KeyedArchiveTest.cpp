@@ -1,4 +1,5 @@
 #include "package/KeyedArchive.h"
+#include "PackageTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
@@ -13,6 +14,10 @@
 
 namespace camfw::package {
 namespace {
+
+using test::object;
+using test::readFile;
+using test::uids;
 
 enum class Kind { Data, Strings, Numbers };
 
@@ -33,11 +38,6 @@ ReadResult read(const Bytes& bytes, Kind kind) {
     case Kind::Numbers: r.ok = unarchiveNumberList(bytes.data(), bytes.size(), &r.numbers, &r.error); break;
   }
   return r;
-}
-
-Bytes readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
@@ -122,19 +122,6 @@ plist_t classDict(const char* name, bool withClasses = true) {
     plist_dict_set_item(cls, "$classes", classes);
   }
   return cls;
-}
-
-plist_t object(std::uint64_t classUid, const char* field = nullptr, plist_t value = nullptr) {
-  plist_t dict = plist_new_dict();
-  if (field) plist_dict_set_item(dict, field, value);
-  plist_dict_set_item(dict, "$class", plist_new_uid(classUid));
-  return dict;
-}
-
-plist_t uids(std::initializer_list<std::uint64_t> list) {
-  plist_t array = plist_new_array();
-  for (const auto uid : list) plist_array_append_item(array, plist_new_uid(uid));
-  return array;
 }
 
 // Shapes that archives of other programs take, built the way the archiver lays them out.

@@ -2,7 +2,6 @@
 // catalogue's images name, and nothing for what names no camera.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QStringList>
 #include <unistd.h>
 
@@ -11,29 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "../CamfwProcess.h"
 #include "package/SyntheticImage.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using Result = camfw::test::CamfwResult;
 
-Result udevRules(const std::vector<std::string>& args) {
-  QProcess p;
-  QStringList list{QStringLiteral("udev-rules")};
-  for (const std::string& a : args) list << QString::fromStdString(a);
-  p.start(QStringLiteral(CAMFW_BIN), list);
-  EXPECT_TRUE(p.waitForFinished(60000));
-  Result r;
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = p.readAllStandardOutput().toStdString();
-  r.err = p.readAllStandardError().toStdString();
-  return r;
+Result udevRules(std::vector<std::string> args) {
+  args.insert(args.begin(), "udev-rules");
+  return camfw::test::runCamfw(args);
 }
 
 // The rule lines (not the comments) of the output, in order.
