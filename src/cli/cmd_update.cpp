@@ -55,7 +55,6 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 updated (or already up to date), 1 not updated, 2 usage error.\n";
 
-constexpr std::size_t kEepromVersionAddress = 0x60;
 constexpr int kExitInterrupted = 130;
 
 QString hex06(std::uint32_t v) { return QString::asprintf("%06X", v); }
@@ -239,7 +238,7 @@ class UpdateCommand {
     if (flags_.repair && v.kind != VerdictKind::Repair) {
       terminal_.line(QStringLiteral("No unfinished update is recorded for this camera."));
     }
-    if (v.offered) {
+    if (v.offered()) {
       report_.verdict = v.kind == VerdictKind::Repair       ? QStringLiteral("repair")
                         : v.kind == VerdictKind::NoFirmware ? QStringLiteral("no-firmware")
                                                             : QStringLiteral("offered");
@@ -292,15 +291,11 @@ class UpdateCommand {
     }
     const std::optional<usb::DeviceInfo>& camera = choice.camera;
     const std::vector<std::uint8_t>& image = d.UnzippedBinFileData[static_cast<std::size_t>(index)];
-    std::uint32_t imageVersion = 0;
-    if (image.size() >= kEepromVersionAddress + 4) {
-      for (std::size_t i = 0; i < 4; ++i) imageVersion = (imageVersion << 8) | image[kEepromVersionAddress + i];
-    }
+    const std::uint32_t imageVersion = eeprom::imageVersion(image);
     d.binIndex = index;
     d.binVersion = imageVersion;
     d.deviceEstablished = true;
-    d.connectedDeviceId = camera->id;
-    d.connectedDevice = *camera;  // the run's record names this camera and its port
+    d.connectedDevice = *camera;  // its removal counts, and the run's record names it and its port
     const std::uint32_t cameraVersion = d.myHardware->GetFirmwareVersion();
     const QString product = d.removeEndSpaceFrom(cameraText(d.myHardware->GetProductString()));
     const std::optional<RepairRecord> record =

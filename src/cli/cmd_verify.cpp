@@ -129,10 +129,6 @@ void compareMemory(const std::uint8_t* expected, std::uint32_t count, std::uint3
   }
 }
 
-void compareFlash(const std::uint8_t* expected, std::uint32_t count, Terminal& terminal, Outcome* out) {
-  compareMemory(expected, count, kPiece, sflash_readAgreed, [](std::uint32_t) { return true; }, terminal, out);
-}
-
 Outcome verifyEepromCamera(const Catalogue& catalogue, const std::string& imageName,
                            const std::optional<DeviceIds>& named, Terminal& terminal) {
   Outcome out;
@@ -155,8 +151,7 @@ Outcome verifyEepromCamera(const Catalogue& catalogue, const std::string& imageN
   }
   // What an update leaves in the camera: the image, made whole by its first four bytes.
   std::copy(eeprom::kImageHeader.begin(), eeprom::kImageHeader.end(), expected.begin());
-  std::uint32_t version = 0;
-  for (std::size_t i = 0x60; i < 0x64; ++i) version = (version << 8) | expected[i];
+  const std::uint32_t version = eeprom::imageVersion(expected);
   out.imageVersion = version;
 
   kvHardwareLib hardware;
@@ -212,12 +207,12 @@ Outcome verifyCamera(const Catalogue& catalogue, Terminal& terminal) {
     out.imageName = QString::fromStdString(catalogue.UnzippedBinFileNames[i]);
     out.imageVersion = static_cast<std::uint32_t>(catalogue.myDevicesInfo[i]->firmwareVersion());
     out.length = image.size() - kImagePrefix;  // an entry exists, so the image has its prefix
-    terminal.line(QStringLiteral("Camera %1:%2, chip 0x%3, catalogue image %4 (firmware %5)")
-                      .arg(d.vid, 4, 16, QLatin1Char('0'))
-                      .arg(d.pid, 4, 16, QLatin1Char('0'))
+    terminal.line(QStringLiteral("Camera %1, chip 0x%2, catalogue image %3 (firmware %4)")
+                      .arg(idsText(d.vid, d.pid))
                       .arg(chip, 2, 16, QLatin1Char('0'))
                       .arg(out.imageName, hex06(*out.imageVersion)));
-    compareFlash(image.data() + kImagePrefix, static_cast<std::uint32_t>(out.length), terminal, &out);
+    compareMemory(image.data() + kImagePrefix, static_cast<std::uint32_t>(out.length), kPiece, sflash_readAgreed,
+                  [](std::uint32_t) { return true; }, terminal, &out);
     hardware.custom_dealloc();
     return out;
   }

@@ -14,7 +14,7 @@ constexpr int kEepromAddress = 0xA0;
 constexpr std::uint32_t kPiece = 32;  // bytes per EEPROM transfer, so each fits one request
 constexpr std::uint32_t kIdentityBlockStart = camfw::eeprom::kIdentityStart;
 constexpr std::size_t kIdentityBlockSize = camfw::eeprom::kIdentitySize;
-constexpr std::uint32_t kVersionAddress = 0x60;
+constexpr std::uint32_t kVersionAddress = camfw::eeprom::kVersionAddress;
 
 // Descriptor locations within the identity block: (offset, length) pairs.
 constexpr std::size_t kProductPair = 12;

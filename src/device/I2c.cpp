@@ -23,8 +23,6 @@ constexpr std::uint8_t kVendorIn = 0xC0;
 constexpr std::uint32_t kI2cTimeoutMs = 250;
 constexpr std::uint32_t kPauseAfterSuccessMs = 5;
 constexpr std::uint32_t kPauseAfterFailureMs = 25;
-// A read that delivered fewer bytes than asked for: the host stack's underrun code.
-constexpr IOReturn kShortRead = 0xE00002E7;
 
 enum class Direction { Write, Read };
 
@@ -88,7 +86,7 @@ IOReturn transfer(kvHardwareLib* device, Direction direction, int address, int c
       // Bytes the camera did not send are no part of the read.
       if (result == camfw::usb::kIOReturnSuccess && direction == Direction::Read &&
           request.wLenDone < static_cast<std::uint32_t>(n)) {
-        result = kShortRead;
+        result = camfw::usb::kIOReturnUnderrun;
       }
       if (result == camfw::usb::kIOReturnNoDevice) {
         // The camera is gone: the rest of the transfer is not sent, and only the first request

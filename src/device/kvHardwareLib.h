@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "device/usb/UsbHost.h"
 #include "package/FirmwareInfo.h"
@@ -20,6 +21,15 @@ inline constexpr std::uint32_t kIdentitySize = 256;    // ... which an update ne
 inline constexpr std::uint32_t kAfterIdentity = kIdentityStart + kIdentitySize;  // 356
 // The first four bytes, written last: they make the image whole.
 inline constexpr std::array<std::uint8_t, 4> kImageHeader = {0x26, 0x00, 0x03, 0x00};
+inline constexpr std::uint32_t kVersionAddress = 0x60;  // four bytes, most significant first
+
+// The firmware version an EEPROM image carries; 0 for an image too short to hold one.
+inline std::uint32_t imageVersion(const std::vector<std::uint8_t>& image) {
+  if (image.size() < kVersionAddress + 4) return 0;
+  std::uint32_t version = 0;
+  for (std::uint32_t i = 0; i < 4; ++i) version = (version << 8) | image[kVersionAddress + i];
+  return version;
+}
 }  // namespace camfw::eeprom
 
 class kvHardwareLib {

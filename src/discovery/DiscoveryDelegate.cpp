@@ -3,6 +3,7 @@
 #include <syslog.h>
 
 #include <QChar>
+#include <QStringList>
 #include <cstdlib>
 #include <utility>
 
@@ -194,19 +195,18 @@ void DiscoveryDelegate::showOffer(ArrivalVerdict verdict) {
     button_update->setHidden(false);
     button_update->setEnabled(true);
   }
+  // The status lines, each also a line of the system log.
+  QStringList lines;
   if (verdict.kind == VerdictKind::Repair) {
-    verdict.text = L("Status_Msg_Repair_Needed").arg(hex06(binVersion));
-    syslog(LOG_NOTICE, "%s", verdict.text.toUtf8().constData());
+    lines << L("Status_Msg_Repair_Needed").arg(hex06(binVersion));
   } else if (verdict.kind == VerdictKind::NoFirmware) {
-    verdict.text = L("Status_Msg_No_Firmware_On_Camera").arg(hex06(binVersion));
-    syslog(LOG_NOTICE, "%s", verdict.text.toUtf8().constData());
+    lines << L("Status_Msg_No_Firmware_On_Camera").arg(hex06(binVersion));
   } else {
-    const QString line1 = L("Status_Msg_Ready_To_Update").arg(verdict.productName);
-    const QString line2 = L("Status_Msg_New_Firmware_Available").arg(hex06(binVersion), hex06(verdict.deviceVersion));
-    syslog(LOG_NOTICE, "%s", line1.toUtf8().constData());
-    syslog(LOG_NOTICE, "%s", line2.toUtf8().constData());
-    verdict.text = line1 + QLatin1Char('\n') + line2;
+    lines << L("Status_Msg_Ready_To_Update").arg(verdict.productName)
+          << L("Status_Msg_New_Firmware_Available").arg(hex06(binVersion), hex06(verdict.deviceVersion));
   }
+  for (const QString& line : lines) syslog(LOG_NOTICE, "%s", line.toUtf8().constData());
+  verdict.text = lines.join(QLatin1Char('\n'));
   update_status_text(verdict.text);
   lastVerdict = std::move(verdict);
   onOfferShown();
@@ -302,15 +302,13 @@ void deviceAdded(void* refCon, DeviceIterator& iterator) {
     if (!camera || usbreq_getChipID(&chip) != 0 ||
         self->myHardware->firmwareHeaderState() == SflashHeaderState::Unreadable) {
       // Nothing of what was read can be trusted: no verdict, and the camera is not kept.
-      self->connectedDeviceId = device->id;
       self->connectedDevice = *device;
       verdict.kind = VerdictKind::Unreadable;
       self->showNoVerdict(std::move(verdict));
       continue;
     }
     self->chipID = chip;
-    self->connectedDeviceId = device->id;  // a camera: its removal is the one that counts
-    self->connectedDevice = *device;
+    self->connectedDevice = *device;  // a camera: its removal is the one that counts
 
     verdict.chipID = chip;
     const bool hasFirmware = self->myHardware->firmwareHeaderState() == SflashHeaderState::Read;
@@ -357,7 +355,6 @@ void deviceAdded(void* refCon, DeviceIterator& iterator) {
     if (verdict.kind == VerdictKind::UpToDate) {
       self->showUpToDate(std::move(verdict));
     } else {
-      verdict.offered = true;
       self->showOffer(std::move(verdict));
     }
   }
@@ -369,7 +366,7 @@ void deviceRemoved(void* refCon, DeviceIterator& iterator) {
   auto* self = static_cast<DiscoveryDelegate*>(refCon);
   while (std::optional<usb::DeviceInfo> device = iterator.IOIteratorNext()) {
     // Only the camera we are connected to matters; other devices come and go freely.
-    if (!self->connectedDeviceId || *self->connectedDeviceId != device->id) continue;
+    if (!self->connectedDevice || self->connectedDevice->id != device->id) continue;
     self->percentage = 0.0;
     const bool updateRunning = self->downloadInProgress != 0 && self->downloadCompleted != 1;
     if (updateRunning) {
@@ -395,7 +392,6 @@ void deviceRemoved(void* refCon, DeviceIterator& iterator) {
       self->binIndex = -1;
       self->binVersion = 0;
     }
-    self->connectedDeviceId.reset();
     self->connectedDevice.reset();
     self->onCameraRemoved(*device, updateRunning);
   }

@@ -59,7 +59,10 @@ struct ArrivalVerdict {
   usb::DeviceInfo device;
   VerdictKind kind = VerdictKind::NoImage;
   std::optional<RepairRecord> repair;  // the record that made the verdict Repair
-  bool offered = false;         // true: the update is offered (Offered, Repair, NoFirmware)
+  // The update is offered (Offered, Repair, NoFirmware).
+  bool offered() const {
+    return kind == VerdictKind::Offered || kind == VerdictKind::Repair || kind == VerdictKind::NoFirmware;
+  }
   bool imageSelected = false;   // a catalogue image matched the chip model
   std::uint8_t chipID = 0;
   QString chipModel;            // "QT40615", "QT4061R" or empty for an unknown chip
@@ -133,12 +136,10 @@ class DiscoveryDelegate {
   // Ends the process at once (the removal alert's button); tests replace it.
   std::function<void(int)> exitProcess;
 
-  // The attachment (DeviceInfo id) of the last camera that deviceAdded connected to and that
-  // answered the chip-id exchange. Removal handling acts only when this camera goes away, so
-  // unplugging a keyboard or a memory stick never drops the camera or ends the program while
-  // the camera is being written.
-  std::optional<std::uint64_t> connectedDeviceId;
-  // The whole of that attachment: ids as enumerated and port, for the update's record.
+  // The attachment of the last camera that deviceAdded connected to and that answered the
+  // chip-id exchange: its DeviceInfo id, ids as enumerated and port (the update's record names
+  // them). Removal handling acts only when this camera goes away, so unplugging a keyboard or a
+  // memory stick never drops the camera or ends the program while the camera is being written.
   std::optional<usb::DeviceInfo> connectedDevice;
 
   // The records of unfinished updates, in the folder the launch options name.

@@ -16,8 +16,8 @@ inline constexpr std::uint32_t kHidRequestTimeoutMs = 500;
 
 inline constexpr camfw::usb::IOReturn kReportTooLong = static_cast<camfw::usb::IOReturn>(-2);
 inline constexpr camfw::usb::IOReturn kReportNoBuffer = static_cast<camfw::usb::IOReturn>(-3);
-// A GET_REPORT that delivered fewer bytes than asked for: the host stack's underrun code.
-inline constexpr camfw::usb::IOReturn kReportShortReply = 0xE00002E7;
+// A GET_REPORT that delivered fewer bytes than asked for.
+inline constexpr camfw::usb::IOReturn kReportShortReply = camfw::usb::kIOReturnUnderrun;
 
 camfw::usb::IOReturn usbreq_setFeatureReport(std::int32_t reportId, const std::uint8_t* payload, std::uint64_t length);
 camfw::usb::IOReturn usbreq_getFeatureReport(std::int32_t reportId, std::uint8_t* buffer, std::uint64_t length);

@@ -116,18 +116,17 @@ void UpdateDelegate::setLastRefusal(std::string why) {
   lastRefusal_ = std::move(why);
 }
 
-bool UpdateDelegate::spi_erase_firmware() {
+// The erase stage begins here: the chip is known, and the image fits it, before anything is
+// erased. An image larger than the chip would be programmed around it, and an unknown chip would
+// be left erased.
+bool UpdateDelegate::flashTakesSelectedImage() {
   setLastRefusal({});
   const std::vector<std::uint8_t>* image = selectedImage();
   if (!usableFlashImage(image)) {  // refused before the camera is touched
     setLastRefusal(image ? "the image is shorter than its 4-byte prefix" : "no image is selected for the camera");
     return false;
   }
-  const auto length = static_cast<std::uint32_t>(image->size());
   postStageStarted(UpdateStage::Erase);
-
-  // The chip is known, and the image fits it, before anything is erased: an image larger than
-  // the chip would be programmed around it, and an unknown chip would be left erased.
   const SFLASH_CHIP_INFO_t* chip = nullptr;
   std::array<std::uint8_t, 3> jedec{};
   switch (spi_identifyChipRow(&chip, &jedec)) {
@@ -142,13 +141,19 @@ bool UpdateDelegate::spi_erase_firmware() {
       return false;
   }
   const std::uint64_t capacity = sflashCapacity(*chip);
-  const std::uint64_t count = length - kImagePrefix;
+  const std::uint64_t count = image->size() - kImagePrefix;
   if (count > capacity) {
     setLastRefusal("the image's " + std::to_string(count) + " bytes do not fit the camera's " +
                    std::to_string(capacity) + "-byte flash chip " + chip->Name);
     return false;
   }
+  return true;
+}
 
+bool UpdateDelegate::spi_erase_firmware() {
+  const std::vector<std::uint8_t>* image = selectedImage();
+  if (!usableFlashImage(image)) return false;
+  const auto length = static_cast<std::uint32_t>(image->size());
   // One sector more than L / 4096: the range always covers the L - 4 bytes to be programmed.
   const std::uint32_t sectors = length / kSectorSize + 1;
   for (std::uint32_t k = 0; k < sectors; ++k) {

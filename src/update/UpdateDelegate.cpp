@@ -185,11 +185,12 @@ void UpdateDelegate::setUpRun(bool eeprom) {
       if (!run->cancelled) {
         downloadInProgress = 1;
         downloadCompleted = 0;
-        recordRunStart(*run);
-        run->success = spi_erase_firmware();
-        // Refused before the first erase (an unknown chip, an image too large for it): the
-        // camera is as it was, and there is nothing to repair.
-        if (!run->success && !lastRefusal().empty()) repairStore().remove(run->record, nullptr);
+        // A camera refused before the first erase is as it was: nothing to record.
+        run->success = flashTakesSelectedImage();
+        if (run->success) {
+          recordRunStart(*run);
+          run->success = spi_erase_firmware();
+        }
         if (!run->success) run->failedStage = UpdateStage::Erase;
       }
       run->token.release();
@@ -245,7 +246,6 @@ void UpdateDelegate::setUpRun(bool eeprom) {
   queue.close();
 }
 
-// The last queue step: the completion when every stage passed, else the failure text.
 // Before the camera is first changed: should the run never be verified, the next arrival of
 // this camera is offered the update again whatever its header says. A record that cannot be
 // written does not stop the update; the flash's own headers are written last and cover most
@@ -256,6 +256,7 @@ void UpdateDelegate::recordRunStart(Run& run) {
   if (!repairStore().save(run.record, &error)) systemLog("camfw: the update is not recorded: %s", error.c_str());
 }
 
+// The last queue step: the completion when every stage passed, else the failure text.
 void UpdateDelegate::finishRun(const std::shared_ptr<Run>& run) {
   if (run->cancelled) {
     run->ended = true;

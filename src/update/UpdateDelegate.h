@@ -52,7 +52,9 @@ class UpdateDelegate : public DiscoveryDelegate {
   void execute_hxm4();
   void execute();
 
-  // Serial-flash procedure (on the run's queue)
+  // Serial-flash procedure (on the run's queue). The check refuses, before anything is erased,
+  // a chip that identification does not know or that the image does not fit (lastRefusal).
+  bool flashTakesSelectedImage();
   bool spi_erase_firmware();
   bool spi_update_firmware();
   bool spi_verify_firmware();

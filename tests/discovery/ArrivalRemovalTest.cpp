@@ -193,7 +193,7 @@ TEST_P(ArrivalTest, GivesTheVerdict) {
     return;
   }
   ASSERT_TRUE(d().lastVerdict);
-  EXPECT_EQ(d().lastVerdict->offered, *c.offered);
+  EXPECT_EQ(d().lastVerdict->offered(), *c.offered);
   EXPECT_EQ(d().lastVerdict->text, c.text);
   EXPECT_EQ(d().deviceEstablished, *c.offered);
   EXPECT_EQ(app->button.isHidden(), !*c.offered);
@@ -395,7 +395,7 @@ TEST_F(CameraTest, FlashWithoutAUsableHeaderIsACameraWithoutFirmware) {
     drainMainQueue();
     ASSERT_TRUE(d().lastVerdict);
     EXPECT_EQ(static_cast<int>(d().lastVerdict->kind), static_cast<int>(VerdictKind::NoFirmware));
-    EXPECT_TRUE(d().lastVerdict->offered);
+    EXPECT_TRUE(d().lastVerdict->offered());
     EXPECT_EQ(app->text.stringValue(), L("Status_Msg_No_Firmware_On_Camera").arg(QStringLiteral("000110")));
     EXPECT_FALSE(app->button.isHidden());
   }

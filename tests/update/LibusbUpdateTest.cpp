@@ -40,7 +40,7 @@ TEST_F(LibusbUpdateTest, SerialFlashCameraIsUpdatedOverLibusb) {
   ASSERT_TRUE(camera);
   launch();
   ASSERT_TRUE(delegate->deviceEstablished) << "offered through the arrival path";
-  ASSERT_TRUE(delegate->lastVerdict && delegate->lastVerdict->offered);
+  ASSERT_TRUE(delegate->lastVerdict && delegate->lastVerdict->offered());
 
   const UpdateOutcome outcome = update();
   ASSERT_TRUE(outcome.completed) << outcome.text.toStdString();

@@ -21,6 +21,7 @@ inline constexpr IOReturn kIOReturnBusy = 0xE00002D5;
 inline constexpr IOReturn kIOReturnTimeout = 0xE00002D6;
 inline constexpr IOReturn kIOReturnNotReady = 0xE00002D8;  // also: no interface held, I2C path
 inline constexpr IOReturn kIOReturnNotPermitted = 0xE00002E2;
+inline constexpr IOReturn kIOReturnUnderrun = 0xE00002E7;  // fewer bytes came than were asked for
 inline constexpr IOReturn kIOReturnOverrun = 0xE00002E8;
 inline constexpr IOReturn kIOReturnAborted = 0xE00002EB;
 inline constexpr IOReturn kIOReturnNotResponding = 0xE00002ED;
