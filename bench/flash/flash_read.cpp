@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "device/usb/Clock.h"
-#include "device/usb/InterfaceHandle.h"
+#include "usb/Clock.h"
+#include "usb/InterfaceHandle.h"
 #include "package/SyntheticImage.h"
 #include "sflash/SflashHeader.h"
 #include "sflash/Spi.h"

@@ -20,8 +20,8 @@
 #include <string>
 
 #include "device/ConsoleLog.h"
-#include "device/usb/Clock.h"
-#include "device/usb/UsbHost.h"
+#include "usb/Clock.h"
+#include "usb/UsbHost.h"
 #include "discovery/HeadlessToolkit.h"
 #include "package/SyntheticImage.h"
 #include "sim/SimCamera.h"

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <memory>
 
-#include "device/libusb/LibusbHost.h"
-#include "device/usb/UsbHost.h"
+#include "usb/libusb/LibusbHost.h"
+#include "usb/UsbHost.h"
 #include "sim/SimHost.h"
 
 #ifndef CAMFW_DATA_DIR

@@ -9,7 +9,7 @@
 
 #include "cli/Common.h"
 #include "device/kvHardwareLib.h"
-#include "device/usb/UsbHost.h"
+#include "usb/UsbHost.h"
 
 namespace camfw::cli {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "device/usb/Clock.h"
-#include "device/usb/MainQueue.h"
+#include "usb/Clock.h"
+#include "usb/MainQueue.h"
 
 namespace camfw::cli {
 namespace {

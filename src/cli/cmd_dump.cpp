@@ -13,7 +13,7 @@
 #include "cli/Common.h"
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
-#include "device/usb/UsbHost.h"
+#include "usb/UsbHost.h"
 #include "sflash/Spi.h"
 
 namespace camfw::cli {

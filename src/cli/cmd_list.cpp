@@ -10,7 +10,7 @@
 #include "cli/Common.h"
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
-#include "device/usb/UsbHost.h"
+#include "usb/UsbHost.h"
 #include "discovery/CameraText.h"
 #include "sflash/HidTransport.h"
 

@@ -14,7 +14,7 @@
 #include "cli/TerminalUi.h"
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
-#include "device/usb/UsbHost.h"
+#include "usb/UsbHost.h"
 #include "discovery/CameraText.h"
 #include "discovery/DiscoveryDelegate.h"
 #include "sflash/HidTransport.h"

@@ -7,8 +7,8 @@
 
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
-#include "device/usb/Clock.h"
-#include "device/usb/InterfaceHandle.h"
+#include "usb/Clock.h"
+#include "usb/InterfaceHandle.h"
 #include "sflash/SystemLog.h"
 
 using camfw::usb::IOReturn;

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "device/ConsoleLog.h"
-#include "device/usb/InterfaceHandle.h"
+#include "usb/InterfaceHandle.h"
 #include "sflash/HidTransport.h"
 #include "sflash/SflashHeader.h"
 

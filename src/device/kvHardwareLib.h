@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "device/usb/UsbHost.h"
+#include "usb/UsbHost.h"
 #include "package/FirmwareInfo.h"
 #include "sflash/SflashHeader.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "device/usb/MainQueue.h"
+#include "usb/MainQueue.h"
 #include "discovery/CameraText.h"
 #include "sflash/HidTransport.h"
 

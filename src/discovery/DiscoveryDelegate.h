@@ -13,7 +13,7 @@
 #include <QString>
 
 #include "device/kvHardwareLib.h"
-#include "device/usb/UsbHost.h"
+#include "usb/UsbHost.h"
 #include "discovery/RepairRecords.h"
 #include "discovery/Toolkit.h"
 #include "package/Catalogue.h"

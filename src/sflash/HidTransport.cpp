@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "device/usb/InterfaceHandle.h"
+#include "usb/InterfaceHandle.h"
 #include "sflash/SystemLog.h"
 
 using camfw::usb::IOReturn;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "device/usb/UsbHost.h"
+#include "usb/UsbHost.h"
 
 inline constexpr std::uint8_t kCommandReportId = 0x87;
 inline constexpr std::uint8_t kDataReportId = 0x93;

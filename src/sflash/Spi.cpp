@@ -4,9 +4,9 @@
 #include <array>
 #include <cstring>
 
-#include "device/usb/StableRead.h"
-#include "device/usb/Clock.h"
-#include "device/usb/InterfaceHandle.h"
+#include "usb/StableRead.h"
+#include "usb/Clock.h"
+#include "usb/InterfaceHandle.h"
 #include "sflash/HidTransport.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "device/usb/Clock.h"
+#include "usb/Clock.h"
 #include "sim/ReadFaults.h"
 
 namespace camfw::sim {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "device/usb/Clock.h"
+#include "usb/Clock.h"
 #include "package/SyntheticImage.h"
 #include "sim/EepromModel.h"
 #include "sim/SpiFlashModel.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "device/usb/UsbHost.h"
+#include "usb/UsbHost.h"
 #include "sim/CameraOptions.h"
 
 namespace camfw::sim {

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "device/usb/Clock.h"
-#include "device/usb/MainQueue.h"
+#include "usb/Clock.h"
+#include "usb/MainQueue.h"
 
 namespace camfw::sim {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "device/usb/UsbHost.h"
+#include "usb/UsbHost.h"
 #include "sim/SimCamera.h"
 
 namespace camfw::sim {

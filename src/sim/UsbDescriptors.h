@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "device/usb/UsbHost.h"
+#include "usb/UsbHost.h"
 
 namespace camfw::sim {
 

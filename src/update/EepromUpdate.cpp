@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "device/usb/Clock.h"
-#include "device/usb/MainQueue.h"
+#include "usb/Clock.h"
+#include "usb/MainQueue.h"
 #include "update/UpdateDelegate.h"
 
 namespace camfw {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "device/usb/InterfaceHandle.h"
+#include "usb/InterfaceHandle.h"
 #include "package/FirmwareInfo.h"
 #include "sflash/SflashChip.h"
 #include "sflash/Spi.h"

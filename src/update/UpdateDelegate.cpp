@@ -8,7 +8,7 @@
 #include <atomic>
 #include <exception>
 
-#include "device/usb/MainQueue.h"
+#include "usb/MainQueue.h"
 #include "sflash/SystemLog.h"
 #include "update/SerialQueue.h"
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "device/usb/UsbHost.h"
+#include "usb/UsbHost.h"
 #include "discovery/DiscoveryTestSupport.h"
 #include "sim/SimHost.h"
 #include "sim/SpiFlashModel.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "device/usb/Clock.h"
+#include "usb/Clock.h"
 #include "discovery/DiscoveryDelegate.h"
 #include "discovery/HeadlessToolkit.h"
 #include "package/EncryptedPackage.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "device/usb/UsbHost.h"
+#include "usb/UsbHost.h"
 #include "discovery/CameraText.h"
 #include "discovery/DiscoveryTestSupport.h"
 

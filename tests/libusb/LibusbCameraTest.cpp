@@ -15,9 +15,9 @@
 
 #include "UsbfsEmulator.h"
 #include "device/kvHardwareLib.h"
-#include "device/libusb/LibusbHost.h"
-#include "device/usb/Clock.h"
-#include "device/usb/InterfaceHandle.h"
+#include "usb/libusb/LibusbHost.h"
+#include "usb/Clock.h"
+#include "usb/InterfaceHandle.h"
 #include "sflash/HidTransport.h"
 #include "sim/SimCamera.h"
 #include "sim/SimHost.h"

@@ -15,8 +15,8 @@
 #include <mutex>
 
 #include "UsbfsEmulator.h"
-#include "device/libusb/LibusbHost.h"
-#include "device/usb/MainQueue.h"
+#include "usb/libusb/LibusbHost.h"
+#include "usb/MainQueue.h"
 
 using namespace camfw::usb;
 using camfw::testing::EmulatedDeviceSpec;

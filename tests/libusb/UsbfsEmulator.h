@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "device/usb/UsbHost.h"
+#include "usb/UsbHost.h"
 
 namespace camfw::sim {
 class SimCamera;

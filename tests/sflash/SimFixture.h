@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "device/ConsoleLog.h"
-#include "device/usb/Clock.h"
-#include "device/usb/InterfaceHandle.h"
-#include "device/usb/UsbHost.h"
+#include "usb/Clock.h"
+#include "usb/InterfaceHandle.h"
+#include "usb/UsbHost.h"
 #include "sflash/SystemLog.h"
 #include "sim/SimCamera.h"
 #include "sim/SimHost.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "SimTestSupport.h"
-#include "device/usb/Clock.h"
+#include "usb/Clock.h"
 
 namespace camfw::sim::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "SimTestSupport.h"
-#include "device/usb/MainQueue.h"
+#include "usb/MainQueue.h"
 #include "sim/SimHost.h"
 
 namespace camfw::sim::test {

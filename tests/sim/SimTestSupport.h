@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "device/usb/Clock.h"
-#include "device/usb/IOReturn.h"
+#include "usb/Clock.h"
+#include "usb/IOReturn.h"
 #include "sim/SimCamera.h"
 
 namespace camfw::sim::test {

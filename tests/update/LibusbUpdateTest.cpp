@@ -6,7 +6,7 @@
 
 #include "UpdateFixture.h"
 #include "UsbfsEmulator.h"
-#include "device/libusb/LibusbHost.h"
+#include "usb/libusb/LibusbHost.h"
 #include "discovery/RepairRecords.h"
 
 namespace camfw::test {

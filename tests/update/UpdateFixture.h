@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "device/ConsoleLog.h"
-#include "device/usb/Clock.h"
-#include "device/usb/InterfaceHandle.h"
-#include "device/usb/UsbHost.h"
+#include "usb/Clock.h"
+#include "usb/InterfaceHandle.h"
+#include "usb/UsbHost.h"
 #include "discovery/HeadlessToolkit.h"
 #include "package/SyntheticImage.h"
 #include "sflash/SystemLog.h"

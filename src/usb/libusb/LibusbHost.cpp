@@ -1,4 +1,4 @@
-#include "device/libusb/LibusbHost.h"
+#include "usb/libusb/LibusbHost.h"
 
 #include <libusb.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "device/usb/MainQueue.h"
+#include "usb/MainQueue.h"
 
 namespace camfw::usb {
 namespace {

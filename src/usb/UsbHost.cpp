@@ -1,4 +1,4 @@
-#include "device/usb/UsbHost.h"
+#include "usb/UsbHost.h"
 
 #include <mutex>
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "device/usb/UsbHost.h"
+#include "usb/UsbHost.h"
 
 namespace camfw::usb {
 

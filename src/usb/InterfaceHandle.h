@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "device/usb/UsbHost.h"
+#include "usb/UsbHost.h"
 
 namespace camfw::usb {
 

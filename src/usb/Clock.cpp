@@ -1,4 +1,4 @@
-#include "device/usb/Clock.h"
+#include "usb/Clock.h"
 
 #include <time.h>
 

@@ -1,6 +1,6 @@
 #include <libusb.h>
 
-#include "device/libusb/LibusbHost.h"
+#include "usb/libusb/LibusbHost.h"
 
 namespace camfw::usb {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "device/usb/IOReturn.h"
+#include "usb/IOReturn.h"
 
 namespace camfw::usb {
 

@@ -1,4 +1,4 @@
-#include "device/usb/MainQueue.h"
+#include "usb/MainQueue.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

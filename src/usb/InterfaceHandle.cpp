@@ -1,4 +1,4 @@
-#include "device/usb/InterfaceHandle.h"
+#include "usb/InterfaceHandle.h"
 
 #include <atomic>
 #include <mutex>
