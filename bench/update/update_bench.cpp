@@ -39,11 +39,9 @@ constexpr std::uint64_t kSector = 4096;
 constexpr std::uint64_t kMaxTransfer = 37;  // SPI bytes in one write transfer
 constexpr std::uint64_t kMaxRead = 32;      // bytes in one read transfer
 
-class BenchDelegate final : public UpdateDelegate {
+class BenchEvents final : public DelegateEvents {
  public:
   std::optional<UpdateOutcome> outcome;
-
- protected:
   void onUpdateFinished(const UpdateOutcome& o) override { outcome = o; }
 };
 
@@ -127,7 +125,9 @@ Figures runOnce(const char* jedec, const std::filesystem::path& dir, bool system
   ui::RecordingAlertFactory alerts;
   Figures f;
   {
-    BenchDelegate delegate;
+    BenchEvents events;
+    UpdateDelegate delegate;
+    delegate.events = &events;
     delegate.setWindow(&window);
     delegate.button_update = &button;
     delegate.progressText = &text;
@@ -147,13 +147,13 @@ Figures runOnce(const char* jedec, const std::filesystem::path& dir, bool system
     delegate.Patch_Firmware(nullptr);
     alerts.answer(alerts.shown().size() - 1, ui::kAlertFirstButtonReturn);
     QDeadlineTimer guard(std::chrono::minutes(5));
-    while (!delegate.outcome && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while (!events.outcome && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     QCoreApplication::processEvents();
     f.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - realBefore).count();
     f.cpu = cpuSeconds() - cpuBefore;
     f.requests = camera->requestCount() - requestsBefore;
     f.virtualSeconds = static_cast<double>(clock->nowNs() - nsBefore) / 1e9;
-    f.completed = delegate.outcome && delegate.outcome->completed;
+    f.completed = events.outcome && events.outcome->completed;
   }
   usb::setHost(nullptr);
   setClock(nullptr);

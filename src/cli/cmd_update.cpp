@@ -80,6 +80,8 @@ struct Report {
   QString imageName;
   QString product;
   std::optional<double> executionTime;
+  std::optional<std::uint32_t> usbStatus;  // the first request that failed in a failed run
+  std::optional<std::uint32_t> address;    // where the failed run stopped
   bool eeprom = false;
 
   QJsonObject json() const {
@@ -95,23 +97,23 @@ struct Report {
     o["image"] = imageName.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(imageName);
     o["product"] = product.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(product);
     o["execution_time"] = executionTime ? QJsonValue(*executionTime) : QJsonValue(QJsonValue::Null);
+    o["usb_status"] = usbStatus ? QJsonValue(QStringLiteral("0x%1").arg(*usbStatus, 8, 16, QLatin1Char('0'))) : QJsonValue(QJsonValue::Null);
+    o["address"] = address ? QJsonValue(QStringLiteral("0x%1").arg(*address, 6, 16, QLatin1Char('0'))) : QJsonValue(QJsonValue::Null);
     o["message"] = message;
     return o;
   }
 };
 
-class CommandDelegate final : public UpdateDelegate {
+// The delegate's events as the terminal shows them: a progress bar per stage.
+class CommandEvents final : public DelegateEvents {
  public:
-  explicit CommandDelegate(Terminal& terminal) : terminal_(terminal) {}
+  explicit CommandEvents(Terminal& terminal) : terminal_(terminal) {}
   std::function<void(const UpdateOutcome&)> finished;
   int silentDevices = 0;
 
- protected:
   void onDeviceSilent(const usb::DeviceInfo&) override { ++silentDevices; }
   void onStageStarted(UpdateStage stage) override { terminal_.beginStage(stageLabel(stage)); }
-  void onStageProgress(UpdateStage, std::uint64_t done, std::uint64_t total) override {
-    terminal_.progress(done, total);
-  }
+  void onStageProgress(UpdateStage, std::uint64_t done, std::uint64_t total) override { terminal_.progress(done, total); }
   void onUpdateFinished(const UpdateOutcome& outcome) override {
     terminal_.endStage();
     if (finished) finished(outcome);
@@ -131,14 +133,15 @@ class UpdateCommand {
  public:
   UpdateCommand(const CommonOptions& options, UpdateFlags flags, std::optional<std::string> eepromImage)
       : options_(options), flags_(flags), eepromImage_(std::move(eepromImage)), terminal_(options.json),
-        text_(terminal_), alerts_(terminal_), delegate_(terminal_) {
+        text_(terminal_), alerts_(terminal_), events_(terminal_) {
+    delegate_.events = &events_;
     const bool yes = flags.yes;
     alerts_.assumeYes = yes;
     report_.eeprom = eepromImage_.has_value();
   }
 
   int run(std::optional<std::string> passphrase) {
-    CommandDelegate& d = delegate_;
+    UpdateDelegate& d = delegate_;
     d.setWindow(&window_);
     d.button_update = &button_;
     d.progressText = &text_;
@@ -148,7 +151,7 @@ class UpdateCommand {
     d.launchOptions.catalogue.resourceDir = resourceDir(options_);
     d.launchOptions.catalogue.passphrase = std::move(passphrase);
     d.launchOptions.repairAnyPort = flags_.repair;
-    d.finished = [this](const UpdateOutcome& outcome) { onFinished(outcome); };
+    events_.finished = [this](const UpdateOutcome& outcome) { onFinished(outcome); };
     alerts_.answered = [this](int code, bool noTerminal) { onAnswered(code, noTerminal); };
 
     // Start-up as in the window: the attached cameras are judged through the arrival path.
@@ -195,10 +198,10 @@ class UpdateCommand {
   }
 
   void decideSerialFlash() {
-    CommandDelegate& d = delegate_;
+    UpdateDelegate& d = delegate_;
     if (!d.lastVerdict) {
       report_.verdict = QStringLiteral("no-camera");
-      const QString hint = d.silentDevices > 0
+      const QString hint = events_.silentDevices > 0
                                ? QStringLiteral(" (no device answered as a serial-flash camera; for an EEPROM camera "
                                                 "use --family eeprom --image NAME)")
                                : QString();
@@ -265,7 +268,7 @@ class UpdateCommand {
   }
 
   void decideEeprom() {
-    CommandDelegate& d = delegate_;
+    UpdateDelegate& d = delegate_;
     const QString name = QString::fromStdString(*eepromImage_);
     std::int32_t index = -1;
     for (std::size_t i = 0; i < d.UnzippedBinFileNames.size() && i < d.UnzippedBinFileData.size(); ++i) {
@@ -369,10 +372,14 @@ class UpdateCommand {
     report_.stage = outcome.failedStage;
     QString message = QStringLiteral("the update failed at the %1 stage (%2)")
                           .arg(QString::fromLatin1(stageName(outcome.failedStage)), stageLabel(outcome.failedStage).toLower());
-    const std::string refusal = delegate_.lastRefusal();
+    const std::string& refusal = outcome.refusal;
     if (outcome.failedStage == UpdateStage::Erase && !refusal.empty()) {
       message += QStringLiteral(": %1; the camera was not changed").arg(QString::fromStdString(refusal));
+    } else if (const QString context = Presenter::failureContext(outcome); !context.isEmpty()) {
+      message += QStringLiteral(": ") + context;
     }
+    if (outcome.failedStatus != usb::kIOReturnSuccess) report_.usbStatus = outcome.failedStatus;
+    report_.address = outcome.failedAddress;
     if (alerts_.removalAlertShown) message += QStringLiteral(": the camera was removed during the update");
     message += QStringLiteral(". Reconnect the camera and run '%1' again.").arg(againCommand());
     end(kExitFailed, QStringLiteral("failed"), message, true);
@@ -395,7 +402,8 @@ class UpdateCommand {
   TerminalAlertFactory alerts_;
   Report report_;
   std::unique_ptr<InterruptWatch> interrupts_;
-  CommandDelegate delegate_;  // last: it goes first, waiting for its runs, while the rest still stands
+  CommandEvents events_;
+  UpdateDelegate delegate_;  // last: it goes first, waiting for its runs, while the rest still stands
 };
 
 }  // namespace

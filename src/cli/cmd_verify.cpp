@@ -16,7 +16,7 @@
 #include "device/kvHardwareLib.h"
 #include "usb/UsbHost.h"
 #include "discovery/CameraText.h"
-#include "discovery/DiscoveryDelegate.h"
+#include "discovery/CameraDiscovery.h"
 #include "sflash/HidTransport.h"
 #include "sflash/SflashHeader.h"
 

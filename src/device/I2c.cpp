@@ -9,6 +9,7 @@
 #include "device/kvHardwareLib.h"
 #include "usb/Clock.h"
 #include "usb/InterfaceHandle.h"
+#include "usb/RequestFailure.h"
 #include "sflash/SystemLog.h"
 
 using camfw::usb::IOReturn;
@@ -124,11 +125,15 @@ IOReturn transfer(kvHardwareLib* device, Direction direction, int address, int c
 }  // namespace
 
 std::uint32_t usbreq_i2cWrite(kvHardwareLib* device, int address, int count, const std::uint8_t* bytes, bool noStop) {
-  return transfer(device, Direction::Write, address, count, bytes, nullptr, noStop,
-                  "UInt32 usbreq_i2cWrite(kvHardwareLib *__strong, int, int, unsigned char *, _Bool)");
+  const IOReturn status = transfer(device, Direction::Write, address, count, bytes, nullptr, noStop,
+                                   "UInt32 usbreq_i2cWrite(kvHardwareLib *__strong, int, int, unsigned char *, _Bool)");
+  camfw::usb::noteRequestFailure(status);
+  return status;
 }
 
 std::uint32_t usbreq_i2cRead(kvHardwareLib* device, int address, int count, std::uint8_t* buffer) {
-  return transfer(device, Direction::Read, address, count, nullptr, buffer, false,
-                  "UInt32 usbreq_i2cRead(kvHardwareLib *__strong, int, int, unsigned char *)");
+  const IOReturn status = transfer(device, Direction::Read, address, count, nullptr, buffer, false,
+                                   "UInt32 usbreq_i2cRead(kvHardwareLib *__strong, int, int, unsigned char *)");
+  camfw::usb::noteRequestFailure(status);
+  return status;
 }

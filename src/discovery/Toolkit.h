@@ -57,6 +57,7 @@ class ProgressDisplay {
 inline constexpr int kAlertFirstButtonReturn = 1000;
 inline constexpr int kAlertSecondButtonReturn = 1001;
 inline constexpr int kAlertStyleCritical = 2;
+inline constexpr int kAlertStyleQuestion = 3;  // a question to the user: the question icon
 inline constexpr int kBezelStyleTexturedSquare = 8;
 
 class Alert {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "usb/InterfaceHandle.h"
+#include "usb/RequestFailure.h"
 #include "sflash/SystemLog.h"
 
 using camfw::usb::IOReturn;
@@ -67,6 +68,7 @@ IOReturn usbreq_getFeatureReport(std::int32_t reportId, std::uint8_t* buffer, st
   if (request.wLenDone < length) {
     camfw::systemLog(" Error: Short reply: %u of %u bytes", static_cast<unsigned>(request.wLenDone),
                      static_cast<unsigned>(length));
+    camfw::usb::noteRequestFailure(kReportShortReply);
     return kReportShortReply;
   }
   // The camera answers without a report id in front, so its byte 0 is the caller's byte 0.
@@ -74,7 +76,18 @@ IOReturn usbreq_getFeatureReport(std::int32_t reportId, std::uint8_t* buffer, st
   return status;
 }
 
+namespace {
+IOReturn sendControlRequest(camfw::usb::UsbInterface* handle, IOUSBDevRequestTO* request);
+}  // namespace
+
 IOReturn usbreq_sendControlRequest(camfw::usb::UsbInterface* handle, IOUSBDevRequestTO* request) {
+  const IOReturn status = sendControlRequest(handle, request);
+  camfw::usb::noteRequestFailure(status);
+  return status;
+}
+
+namespace {
+IOReturn sendControlRequest(camfw::usb::UsbInterface* handle, IOUSBDevRequestTO* request) {
   // A camera that is gone gets no more requests, and the log gets the one line that said so.
   if (handle == nullptr) {
     if (camfw::usb::setCameraGone(nullptr)) camfw::systemLog(" Error: No interface to send request");
@@ -103,6 +116,7 @@ IOReturn usbreq_sendControlRequest(camfw::usb::UsbInterface* handle, IOUSBDevReq
   }
   return closed;
 }
+}  // namespace
 
 IOReturn usbreq_getChipID(std::uint8_t* chipID) {
   static constexpr std::uint8_t kChipIdQuery[kCommandReportLength] = {0x08, 0x00, 0x00, 0x04};

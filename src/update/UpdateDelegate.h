@@ -1,114 +1,137 @@
 #pragma once
-// The update: the confirmation, the two pipelines and the procedures of both camera families.
-#include <atomic>
-#include <chrono>
+// The application delegate of both programs: the application state, put together with the
+// components that act on it — camera discovery, the update engine and the presenter. It keeps
+// the names the window's behaviour is known by, as thin forwards to those components; the
+// window and the command line each add their own controls and listen to its events.
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <span>
 #include <string>
-#include <vector>
 
 #include <QString>
 
-#include "discovery/DiscoveryDelegate.h"
+#include "discovery/CameraDiscovery.h"
+#include "update/Presenter.h"
+#include "update/UpdateEngine.h"
 
 namespace camfw {
 
-// The stages of an update, as the failure text and the command line name them.
-enum class UpdateStage { None, Erase, Program, Verify, EepromWrite, EepromVerify };
-
-// The strings-table key of a stage's text ("Update_Stage_Erase", ...); null for None.
-const char* stageKey(UpdateStage stage);
-// A short name for programs and logs: "erase", "program", "verify", "eeprom-write",
-// "eeprom-verify"; "" for None.
-const char* stageName(UpdateStage stage);
-
-// How a run ended.
-struct UpdateOutcome {
-  bool eeprom = false;         // execute (EEPROM family) rather than execute_hxm4
-  bool completed = false;      // every stage passed and the completion text was shown
-  UpdateStage failedStage = UpdateStage::None;
-  std::uint32_t version = 0;   // binVersion when the run was set up
-  double executionTime = 0;    // seconds from set-up to the end of the run
-  QString text;                // the completion or the failure text
-};
-
-class UpdateDelegate : public DiscoveryDelegate {
+// What the programs hear of the delegate, on the main thread, after the window has shown it.
+class DelegateEvents {
  public:
-  static constexpr const char* kQueueLabel = "com.zentravio.queue";
-  static constexpr int kEepromVerifyAttempts = 3;  // verifications in all, retries included
-
-  UpdateDelegate();
-  // Waits for every run whose camera traffic has begun; a run that has not touched the camera
-  // yet is called off.
-  ~UpdateDelegate() override;
-
-  // The update button's action: asks for confirmation in a sheet, then runs execute_hxm4.
-  void Patch_Firmware(void* sender);
-  // The same confirmation sheet, starting `start` when the first button answers.
-  void beginUpdateConfirmation(std::function<void()> start);
-  // The serial-flash and the EEPROM pipelines; each sets up a run and returns at once.
-  void execute_hxm4();
-  void execute();
-
-  // Serial-flash procedure (on the run's queue). The check refuses, before anything is erased,
-  // a chip that identification does not know or that the image does not fit (lastRefusal).
-  bool flashTakesSelectedImage();
-  bool spi_erase_firmware();
-  bool spi_update_firmware();
-  bool spi_verify_firmware();
-
-  // EEPROM procedure (on the run's queue)
-  bool update_firmware();
-  bool verify_firmware();
-  bool finalizing_firmware();
-
-  // Runs set up and not yet finished.
-  std::size_t activeRuns();
-  bool updateActive() override;
-
-  // Why the last serial-flash run refused the camera before erasing anything, in one line of
-  // English (an image larger than the flash chip, a chip that identification does not know);
-  // empty when it did not. Such a run fails at its erase stage with the camera untouched.
-  // Safe from any thread.
-  std::string lastRefusal() const;
-
- protected:
-  // The run as it goes. These run on the main thread, in order with the status and progress
-  // texts posted around them; the command line draws its progress bars from them. `done` and
-  // `total` count sectors (erase) or bytes (the other stages).
+  virtual ~DelegateEvents() = default;
+  virtual void onOfferShown() {}
+  virtual void onUpToDateShown() {}
+  // A serial-flash camera that could not be read, or an arrival while the catalogue is
+  // unusable: lastVerdict says which.
+  virtual void onNoVerdictShown() {}
+  virtual void onDeviceSilent(const usb::DeviceInfo& device) { (void)device; }
+  virtual void onCameraRemoved(const usb::DeviceInfo& device, bool alertShown) {
+    (void)device;
+    (void)alertShown;
+  }
   virtual void onStageStarted(UpdateStage stage) { (void)stage; }
+  // `done` and `total` count sectors (erase) or bytes (the other stages).
   virtual void onStageProgress(UpdateStage stage, std::uint64_t done, std::uint64_t total) {
     (void)stage;
     (void)done;
     (void)total;
   }
   virtual void onUpdateFinished(const UpdateOutcome& outcome) { (void)outcome; }
+};
 
-  // The wall-clock time a run starts at; the one step of the set-up that may throw.
-  virtual std::chrono::system_clock::time_point wallClockNow();
+class UpdateDelegate : public AppState, private DiscoveryListener, private UpdateObserver {
+ public:
+  static constexpr const char* kQueueLabel = UpdateEngine::kQueueLabel;
+  static constexpr int kEepromVerifyAttempts = UpdateEngine::kEepromVerifyAttempts;
+
+  UpdateDelegate();
+  // Waits for every run whose camera traffic has begun; a run that has not touched the camera
+  // yet is called off.
+  ~UpdateDelegate() override;
+  UpdateDelegate(const UpdateDelegate&) = delete;
+  UpdateDelegate& operator=(const UpdateDelegate&) = delete;
+
+  // Who hears the events; null: nobody.
+  DelegateEvents* events = nullptr;
+
+  // Start-up and termination. The start-up sequence lays out the compact window, shows the
+  // waiting text, prepares the button, resets the state, creates the device access object, sets
+  // the title, loads the catalogue and registers the USB notifications, in that order; the
+  // cameras already attached are judged once the event loop runs.
+  void applicationDidFinishLaunching();
+  void applicationWillTerminate();
+
+  // Status text, progress and window layout (the presenter's).
+  void update_status_text(const QString& text) { presenter_.update_status_text(text); }
+  void update_progress_bar(float progress, const QString& text) { presenter_.update_progress_bar(progress, text); }
+  void resize_app_window(bool large, bool needButton) { presenter_.resize_app_window(large, needButton); }
+  void postResetStep() { presenter_.postResetStep(); }
+
+  // Catalogue and notifications (camera discovery's).
+  void prepareData() { discovery_.prepareData(); }
+  bool registerForUSBNotifications() { return discovery_.registerForUSBNotifications(); }
+  void unregisterForUSBNotifications() { discovery_.unregisterForUSBNotifications(); }
+  QString removeEndSpaceFrom(const QString& text) const { return discovery_.removeEndSpaceFrom(text); }
+  void evaluateDeferredArrivals() { discovery_.evaluateDeferredArrivals(); }
+
+  // The update button's action: asks for confirmation in a sheet, then runs execute_hxm4. After a
+  // failed run it is "Try again", which judges the attached camera afresh and writes nothing.
+  void Patch_Firmware(void* sender);
+  // The same confirmation sheet, starting `start` when the first button answers.
+  void beginUpdateConfirmation(std::function<void()> start) { presenter_.askConfirmation(std::move(start)); }
+  // The serial-flash and the EEPROM pipelines; each sets up a run and returns at once.
+  void execute_hxm4();
+  void execute();
+
+  // The procedures on the selected image, for callers that run one stage by itself (on the
+  // calling thread; the engine runs them on its queue).
+  bool flashTakesSelectedImage();
+  bool spi_erase_firmware();
+  bool spi_update_firmware();
+  bool spi_verify_firmware();
+  bool update_firmware();
+  bool verify_firmware();
+  bool finalizing_firmware();
+
+  // Runs set up and not yet finished.
+  std::size_t activeRuns() { return engine_.activeRuns(); }
+  bool updateActive() override { return engine_.active(); }
+
+  // Why the last serial-flash run refused the camera before erasing anything; empty when it
+  // did not.
+  std::string lastRefusal() const { return lastRefusal_; }
+
+  // The wall clock a run's time is taken from; tests make it fail.
+  std::function<std::chrono::system_clock::time_point()>& wallClock() { return engine_.wallClock; }
+
+  Presenter& presenter() { return presenter_; }
+  CameraDiscovery& discovery() { return discovery_; }
 
  private:
-  struct Run;
-  void setUpRun(bool eeprom);
-  void recordRunStart(Run& run);
-  void postStageStarted(UpdateStage stage);
-  void postStageProgress(UpdateStage stage, std::uint64_t done, std::uint64_t total);
-  void finishRun(const std::shared_ptr<Run>& run);
-  void pruneFinishedRuns();
-  const std::vector<std::uint8_t>* selectedImage() const;
-  bool verifyEepromOnce(bool* refused);
-  void setLastRefusal(std::string why);
+  // DiscoveryListener
+  void verdictReached(ArrivalVerdict& verdict) override;
+  void deviceSilent(const usb::DeviceInfo& device) override;
+  void cameraRemoved(const usb::DeviceInfo& device, bool updateRunning) override;
+  // UpdateObserver
+  void runStarting(const RunPlan& plan) override;
+  void stageStarted(UpdateStage stage) override;
+  void stageProgress(UpdateStage stage, std::uint64_t done, std::uint64_t total) override;
+  void eepromRetrying() override { presenter_.eepromRetrying(); }
+  void eepromVerified() override { presenter_.eepromVerified(); }
+  void eepromFinished() override { presenter_.eepromFinished(); }
+  void runFinished(const UpdateOutcome& outcome) override;
 
-  // Set by update_firmware when a piece below the verified zone (EEPROM addresses under 356)
-  // failed to write; the verification then counts it as a difference.
+  void setUpRun(bool eeprom);
+  std::span<const std::uint8_t> selectedImage() const;
+  bool runStage(const std::function<bool(RunEvents&, UpdateOutcome&)>& stage);
+
+  Presenter presenter_{*this};
+  CameraDiscovery discovery_{*this, *this};
+  std::string lastRefusal_;
   std::atomic<bool> unverifiedPieceFailed_{false};
-  mutable std::mutex refusalMutex_;
-  std::string lastRefusal_;  // guarded by refusalMutex_
-  std::vector<std::shared_ptr<Run>> runs_;  // touched on the main thread only
-  // Posted steps check this token, so none runs on a delegate that is gone.
-  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+  UpdateEngine engine_{*this};  // last: it goes first, waiting for its runs
 };
 
 }  // namespace camfw

@@ -141,7 +141,7 @@ TEST_F(WindowTest, TheUpdateButtonConfirmsAndRunsTheUpdateToItsCompletionText) {
   QTRY_COMPARE_WITH_TIMEOUT(delegate->statusLabel()->text(), done, 60000);
   EXPECT_TRUE(delegate->updateButton()->isHidden());
   EXPECT_EQ(delegate->windowWidget()->size(), QSize(440, 300)) << "the large layout shows the ring";
-  EXPECT_EQ(delegate->downloadCompleted.load(), 1);
+  EXPECT_EQ(delegate->downloadCompleted, 1);
 
   // Unplugging the updated camera goes back to waiting, without an alert.
   host->unplug(camera);

@@ -286,7 +286,7 @@ TEST_P(RemovalTest, HandlesTheRemoval) {
     EXPECT_EQ(app->window.frame().height, 160);
     EXPECT_EQ(app->text.frame().y, -10);
     EXPECT_EQ(d().binVersion, c.connectionDropped ? 0u : 0x110u);
-    EXPECT_EQ(d().percentage.load(), 0.0);
+    EXPECT_EQ(d().percentage, 0.0);
     if (!c.alert) {
       EXPECT_FLOAT_EQ(app->progress.progress(), 0.0f);
     }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "usb/Clock.h"
-#include "discovery/DiscoveryDelegate.h"
+#include "update/UpdateDelegate.h"
 #include "discovery/HeadlessToolkit.h"
 #include "package/EncryptedPackage.h"
 #include "package/SyntheticImage.h"
@@ -74,16 +74,18 @@ inline void writeCatalogue(const std::filesystem::path& dir, const std::vector<C
 }
 
 // A delegate whose verdict hooks count what they saw.
-class RecordingDelegate : public DiscoveryDelegate {
+class RecordingDelegate : public UpdateDelegate, private DelegateEvents {
  public:
+  RecordingDelegate() { events = this; }
   int offers = 0;
   int upToDate = 0;
   int silent = 0;
   int removals = 0;
   bool busy = false;  // stands for an update run that is writing a camera
 
- protected:
   bool updateActive() override { return busy; }
+
+ private:
   void onOfferShown() override { ++offers; }
   void onUpToDateShown() override { ++upToDate; }
   void onDeviceSilent(const usb::DeviceInfo&) override { ++silent; }

@@ -260,7 +260,7 @@ TEST(RemoveEndSpace, DropsTrailingSpaceSeparatorsAndTabsOnly) {
       {u" \t ", u""},
       {u"", u""},
   };
-  DiscoveryDelegate delegate;
+  UpdateDelegate delegate;
   for (const Case& c : cases) {
     EXPECT_EQ(delegate.removeEndSpaceFrom(QString::fromStdU16String(c.in)).toStdU16String(), c.out)
         << QString::fromStdU16String(c.in).toStdString();

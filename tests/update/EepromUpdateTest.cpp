@@ -152,8 +152,8 @@ TEST_P(EepromLengthTest, WritesTheImageKeepsTheIdentityBlockAndFinishesWithTheHe
     EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t.toStdString();
   }
   EXPECT_EQ(std::count(texts.begin(), texts.end(), kRetryText), 0);
-  EXPECT_EQ(delegate->downloadCompleted.load(), 1);
-  EXPECT_EQ(delegate->downloadInProgress.load(), 0);
+  EXPECT_EQ(delegate->downloadCompleted, 1);
+  EXPECT_EQ(delegate->downloadInProgress, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, EepromLengthTest,
@@ -237,8 +237,8 @@ TEST_F(EepromUpdateTest, ThreeFailedVerificationsGiveUp) {
   EXPECT_EQ(retryPauses(camera->requests()), 2u);
   EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_EEPROM_Verify"));
   EXPECT_EQ(std::count(texts.begin(), texts.end(), kPipelineDone), 0);
-  EXPECT_EQ(delegate->downloadCompleted.load(), 0);
-  EXPECT_EQ(delegate->downloadInProgress.load(), 0);
+  EXPECT_EQ(delegate->downloadCompleted, 0);
+  EXPECT_EQ(delegate->downloadInProgress, 0);
 }
 
 // Zeros in the verified zone: a failed read leaves the buffer zero, which must never pass as

@@ -150,9 +150,9 @@ TEST_F(SerialFlashUpdateTest, CompletionNamesTheVersionWithAtLeastSixHexDigits) 
     EXPECT_EQ(ctl->text.stringValue(), expected);
     EXPECT_EQ(outcome.text, expected);
     EXPECT_FLOAT_EQ(ctl->progress.progress(), 100.0f);
-    EXPECT_EQ(delegate->downloadCompleted.load(), 1);
-    EXPECT_EQ(delegate->downloadInProgress.load(), 0);
-    EXPECT_GE(delegate->executionTime.load(), 0.0);
+    EXPECT_EQ(delegate->downloadCompleted, 1);
+    EXPECT_EQ(delegate->downloadInProgress, 0);
+    EXPECT_GE(delegate->executionTime, 0.0);
   }
 }
 
@@ -201,7 +201,7 @@ TEST_F(SerialFlashUpdateTest, CancelStartsNothing) {
   EXPECT_FALSE(ctl->button.isHidden());
   EXPECT_TRUE(ctl->button.isEnabled());
   EXPECT_EQ(ctl->text.stringValue(), offer);
-  EXPECT_EQ(delegate->downloadInProgress.load(), 0);
+  EXPECT_EQ(delegate->downloadInProgress, 0);
 }
 
 TEST_F(SerialFlashUpdateTest, ExceptionWhileTakingTheStartTimeIsLoggedAndStartsNoStep) {
@@ -258,9 +258,9 @@ TEST_P(SerialFlashFailureTest, ShowsTheFailedStageAndNoCompletion) {
   EXPECT_EQ(ctl->text.stringValue(), failureText(c.stageKey));
   const QString completed = L("Status_Msg_Update_Completed").arg(QStringLiteral("000200"));
   EXPECT_EQ(countTexts(ctl->journal, completed), 0u) << "no completion text";
-  EXPECT_EQ(delegate->downloadCompleted.load(), 0);
-  EXPECT_EQ(delegate->downloadInProgress.load(), 0) << "a failed run no longer counts as running";
-  EXPECT_EQ(delegate->executionTime.load(), 0.0);
+  EXPECT_EQ(delegate->downloadCompleted, 0);
+  EXPECT_EQ(delegate->downloadInProgress, 0) << "a failed run no longer counts as running";
+  EXPECT_EQ(delegate->executionTime, 0.0);
 
   const Bytes flash = camera->flash()->memory();
   switch (c.stage) {
@@ -522,7 +522,7 @@ TEST_F(SerialFlashUpdateTest, UnplugWhileProgrammingRaisesTheAlertAndNeverComple
   EXPECT_EQ(alert.informativeText, QStringLiteral("Device was removed during update process. Critial error"));
   EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_Program"));
   EXPECT_EQ(delegate->binIndex, -1);
-  EXPECT_EQ(delegate->downloadCompleted.load(), 0);
+  EXPECT_EQ(delegate->downloadCompleted, 0);
   ctl->alerts.answer(1, ui::kAlertFirstButtonReturn);
   EXPECT_EQ(ctl->exits, (std::vector<int>{-1}));
 }

@@ -131,21 +131,24 @@ class JournalProgress final : public ui::HeadlessProgress {
   Journal& journal_;
 };
 
-class RecordingUpdateDelegate final : public UpdateDelegate {
+class RecordingUpdateDelegate final : public UpdateDelegate, private DelegateEvents {
  public:
+  RecordingUpdateDelegate() {
+    events = this;
+    wallClock() = [this] {
+      if (failStartTime) throw std::runtime_error("the wall clock is not available");
+      return std::chrono::system_clock::now();
+    };
+  }
   std::vector<UpdateStage> stages;
   std::vector<UpdateOutcome> outcomes;
   std::size_t progressEvents = 0;
   bool failStartTime = false;
 
- protected:
+ private:
   void onStageStarted(UpdateStage stage) override { stages.push_back(stage); }
   void onStageProgress(UpdateStage, std::uint64_t, std::uint64_t) override { ++progressEvents; }
   void onUpdateFinished(const UpdateOutcome& outcome) override { outcomes.push_back(outcome); }
-  std::chrono::system_clock::time_point wallClockNow() override {
-    if (failStartTime) throw std::runtime_error("the wall clock is not available");
-    return UpdateDelegate::wallClockNow();
-  }
 };
 
 // The window's controls and the sheets, fresh for every run.

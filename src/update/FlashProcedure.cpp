@@ -11,7 +11,8 @@
 #include "package/FirmwareInfo.h"
 #include "sflash/SflashChip.h"
 #include "sflash/Spi.h"
-#include "update/UpdateDelegate.h"
+#include "update/UpdateEngine.h"
+#include "usb/RequestFailure.h"
 
 namespace camfw {
 namespace {
@@ -22,12 +23,15 @@ constexpr std::uint32_t kReadBackPiece = 4096;  // one sector per read-back tran
 constexpr int kVerifyReads = 3;                 // reads of a piece in all before it counts as differing
 
 // An image the flash can take: its prefix and a length that fits 32 bits.
-bool usableFlashImage(const std::vector<std::uint8_t>* image) {
-  return image && image->size() >= kImagePrefix && image->size() <= std::numeric_limits<std::uint32_t>::max();
+bool usableFlashImage(std::span<const std::uint8_t> image) {
+  return image.size() >= kImagePrefix && image.size() <= std::numeric_limits<std::uint32_t>::max();
 }
 
-QString inProgressText() {
-  return ui::localizedStringForKey(QStringLiteral("Status_Msg_Update_In_Progress"), QString());
+// The unit that failed: its address, and the first request in it that did not go through.
+bool failedAt(UpdateOutcome& outcome, std::uint32_t address) {
+  outcome.failedStatus = usb::firstRequestFailure();
+  outcome.failedAddress = address;
+  return false;
 }
 
 std::string hexId(const std::array<std::uint8_t, 3>& id) {
@@ -39,7 +43,7 @@ std::string hexId(const std::array<std::uint8_t, 3>& id) {
 // The start of the sector that carries the firmware's own header (the user-space block with the
 // version that arrival reads), found from the image's boot header as the camera will find it;
 // none when that header gives no such sector.
-bool firmwareHeaderSector(const std::vector<std::uint8_t>& flashContent, std::uint32_t* sector) {
+bool firmwareHeaderSector(std::span<const std::uint8_t> flashContent, std::uint32_t* sector) {
   if (flashContent.size() < fwinfo::kHeaderSize) return false;
   HXM4_FW_INFO info{};
   std::memcpy(&info.BootConfig, flashContent.data(), fwinfo::kHeaderSize);
@@ -58,7 +62,7 @@ struct Page {
 // the sector with the firmware's header and then the boot sector at address 0 stay erased: a
 // camera cut off before them carries no header, so it reads as a camera without firmware and
 // is offered the update again. The boot header's own page comes last of all.
-std::vector<Page> programOrder(const std::vector<std::uint8_t>& flashContent, std::uint32_t pageSize) {
+std::vector<Page> programOrder(std::span<const std::uint8_t> flashContent, std::uint32_t pageSize) {
   const auto count = static_cast<std::uint32_t>(flashContent.size());
   std::uint32_t headerSector = 0;
   const bool hasHeaderSector = firmwareHeaderSector(flashContent, &headerSector);
@@ -92,6 +96,7 @@ bool pieceMatches(std::uint32_t address, std::uint32_t n, const std::uint8_t* ex
   std::uint32_t missing = n;
   for (int read = 0; read < kVerifyReads && missing > 0; ++read) {
     if (usb::cameraGone()) return false;
+    usb::clearRequestFailure();
     std::fill_n(buffer.begin(), n, std::uint8_t{0});
     if (!spi_readDataChecked(address, n, buffer.data())) continue;
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -106,80 +111,81 @@ bool pieceMatches(std::uint32_t address, std::uint32_t n, const std::uint8_t* ex
 
 }  // namespace
 
-std::string UpdateDelegate::lastRefusal() const {
-  std::lock_guard<std::mutex> lock(refusalMutex_);
-  return lastRefusal_;
-}
+namespace procedure {
 
-void UpdateDelegate::setLastRefusal(std::string why) {
-  std::lock_guard<std::mutex> lock(refusalMutex_);
-  lastRefusal_ = std::move(why);
+RunPlan flashPlan(std::span<const std::uint8_t> image) {
+  RunPlan p;
+  if (!usableFlashImage(image)) return p;
+  const std::uint64_t count = image.size() - kImagePrefix;
+  p.eraseRequests = (image.size() / kSectorSize + 1) * plan::kRequestsPerSectorErase;
+  p.programRequests = (count + 255) / 256 * plan::kRequestsPerPage;
+  p.verifyRequests = (count + kReadBackPiece - 1) / kReadBackPiece * plan::kRequestsPerReadBackSector;
+  return p;
 }
 
 // The erase stage begins here: the chip is known, and the image fits it, before anything is
 // erased. An image larger than the chip would be programmed around it, and an unknown chip would
 // be left erased.
-bool UpdateDelegate::flashTakesSelectedImage() {
-  setLastRefusal({});
-  const std::vector<std::uint8_t>* image = selectedImage();
+bool flashTakesImage(std::span<const std::uint8_t> image, RunEvents& events, UpdateOutcome& outcome) {
   if (!usableFlashImage(image)) {  // refused before the camera is touched
-    setLastRefusal(image ? "the image is shorter than its 4-byte prefix" : "no image is selected for the camera");
+    outcome.refusal = image.empty() ? "no image is selected for the camera" : "the image is shorter than its 4-byte prefix";
     return false;
   }
-  postStageStarted(UpdateStage::Erase);
+  events.stageStarted(UpdateStage::Erase);
   const SFLASH_CHIP_INFO_t* chip = nullptr;
   std::array<std::uint8_t, 3> jedec{};
+  usb::clearRequestFailure();
   switch (spi_identifyChipRow(&chip, &jedec)) {
     case ChipIdentity::Known:
       break;
     case ChipIdentity::Unknown:
-      setLastRefusal("the camera's flash chip has the JEDEC id " + hexId(jedec) +
-                     ", which is not a chip this updater knows");
+      outcome.refusal = "the camera's flash chip has the JEDEC id " + hexId(jedec) + ", which is not a chip this updater knows";
       return false;
     case ChipIdentity::Silent:
-      setLastRefusal("the camera's flash chip did not answer its identification");
+      outcome.refusal = "the camera's flash chip did not answer its identification";
+      outcome.failedStatus = usb::firstRequestFailure();
       return false;
   }
   const std::uint64_t capacity = sflashCapacity(*chip);
-  const std::uint64_t count = image->size() - kImagePrefix;
+  const std::uint64_t count = image.size() - kImagePrefix;
   if (count > capacity) {
-    setLastRefusal("the image's " + std::to_string(count) + " bytes do not fit the camera's " +
-                   std::to_string(capacity) + "-byte flash chip " + chip->Name);
+    outcome.refusal = "the image's " + std::to_string(count) + " bytes do not fit the camera's " +
+                      std::to_string(capacity) + "-byte flash chip " + chip->Name;
     return false;
   }
   return true;
 }
 
-bool UpdateDelegate::spi_erase_firmware() {
-  const std::vector<std::uint8_t>* image = selectedImage();
+bool eraseFlash(std::span<const std::uint8_t> image, RunEvents& events, UpdateOutcome& outcome) {
   if (!usableFlashImage(image)) return false;
-  const auto length = static_cast<std::uint32_t>(image->size());
+  const auto length = static_cast<std::uint32_t>(image.size());
   // One sector more than L / 4096: the range always covers the L - 4 bytes to be programmed.
   const std::uint32_t sectors = length / kSectorSize + 1;
   for (std::uint32_t k = 0; k < sectors; ++k) {
-    if (usb::cameraGone() || !spi_sectorErase(k * kSectorSize)) return false;
-    postStageProgress(UpdateStage::Erase, k + 1, sectors);
+    usb::clearRequestFailure();
+    if (usb::cameraGone() || !spi_sectorErase(k * kSectorSize)) return failedAt(outcome, k * kSectorSize);
+    events.stageProgress(UpdateStage::Erase, k + 1, sectors);
   }
   return true;
 }
 
-bool UpdateDelegate::spi_update_firmware() {
-  const std::vector<std::uint8_t>* image = selectedImage();
+bool programFlash(std::span<const std::uint8_t> image, RunEvents& events, UpdateOutcome& outcome) {
   if (!usableFlashImage(image)) return false;
-  postStageStarted(UpdateStage::Program);
   SFLASH_PARAM_t chip{};
-  if (!spi_identifyChip(&chip) || chip.PageSize == 0) return false;
+  usb::clearRequestFailure();
+  if (!spi_identifyChip(&chip) || chip.PageSize == 0) return failedAt(outcome, 0);
 
-  const std::vector<std::uint8_t> copy(image->begin() + kImagePrefix, image->end());
-  const auto count = static_cast<std::uint32_t>(copy.size());
-  const QString text = inProgressText();
+  // The pages are sent straight from the catalogue's image: no copy of it is made.
+  const std::span<const std::uint8_t> content = image.subspan(kImagePrefix);
+  const auto count = static_cast<std::uint32_t>(content.size());
   std::uint32_t done = 0;  // bytes programmed so far, whatever their place
-  for (const Page& page : programOrder(copy, chip.PageSize)) {
-    if (usb::cameraGone() || !spi_pageProgram(page.address, page.length, copy.data() + page.address)) return false;
+  for (const Page& page : programOrder(content, chip.PageSize)) {
+    usb::clearRequestFailure();
+    if (usb::cameraGone() || !spi_pageProgram(page.address, page.length, content.data() + page.address)) {
+      return failedAt(outcome, page.address);
+    }
     done += page.length;
-    percentage = static_cast<double>(done) / static_cast<double>(count) * 100.0;
-    update_progress_bar(static_cast<float>(percentage.load()), text);
-    postStageProgress(UpdateStage::Program, done, count);
+    events.stageProgress(UpdateStage::Program, done, count);
   }
 
   // Block protection back on; the results are not what decides the update.
@@ -187,25 +193,26 @@ bool UpdateDelegate::spi_update_firmware() {
   spi_setProtection(1);
   spi_setWriteLatch(0);
   // Unless the camera went away meanwhile: then the run stops here.
-  return !usb::cameraGone();
+  if (usb::cameraGone()) return failedAt(outcome, count);
+  return true;
 }
 
-bool UpdateDelegate::spi_verify_firmware() {
-  const std::vector<std::uint8_t>* image = selectedImage();
+bool verifyFlash(std::span<const std::uint8_t> image, RunEvents& events, UpdateOutcome& outcome) {
   if (!usableFlashImage(image)) return false;
-  postStageStarted(UpdateStage::Verify);
+  events.stageStarted(UpdateStage::Verify);
   // Exactly what was programmed: L - 4 bytes from address 0, compared with the image from
   // offset 4. A stretch that could not be read has verified nothing, so it fails as well.
-  const auto count = static_cast<std::uint32_t>(image->size() - kImagePrefix);
-  const std::uint8_t* expected = image->data() + kImagePrefix;
+  const auto count = static_cast<std::uint32_t>(image.size() - kImagePrefix);
+  const std::uint8_t* expected = image.data() + kImagePrefix;
   std::vector<std::uint8_t> buffer(std::min(count, kReadBackPiece));
   for (std::uint32_t address = 0; address < count;) {
     const std::uint32_t n = std::min(count - address, kReadBackPiece);
-    if (!pieceMatches(address, n, expected + address, buffer)) return false;
+    if (!pieceMatches(address, n, expected + address, buffer)) return failedAt(outcome, address);
     address += n;
-    postStageProgress(UpdateStage::Verify, address, count);
+    events.stageProgress(UpdateStage::Verify, address, count);
   }
   return true;
 }
 
+}  // namespace procedure
 }  // namespace camfw

@@ -1,8 +1,6 @@
 #pragma once
-// The application state and the part of the application delegate that watches USB devices:
-// status text, progress and window layouts, catalogue loading, arrival evaluation and removal.
-// The window program and the command line build their delegate on this class.
-#include <atomic>
+// The application state and the component that watches USB devices: catalogue loading, arrival
+// evaluation and removal. What they find goes to a listener, which shows it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,35 +72,10 @@ struct ArrivalVerdict {
   QString text;                 // the status text shown
 };
 
-class DiscoveryDelegate {
- public:
-  DiscoveryDelegate();
-  virtual ~DiscoveryDelegate();
-  DiscoveryDelegate(const DiscoveryDelegate&) = delete;
-  DiscoveryDelegate& operator=(const DiscoveryDelegate&) = delete;
-
-  // Status text, progress and window layout. Both posting operations may be called from any
-  // thread and never block; the layout switch runs on the main thread.
-  void update_status_text(const QString& text);
-  void update_progress_bar(float progress, const QString& statusText);
-  void resize_app_window(bool large, bool needButton);
-  void postResetStep();  // the reset step of a removal
-
-  // Start-up and termination. The start-up sequence lays out the compact window, shows the
-  // waiting text, prepares the button, resets the state, creates the device access object, sets
-  // the title, loads the catalogue and registers the USB notifications, in that order.
-  void applicationDidFinishLaunching();
-  void applicationWillTerminate();
-
-  // Catalogue
-  void prepareData();
-
-  // USB notifications, arrival and removal
-  bool registerForUSBNotifications();
-  void unregisterForUSBNotifications();
-  QString removeEndSpaceFrom(const QString& text) const;
-
-  // --- state (all read and written on the main thread unless marked) ---
+// The application's state: the catalogue, the device access object, the window's controls and
+// the flags that track a camera and an update. The components share it; everything in it is
+// read and written on the main thread unless marked.
+struct AppState {
   std::vector<std::vector<std::uint8_t>> UnzippedBinFileData;
   std::vector<std::string> UnzippedBinFileNames;
   std::vector<std::uint64_t> UnzippedBinFileByteLengths;
@@ -116,16 +89,16 @@ class DiscoveryDelegate {
   ui::TextField* progressText = nullptr;
   ui::ProgressDisplay* myProgressView = nullptr;
 
-  std::atomic<double> percentage{0.0};  // written on the update queue
+  double percentage = 0.0;  // what the ring shows, 0 to 100
   std::shared_ptr<kvHardwareLib> myHardware;
-  std::atomic<std::int32_t> binIndex{-1};  // read on the update queue, reset by a removal
+  std::int32_t binIndex = -1;
   bool deviceEstablished = false;
   bool forceUpdate = false;
   std::uint32_t binVersion = 0;
   std::uint8_t chipID = 0;
-  std::atomic<double> executionTime{0.0};          // written on the update queue
-  std::atomic<std::int8_t> downloadInProgress{0};  // written on the update queue
-  std::atomic<std::int8_t> downloadCompleted{0};   // written on the update queue
+  double executionTime = 0.0;     // seconds, of the last completed update
+  std::int8_t downloadInProgress = 0;
+  std::int8_t downloadCompleted = 0;
 
   ui::Window* window() const { return window_; }
   void setWindow(ui::Window* window) { window_ = window; }
@@ -136,53 +109,71 @@ class DiscoveryDelegate {
   // Ends the process at once (the removal alert's button); tests replace it.
   std::function<void(int)> exitProcess;
 
-  // The attachment of the last camera that deviceAdded connected to and that answered the
-  // chip-id exchange: its DeviceInfo id, ids as enumerated and port (the update's record names
-  // them). Removal handling acts only when this camera goes away, so unplugging a keyboard or a
-  // memory stick never drops the camera or ends the program while the camera is being written.
+  // The attachment of the last camera that arrival connected to and that answered the chip-id
+  // exchange: its DeviceInfo id, ids as enumerated and port (the update's record names them).
+  // Removal handling acts only when this camera goes away, so unplugging a keyboard or a memory
+  // stick never drops the camera or ends the program while the camera is being written.
   std::optional<usb::DeviceInfo> connectedDevice;
+
+  // The last verdict shown.
+  std::optional<ArrivalVerdict> lastVerdict;
 
   // The records of unfinished updates, in the folder the launch options name.
   RepairStore repairStore() const { return RepairStore(launchOptions.stateFolder); }
 
-  // Arrivals seen while an update was writing a camera; they are judged once it has ended.
-  void evaluateDeferredArrivals();
+ private:
+  ui::Window* window_ = nullptr;
+};
 
-  // The last verdict shown (also available inside onOfferShown / onUpToDateShown).
-  std::optional<ArrivalVerdict> lastVerdict;
-
- protected:
-  // Hooks for the programs: the verdicts and removals as they happen (the command line prints
-  // them); the defaults do nothing.
-  virtual void onOfferShown() {}
-  virtual void onUpToDateShown() {}
+// What arrival and removal found, for the component that shows it.
+class DiscoveryListener {
+ public:
+  virtual ~DiscoveryListener() = default;
+  // A verdict on an arriving camera (an offer, up to date, no image, or no verdict at all).
+  virtual void verdictReached(ArrivalVerdict& verdict) = 0;
   // A device that opened but did not answer the chip-id exchange, or that did not open.
-  virtual void onDeviceSilent(const usb::DeviceInfo& device) { (void)device; }
-  // A serial-flash camera that could not be read, or an arrival while the catalogue is
-  // unusable: lastVerdict says which.
-  virtual void onNoVerdictShown() {}
+  virtual void deviceSilent(const usb::DeviceInfo& device) = 0;
   // True while an update run may be writing a camera: no arrival may then open another device,
   // since the connection's interface is the one the run writes through.
-  virtual bool updateActive() { return false; }
-  // The connected camera went away; `alertShown` when an update was running.
-  virtual void onCameraRemoved(const usb::DeviceInfo& device, bool alertShown) {
-    (void)device;
-    (void)alertShown;
-  }
+  virtual bool updateActive() = 0;
+  // The connected camera went away; `updateRunning` when it was being written.
+  virtual void cameraRemoved(const usb::DeviceInfo& device, bool updateRunning) = 0;
+};
+
+// Catalogue loading, the USB notifications, arrival evaluation and removal, on the shared state.
+class CameraDiscovery {
+ public:
+  CameraDiscovery(AppState& state, DiscoveryListener& listener);
+  ~CameraDiscovery();
+  CameraDiscovery(const CameraDiscovery&) = delete;
+  CameraDiscovery& operator=(const CameraDiscovery&) = delete;
+
+  // Catalogue
+  void prepareData();
+
+  // USB notifications. Registration judges the cameras already attached in a step of their own
+  // on the main queue, so the window is shown before any camera traffic.
+  bool registerForUSBNotifications();
+  void unregisterForUSBNotifications();
+  QString removeEndSpaceFrom(const QString& text) const;
+
+  // Arrivals seen while an update was writing a camera; they are judged once it has ended.
+  void evaluateDeferredArrivals();
+  // Judges the attached devices afresh, as if each had just arrived (the failed run's "Try again").
+  void evaluateAttached();
+
+  void deviceAdded(DeviceIterator& iterator);
+  void deviceRemoved(DeviceIterator& iterator);
 
  private:
-  friend void deviceAdded(void* refCon, DeviceIterator& iterator);
-  friend void deviceRemoved(void* refCon, DeviceIterator& iterator);
-  void showOffer(ArrivalVerdict verdict);
-  void showUpToDate(ArrivalVerdict verdict);
-  void showNoVerdict(ArrivalVerdict verdict);
-  ui::Window* window_ = nullptr;
+  AppState& state_;
+  DiscoveryListener& listener_;
   std::vector<usb::DeviceInfo> deferredArrivals_;
-  // Posted steps and USB callbacks check this token, so none touches a delegate that is gone.
+  // Posted steps and USB callbacks check this token, so none touches a component that is gone.
   std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
-// The USB notification callbacks; `refCon` is the delegate.
+// The USB notification callbacks; `refCon` is the discovery component.
 void deviceAdded(void* refCon, DeviceIterator& iterator);
 void deviceRemoved(void* refCon, DeviceIterator& iterator);
 

@@ -1,0 +1,236 @@
+#include "discovery/CameraDiscovery.h"
+
+#include <QChar>
+#include <utility>
+
+#include "usb/MainQueue.h"
+#include "discovery/CameraText.h"
+#include "sflash/HidTransport.h"
+
+namespace camfw {
+
+const char* chipModelText(std::uint8_t chipId) {
+  switch (chipId) {
+    case kChipIdQT40615: return "QT40615";
+    case kChipIdQT4061R: return "QT4061R";
+    default: return nullptr;
+  }
+}
+
+CameraDiscovery::CameraDiscovery(AppState& state, DiscoveryListener& listener) : state_(state), listener_(listener) {}
+
+CameraDiscovery::~CameraDiscovery() { unregisterForUSBNotifications(); }
+
+// --- catalogue -------------------------------------------------------------------------------
+
+void CameraDiscovery::prepareData() {
+  AppState& s = state_;
+  Catalogue catalogue = loadCatalogue(s.launchOptions.catalogue);
+  s.UnzippedBinFileData = std::move(catalogue.UnzippedBinFileData);
+  s.UnzippedBinFileNames = std::move(catalogue.UnzippedBinFileNames);
+  s.UnzippedBinFileByteLengths = std::move(catalogue.UnzippedBinFileByteLengths);
+  s.myDevicesInfo = std::move(catalogue.myDevicesInfo);
+  s.catalogueLoaded = catalogue.present;
+  s.catalogueSource = catalogue.source;
+  s.catalogueError = catalogue.packageError;
+  if (catalogue.forceUpdate) s.forceUpdate = true;
+}
+
+// --- USB notifications -----------------------------------------------------------------------
+
+bool CameraDiscovery::registerForUSBNotifications() {
+  std::weak_ptr<char> alive = alive_;
+  usb::UsbWatchCallbacks callbacks;
+  callbacks.added = [this, alive](const std::vector<usb::DeviceInfo>& devices) {
+    if (alive.expired() || !state_.runLoopSource) return;
+    DeviceIterator iterator(devices);
+    deviceAdded(iterator);
+  };
+  callbacks.removed = [this, alive](const std::vector<usb::DeviceInfo>& devices) {
+    if (alive.expired() || !state_.runLoopSource) return;
+    DeviceIterator iterator(devices);
+    deviceRemoved(iterator);
+  };
+  std::vector<usb::DeviceInfo> attached;
+  if (!usb::host().startWatching(std::move(callbacks), &attached)) return false;
+  state_.runLoopSource = true;
+  // The cameras already attached are judged once the event loop runs: the window is up by then,
+  // and their texts follow the start-up's own on the main queue.
+  postToMain([this, alive, attached = std::move(attached)]() mutable {
+    if (alive.expired() || !state_.runLoopSource) return;
+    DeviceIterator arrivals(std::move(attached));
+    deviceAdded(arrivals);
+    DeviceIterator removals({});
+    deviceRemoved(removals);
+  });
+  return true;
+}
+
+void CameraDiscovery::unregisterForUSBNotifications() {
+  if (!state_.runLoopSource) return;
+  state_.runLoopSource = false;
+  usb::host().stopWatching();
+}
+
+// --- arrival ---------------------------------------------------------------------------------
+
+QString CameraDiscovery::removeEndSpaceFrom(const QString& text) const {
+  qsizetype end = text.size();
+  while (end > 0) {
+    const QChar unit = text.at(end - 1);
+    if (unit.category() != QChar::Separator_Space && unit != QChar(u'\t')) break;
+    --end;
+  }
+  return text.left(end);
+}
+
+void CameraDiscovery::evaluateAttached() {
+  DeviceIterator iterator(usb::host().attachedDevices());
+  deviceAdded(iterator);
+}
+
+void CameraDiscovery::evaluateDeferredArrivals() {
+  if (deferredArrivals_.empty() || listener_.updateActive()) return;
+  std::vector<usb::DeviceInfo> waiting = std::move(deferredArrivals_);
+  deferredArrivals_.clear();
+  // Only the devices still attached: one unplugged meanwhile has had its removal already.
+  const std::vector<usb::DeviceInfo> attached = usb::host().attachedDevices();
+  std::vector<usb::DeviceInfo> still;
+  for (const usb::DeviceInfo& d : waiting) {
+    for (const usb::DeviceInfo& a : attached) {
+      if (a.id == d.id) {
+        still.push_back(d);
+        break;
+      }
+    }
+  }
+  DeviceIterator iterator(std::move(still));
+  deviceAdded(iterator);
+}
+
+std::int32_t selectImageForChip(const std::vector<std::string>& names,
+                                const std::vector<std::optional<BinFileInfo>>& entries, const char* model) {
+  if (!model) return -1;
+  // Every entry is tested, so the last matching name wins. An image whose header did not parse
+  // has no entry and is never chosen.
+  std::int32_t selected = -1;
+  for (std::size_t i = 0; i < entries.size() && i < names.size(); ++i) {
+    if (!entries[i]) continue;
+    if (names[i].find(model) != std::string::npos) selected = static_cast<std::int32_t>(i);
+  }
+  return selected;
+}
+
+void deviceAdded(void* refCon, DeviceIterator& iterator) { static_cast<CameraDiscovery*>(refCon)->deviceAdded(iterator); }
+
+void deviceRemoved(void* refCon, DeviceIterator& iterator) {
+  static_cast<CameraDiscovery*>(refCon)->deviceRemoved(iterator);
+}
+
+void CameraDiscovery::deviceAdded(DeviceIterator& iterator) {
+  AppState* self = &state_;
+  while (std::optional<usb::DeviceInfo> device = iterator.IOIteratorNext()) {
+    if (self->deviceEstablished) continue;  // an offered camera is still attached
+    // Opening this device would take the interface a running update writes through: judge it
+    // once the run has ended.
+    if (listener_.updateActive()) {
+      deferredArrivals_.push_back(*device);
+      continue;
+    }
+    if (!self->myHardware) self->myHardware = std::make_shared<kvHardwareLib>();
+    if (!self->myHardware->initDevice(device->vid, device->pid, usb::kUSBAnyValue)) {
+      listener_.deviceSilent(*device);
+      continue;
+    }
+    ArrivalVerdict verdict;
+    verdict.device = *device;
+    const bool camera = self->myHardware->isHXM4Hardware() != 0;
+    // A device without the exchange refuses it (a stall, no such interface); a serial-flash
+    // camera whose request was lost or went unanswered could not be asked, which is no verdict.
+    const usb::IOReturn exchange = self->myHardware->chipExchangeStatus();
+    const bool lost = exchange == usb::kIOReturnTimeout || exchange == usb::kIOReturnNotResponding ||
+                      exchange == usb::kIOReturnIOError;
+    if (!camera && !lost) {
+      listener_.deviceSilent(*device);
+      continue;
+    }
+    std::uint8_t chip = 0;
+    if (!camera || usbreq_getChipID(&chip) != 0 ||
+        self->myHardware->firmwareHeaderState() == SflashHeaderState::Unreadable) {
+      // Nothing of what was read can be trusted: no verdict, and the camera is not kept.
+      self->connectedDevice = *device;
+      verdict.kind = VerdictKind::Unreadable;
+      listener_.verdictReached(verdict);
+      continue;
+    }
+    self->chipID = chip;
+    self->connectedDevice = *device;  // a camera: its removal is the one that counts
+
+    verdict.chipID = chip;
+    const bool hasFirmware = self->myHardware->firmwareHeaderState() == SflashHeaderState::Read;
+    verdict.productName = removeEndSpaceFrom(cameraText(self->myHardware->GetProductString()));
+    verdict.deviceVersion = hasFirmware ? self->myHardware->GetFirmwareVersion() : 0;
+
+    if (!self->catalogueError.empty()) {
+      verdict.kind = VerdictKind::CatalogueUnavailable;
+      listener_.verdictReached(verdict);
+      continue;
+    }
+
+    const char* model = chipModelText(chip);
+    if (model) verdict.chipModel = QString::fromLatin1(model);
+    const std::int32_t selected = selectImageForChip(self->UnzippedBinFileNames, self->myDevicesInfo, model);
+    if (selected < 0) {
+      verdict.kind = VerdictKind::NoImage;
+      verdict.forced = self->forceUpdate;
+      listener_.verdictReached(verdict);
+      continue;
+    }
+    const auto index = static_cast<std::size_t>(selected);
+    self->binVersion = static_cast<std::uint32_t>(self->myDevicesInfo[index]->firmwareVersion());
+    self->binIndex = selected;
+    if (hasFirmware && verdict.deviceVersion == kForcedUpdateVersion) self->forceUpdate = true;
+    verdict.imageSelected = true;
+    verdict.imageVersion = self->binVersion;
+    verdict.binIndex = selected;
+    verdict.forced = self->forceUpdate;
+
+    // A record of an update of this camera that was never verified outweighs the version the
+    // camera reports: its header may already be the new one over a half-written flash.
+    verdict.repair = self->repairStore().find(device->vid, device->pid, chip, device->location,
+                                              self->launchOptions.repairAnyPort);
+    if (verdict.repair) {
+      verdict.kind = VerdictKind::Repair;
+    } else if (!hasFirmware) {
+      verdict.kind = VerdictKind::NoFirmware;
+    } else if (self->binVersion > verdict.deviceVersion || self->forceUpdate) {
+      verdict.kind = VerdictKind::Offered;
+    } else {
+      verdict.kind = VerdictKind::UpToDate;
+    }
+    if (verdict.offered()) self->deviceEstablished = true;
+    listener_.verdictReached(verdict);
+  }
+}
+
+// --- removal ---------------------------------------------------------------------------------
+
+void CameraDiscovery::deviceRemoved(DeviceIterator& iterator) {
+  AppState* self = &state_;
+  while (std::optional<usb::DeviceInfo> device = iterator.IOIteratorNext()) {
+    // Only the camera we are connected to matters; other devices come and go freely.
+    if (!self->connectedDevice || self->connectedDevice->id != device->id) continue;
+    self->percentage = 0.0;
+    const bool updateRunning = self->downloadInProgress != 0 && self->downloadCompleted != 1;
+    if (self->deviceEstablished) {
+      self->myHardware->custom_dealloc();
+      self->deviceEstablished = false;
+      self->binIndex = -1;
+      self->binVersion = 0;
+    }
+    self->connectedDevice.reset();
+    listener_.cameraRemoved(*device, updateRunning);
+  }
+}
+
+}  // namespace camfw

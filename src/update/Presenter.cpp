@@ -1,0 +1,336 @@
+#include "update/Presenter.h"
+
+#include <syslog.h>
+
+#include <QStringList>
+#include <algorithm>
+
+#include "usb/MainQueue.h"
+
+namespace camfw {
+namespace {
+
+struct Layout {
+  double windowHeight;
+  double textX, textY;
+  double buttonX, buttonY;
+};
+
+// Window sizes and control origins in lower-left-origin coordinates.
+constexpr double kWindowWidth = 440;
+constexpr Layout kLarge{300, 20, -30, 120, 30};
+constexpr Layout kCompactRaised{160, 20, 10, 120, 10};
+constexpr Layout kCompactLowered{160, 20, -10, 120, 10};
+
+// Until the run's outcome is known the ring stays short of full, whatever the label would round
+// to: a full ring says the camera has been written and checked.
+constexpr double kBeforeOutcome = 99.0;
+
+QString L(const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key), QString()); }
+
+QString hex06(std::uint32_t v) { return QString::asprintf("%06X", v); }
+
+double fraction(std::uint64_t done, std::uint64_t total) {
+  return total == 0 ? 1.0 : std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
+}
+
+}  // namespace
+
+Presenter::Presenter(AppState& state) : state_(state) {}
+
+// --- status text, progress and layouts --------------------------------------------------------
+
+void Presenter::update_status_text(const QString& text) {
+  std::weak_ptr<char> alive = alive_;
+  postToMain([this, alive, text] {
+    if (alive.expired()) return;
+    if (state_.progressText) state_.progressText->setStringValue(text);
+  });
+}
+
+void Presenter::update_progress_bar(float progress, const QString& statusText) {
+  std::weak_ptr<char> alive = alive_;
+  postToMain([this, alive, progress, statusText] {
+    if (alive.expired()) return;
+    if (state_.progressText) state_.progressText->setStringValue(statusText);
+    if (state_.myProgressView) {
+      state_.myProgressView->setProgress(progress);
+      state_.myProgressView->setNeedsDisplay(true);
+    }
+  });
+}
+
+void Presenter::resize_app_window(bool large, bool needButton) {
+  const Layout& layout = large ? kLarge : (needButton ? kCompactRaised : kCompactLowered);
+  if (ui::Window* w = state_.window()) {
+    ui::Rect frame = w->frame();
+    // The top edge stays where it is (y grows upward): the window grows and shrinks at the bottom.
+    frame.y += frame.height - layout.windowHeight;
+    frame.width = kWindowWidth;
+    frame.height = layout.windowHeight;
+    w->setFrame(frame, true, true);
+  }
+  if (ui::TextField* text = state_.progressText) {
+    ui::Rect frame = text->frame();
+    frame.x = layout.textX;
+    frame.y = layout.textY;
+    text->setFrame(frame);
+  }
+  if (ui::Button* button = state_.button_update) {
+    ui::Rect frame = button->frame();
+    frame.x = layout.buttonX;
+    frame.y = layout.buttonY;
+    button->setFrame(frame);
+  }
+}
+
+void Presenter::postResetStep() {
+  std::weak_ptr<char> alive = alive_;
+  postToMain([this, alive] {
+    if (alive.expired()) return;
+    resize_app_window(false, false);
+    hideButton();
+  });
+}
+
+void Presenter::showButton(const QString& title) {
+  if (ui::Button* button = state_.button_update) {
+    button->setTitle(title);
+    button->setHidden(false);
+    button->setEnabled(true);
+  }
+}
+
+void Presenter::hideButton() {
+  if (ui::Button* button = state_.button_update) {
+    button->setEnabled(false);
+    button->setHidden(true);
+  }
+}
+
+void Presenter::leaveTryAgain() {
+  tryAgain_ = false;
+  if (ui::Button* button = state_.button_update) button->setTitle(L("Button_Update"));
+}
+
+// --- start-up and verdicts --------------------------------------------------------------------
+
+void Presenter::startUp() {
+  resize_app_window(false, false);
+  update_status_text(L("Status_Msg_Please_Connect_Your_Cam"));
+  if (ui::Button* button = state_.button_update) {
+    button->setEnabled(false);
+    button->setHidden(true);
+    button->setBezelStyle(ui::kBezelStyleTexturedSquare);
+    button->setTitle(L("Button_Update"));
+  }
+  if (ui::Window* w = state_.window()) w->setTitle(L("Application_Title"));
+}
+
+// A catalogue that could not be opened is said at once, not left for the first camera.
+void Presenter::catalogueUnavailable() { update_status_text(L("Status_Msg_Catalogue_Unavailable")); }
+
+void Presenter::showVerdict(ArrivalVerdict& verdict) {
+  leaveTryAgain();
+  if (verdict.offered()) {
+    resize_app_window(false, true);
+    showButton(L("Button_Update"));
+    // The status lines, each also a line of the system log.
+    QStringList lines;
+    if (verdict.kind == VerdictKind::Repair) {
+      lines << L("Status_Msg_Repair_Needed").arg(hex06(verdict.imageVersion));
+    } else if (verdict.kind == VerdictKind::NoFirmware) {
+      lines << L("Status_Msg_No_Firmware_On_Camera").arg(hex06(verdict.imageVersion));
+    } else {
+      lines << L("Status_Msg_Ready_To_Update").arg(verdict.productName)
+            << L("Status_Msg_New_Firmware_Available").arg(hex06(verdict.imageVersion), hex06(verdict.deviceVersion));
+    }
+    for (const QString& line : lines) syslog(LOG_NOTICE, "%s", line.toUtf8().constData());
+    verdict.text = lines.join(QLatin1Char('\n'));
+  } else {
+    resize_app_window(false, false);
+    hideButton();
+    switch (verdict.kind) {
+      case VerdictKind::CatalogueUnavailable:
+        verdict.text = L("Status_Msg_Catalogue_Unavailable");
+        break;
+      case VerdictKind::Unreadable:
+        verdict.text = L("Status_Msg_Camera_Unreadable");
+        break;
+      default:
+        // One pass over the placeholders, so a product name holding "%2" stays as it is.
+        verdict.text = L("Status_Msg_Already_Up_To_Date")
+                           .arg(verdict.productName, hex06(verdict.deviceVersion), L("Application_Title"));
+        break;
+    }
+  }
+  update_status_text(verdict.text);
+}
+
+void Presenter::askConfirmation(std::function<void()> start) {
+  if (!state_.alerts) return;
+  std::unique_ptr<ui::Alert> alert = state_.alerts->newAlert();
+  alert->addButtonWithTitle(L("Button_OK"));
+  alert->addButtonWithTitle(L("Button_Cancel"));
+  alert->setMessageText(L("Status_Msg_Proceed_To_Update"));
+  alert->setInformativeText(L("Status_Msg_Proceed_To_Update_Warning"));
+  alert->setAlertStyle(ui::kAlertStyleQuestion);  // a question, not an error
+  std::weak_ptr<char> alive = alive_;
+  alert->beginSheetModalForWindow(state_.window(), [alive, start = std::move(start)](int returnCode) {
+    if (alive.expired()) return;
+    if (returnCode == ui::kAlertFirstButtonReturn && start) start();
+  });
+}
+
+void Presenter::cameraRemoved(bool updateRunning) {
+  ring_ = 0;
+  if (updateRunning) {
+    if (state_.alerts) {
+      std::unique_ptr<ui::Alert> alert = state_.alerts->newAlert();
+      alert->addButtonWithTitle(L("Alert_Removed_Button"));
+      alert->setMessageText(L("Alert_Removed_Message"));
+      alert->setInformativeText(L("Alert_Removed_Informative"));
+      alert->setAlertStyle(ui::kAlertStyleCritical);
+      std::function<void(int)> exitProcess = state_.exitProcess;
+      alert->beginSheetModalForWindow(state_.window(), [exitProcess](int returnCode) {
+        if (returnCode == ui::kAlertFirstButtonReturn && exitProcess) exitProcess(-1);
+      });
+    }
+  } else {
+    leaveTryAgain();
+    update_progress_bar(0.0f, L("Status_Msg_Please_Connect_Your_Cam"));
+  }
+  if (state_.button_update) state_.button_update->setEnabled(false);
+  postResetStep();
+}
+
+// --- a run ----------------------------------------------------------------------------------------
+
+void Presenter::runStarting(const RunPlan& plan) {
+  plan_ = plan;
+  tryAgain_ = false;
+  hideButton();
+  // The large layout from the start: the ring follows the erase as well.
+  resize_app_window(true, true);
+  setRing(0, stageText(plan.eeprom ? UpdateStage::EepromWrite : UpdateStage::Erase));
+}
+
+QString Presenter::stageText(UpdateStage stage) {
+  const QString warning = L("Status_Msg_Update_In_Progress");
+  switch (stage) {
+    case UpdateStage::Erase: return L("Status_Msg_Stage_Erasing") + QLatin1Char('\n') + warning;
+    case UpdateStage::Program:
+    case UpdateStage::EepromWrite: return L("Status_Msg_Stage_Writing") + QLatin1Char('\n') + warning;
+    case UpdateStage::Verify: return L("Status_Msg_Stage_Verifying") + QLatin1Char('\n') + warning;
+    case UpdateStage::EepromVerify: return QStringLiteral("Verification in progress...");
+    case UpdateStage::None: break;
+  }
+  return warning;
+}
+
+void Presenter::stageStarted(UpdateStage stage) { setRing(ring_, stageText(stage)); }
+
+void Presenter::stageProgress(UpdateStage stage, std::uint64_t done, std::uint64_t total) {
+  const double f = fraction(done, total);
+  double before = 0, weight = 0, all = 0;
+  if (plan_.eeprom) {
+    all = static_cast<double>(plan_.writeRequests + plan_.readBackRequests);
+    if (stage == UpdateStage::EepromWrite) {
+      weight = static_cast<double>(plan_.writeRequests);
+    } else {
+      before = static_cast<double>(plan_.writeRequests);
+      weight = static_cast<double>(plan_.readBackRequests);
+    }
+  } else {
+    const double e = static_cast<double>(plan_.eraseRequests);
+    const double p = static_cast<double>(plan_.programRequests);
+    const double v = static_cast<double>(plan_.verifyRequests);
+    all = e + p + v;
+    if (stage == UpdateStage::Erase) {
+      weight = e;
+    } else if (stage == UpdateStage::Program) {
+      before = e;
+      weight = p;
+    } else {
+      before = e + p;
+      weight = v;
+    }
+  }
+  const double percent = all > 0 ? (before + weight * f) / all * 100.0 : 0.0;
+  setRing(std::min(percent, kBeforeOutcome), stageText(stage));
+}
+
+// The EEPROM is written again from its start, so the ring goes back with it.
+void Presenter::eepromRetrying() { setRing(0, QStringLiteral("Verification failed. Re-trying update.")); }
+
+void Presenter::eepromVerified() {
+  if (state_.progressText) state_.progressText->setStringValue(QStringLiteral("process completed"));
+}
+
+void Presenter::eepromFinished() {
+  setRing(ring_, QStringLiteral("Firmware update completed. please reconnect your device."));
+}
+
+QString Presenter::runFinished(const UpdateOutcome& outcome) {
+  if (outcome.completed) {
+    const QString text = outcome.eeprom ? QStringLiteral("Firmware update completed. Please reconnect your device. ")
+                                        : L("Status_Msg_Update_Completed").arg(hex06(outcome.version));
+    setRing(100, text);
+    return text;
+  }
+  const char* key = stageKey(outcome.failedStage);
+  const QString text = L("Status_Msg_Update_Failed").arg(key ? L(key) : QString());
+  // No ring after a failure: a full or part ring beside it would say something was achieved.
+  setRing(0, text);
+  tryAgain_ = true;
+  showButton(L("Button_Try_Again"));
+  return text;
+}
+
+void Presenter::setRing(double percent, const QString& text) {
+  ring_ = percent;
+  state_.percentage = percent;
+  if (state_.progressText) state_.progressText->setStringValue(text);
+  if (state_.myProgressView) {
+    state_.myProgressView->setProgress(static_cast<float>(percent));
+    state_.myProgressView->setNeedsDisplay(true);
+  }
+}
+
+QString Presenter::statusName(usb::IOReturn status) {
+  switch (status) {
+    case usb::kIOReturnNoDevice: return QStringLiteral("no device");
+    case usb::kIOReturnNotReady: return QStringLiteral("not ready");
+    case usb::kIOReturnTimeout: return QStringLiteral("timed out");
+    case usb::kIOReturnNotResponding: return QStringLiteral("not responding");
+    case usb::kIOReturnIOError: return QStringLiteral("I/O error");
+    case usb::kIOUSBPipeStalled: return QStringLiteral("pipe stalled");
+    case usb::kIOReturnUnderrun: return QStringLiteral("short reply");
+    case usb::kIOReturnOverrun: return QStringLiteral("overrun");
+    case usb::kIOReturnNotPermitted: return QStringLiteral("not permitted");
+    case usb::kIOReturnNotPrivileged: return QStringLiteral("not privileged");
+    case usb::kIOReturnExclusiveAccess: return QStringLiteral("in use elsewhere");
+    case usb::kIOReturnBusy: return QStringLiteral("busy");
+    case usb::kIOReturnAborted: return QStringLiteral("aborted");
+    case usb::kIOReturnNoMemory: return QStringLiteral("out of memory");
+    default: return QString();
+  }
+}
+
+QString Presenter::failureContext(const UpdateOutcome& outcome) {
+  if (outcome.completed) return QString();
+  QString text;
+  if (outcome.failedStatus != usb::kIOReturnSuccess) {
+    const QString name = statusName(outcome.failedStatus);
+    text = QStringLiteral("USB status %1").arg(outcome.failedStatus, 8, 16, QLatin1Char('0'));
+    if (!name.isEmpty()) text += QStringLiteral(" (%1)").arg(name);
+  } else if (outcome.failedAddress) {
+    text = QStringLiteral("every request went through, but the camera's content differed or it stayed busy");
+  }
+  if (outcome.failedAddress) {
+    text += QStringLiteral(" at address 0x%1").arg(*outcome.failedAddress, 6, 16, QLatin1Char('0'));
+  }
+  return text;
+}
+
+}  // namespace camfw

@@ -1,0 +1,81 @@
+#pragma once
+// The presenter: the one place that turns what arrival found and what an update run reports into
+// status texts, window layouts, the button and the ring's percentage. The window and the command
+// line show the same texts because both go through it. Main thread only, except the two posting
+// operations.
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "discovery/CameraDiscovery.h"
+#include "update/UpdateEngine.h"
+
+namespace camfw {
+
+class Presenter {
+ public:
+  explicit Presenter(AppState& state);
+  Presenter(const Presenter&) = delete;
+  Presenter& operator=(const Presenter&) = delete;
+
+  // Status text and progress, posted to the main thread in order; they never block.
+  void update_status_text(const QString& text);
+  void update_progress_bar(float progress, const QString& statusText);
+  // The window's layout, applied at once on the main thread. The window keeps its top edge, so a
+  // taller layout grows downwards from where the window is.
+  void resize_app_window(bool large, bool needButton);
+  void postResetStep();  // the reset step of a removal
+
+  // Start-up: the compact window, the waiting text, the button prepared, the title.
+  void startUp();
+  void catalogueUnavailable();
+
+  // An arrival's verdict: its text (also put into the verdict), layout and button.
+  void showVerdict(ArrivalVerdict& verdict);
+
+  // The confirmation sheet; `start` runs when its first button answers.
+  void askConfirmation(std::function<void()> start);
+  // The connected camera went away; `updateRunning` when it was being written.
+  void cameraRemoved(bool updateRunning);
+
+  // A run, as the engine reports it.
+  void runStarting(const RunPlan& plan);
+  void stageStarted(UpdateStage stage);
+  void stageProgress(UpdateStage stage, std::uint64_t done, std::uint64_t total);
+  void eepromRetrying();
+  void eepromVerified();
+  void eepromFinished();
+  // Shows the outcome and returns its text: the completion, or the failure with the button
+  // turned into "Try again".
+  QString runFinished(const UpdateOutcome& outcome);
+
+  // After a failure the button evaluates the camera afresh instead of asking to update.
+  bool tryAgainShown() const { return tryAgain_; }
+  // The button back to its "Update" title, for the next offer.
+  void leaveTryAgain();
+
+  // The ring's percentage over the whole run, each stage weighted by its request count; below
+  // 100 until verification has passed.
+  double ringPercent() const { return ring_; }
+
+  // The status text of a stage ("Erasing…" and the warning not to unplug, ...).
+  static QString stageText(UpdateStage stage);
+  // What stopped a failed run, for logs and the command line: the USB status and the address,
+  // "USB status e00002ed (not responding) at address 0x012000"; empty when there is none.
+  static QString failureContext(const UpdateOutcome& outcome);
+  // A name for a USB status: "not responding", "no device", ...; empty for one without a name.
+  static QString statusName(usb::IOReturn status);
+
+ private:
+  void setRing(double percent, const QString& text);
+  void showButton(const QString& title);
+  void hideButton();
+  AppState& state_;
+  RunPlan plan_;
+  double ring_ = 0;
+  bool tryAgain_ = false;
+  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+};
+
+}  // namespace camfw
