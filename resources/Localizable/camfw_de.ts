@@ -95,5 +95,33 @@
         <source>The firmware catalogue could not be opened, so no firmware can be offered. Please reinstall the application.</source>
         <translation>Der Firmware-Katalog konnte nicht geöffnet werden, daher kann keine Firmware angeboten werden. Bitte installieren Sie das Programm neu.</translation>
     </message>
+    <message id="Status_Msg_Stage_Erasing">
+        <source>Erasing…</source>
+        <translation>Löschen…</translation>
+    </message>
+    <message id="Status_Msg_Stage_Writing">
+        <source>Writing…</source>
+        <translation>Schreiben…</translation>
+    </message>
+    <message id="Status_Msg_Stage_Verifying">
+        <source>Verifying…</source>
+        <translation>Prüfen…</translation>
+    </message>
+    <message id="Button_Try_Again">
+        <source>Try again</source>
+        <translation>Erneut versuchen</translation>
+    </message>
+    <message id="Alert_Removed_Button">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="Alert_Removed_Message">
+        <source>ERROR</source>
+        <translation>FEHLER</translation>
+    </message>
+    <message id="Alert_Removed_Informative">
+        <source>Device was removed during update process. Critial error</source>
+        <translation>Das Gerät wurde während der Aktualisierung entfernt. Kritischer Fehler</translation>
+    </message>
 </context>
 </TS>

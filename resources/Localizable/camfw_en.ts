@@ -95,5 +95,33 @@
         <source>The firmware catalogue could not be opened, so no firmware can be offered. Please reinstall the application.</source>
         <translation>The firmware catalogue could not be opened, so no firmware can be offered. Please reinstall the application.</translation>
     </message>
+    <message id="Status_Msg_Stage_Erasing">
+        <source>Erasing…</source>
+        <translation>Erasing…</translation>
+    </message>
+    <message id="Status_Msg_Stage_Writing">
+        <source>Writing…</source>
+        <translation>Writing…</translation>
+    </message>
+    <message id="Status_Msg_Stage_Verifying">
+        <source>Verifying…</source>
+        <translation>Verifying…</translation>
+    </message>
+    <message id="Button_Try_Again">
+        <source>Try again</source>
+        <translation>Try again</translation>
+    </message>
+    <message id="Alert_Removed_Button">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="Alert_Removed_Message">
+        <source>ERROR</source>
+        <translation>ERROR</translation>
+    </message>
+    <message id="Alert_Removed_Informative">
+        <source>Device was removed during update process. Critial error</source>
+        <translation>Device was removed during update process. Critial error</translation>
+    </message>
 </context>
 </TS>

@@ -95,5 +95,33 @@
         <source>The firmware catalogue could not be opened, so no firmware can be offered. Please reinstall the application.</source>
         <translation>Le catalogue de micrologiciels n&apos;a pas pu être ouvert : aucun micrologiciel ne peut être proposé. Veuillez réinstaller l&apos;application.</translation>
     </message>
+    <message id="Status_Msg_Stage_Erasing">
+        <source>Erasing…</source>
+        <translation>Effacement…</translation>
+    </message>
+    <message id="Status_Msg_Stage_Writing">
+        <source>Writing…</source>
+        <translation>Écriture…</translation>
+    </message>
+    <message id="Status_Msg_Stage_Verifying">
+        <source>Verifying…</source>
+        <translation>Vérification…</translation>
+    </message>
+    <message id="Button_Try_Again">
+        <source>Try again</source>
+        <translation>Réessayer</translation>
+    </message>
+    <message id="Alert_Removed_Button">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="Alert_Removed_Message">
+        <source>ERROR</source>
+        <translation>ERREUR</translation>
+    </message>
+    <message id="Alert_Removed_Informative">
+        <source>Device was removed during update process. Critial error</source>
+        <translation>L’appareil a été retiré pendant la mise à jour. Erreur critique</translation>
+    </message>
 </context>
 </TS>

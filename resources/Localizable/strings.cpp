@@ -48,4 +48,18 @@ static const char* const kStrings[] = {
     QT_TRID_NOOP("Status_Msg_Camera_Unreadable"),
     //% "The firmware catalogue could not be opened, so no firmware can be offered. Please reinstall the application."
     QT_TRID_NOOP("Status_Msg_Catalogue_Unavailable"),
+    //% "Erasing…"
+    QT_TRID_NOOP("Status_Msg_Stage_Erasing"),
+    //% "Writing…"
+    QT_TRID_NOOP("Status_Msg_Stage_Writing"),
+    //% "Verifying…"
+    QT_TRID_NOOP("Status_Msg_Stage_Verifying"),
+    //% "Try again"
+    QT_TRID_NOOP("Button_Try_Again"),
+    //% "OK"
+    QT_TRID_NOOP("Alert_Removed_Button"),
+    //% "ERROR"
+    QT_TRID_NOOP("Alert_Removed_Message"),
+    //% "Device was removed during update process. Critial error"
+    QT_TRID_NOOP("Alert_Removed_Informative"),
 };

@@ -36,7 +36,7 @@ class WindowTest : public ::testing::Test {
     delegate->exitProcess = [this](int status) { exits.push_back(status); };
     delegate->showWindow();
     drainMainQueue();
-    shownBottomLeft = bottomLeft();
+    shownTopLeft = topLeft();
     delegate->applicationDidFinishLaunching();
     drainMainQueue();
   }
@@ -61,10 +61,7 @@ class WindowTest : public ::testing::Test {
     return camera;
   }
 
-  QPoint bottomLeft() const {
-    const QRect g = delegate->windowWidget()->geometry();
-    return {g.x(), g.y() + g.height()};
-  }
+  QPoint topLeft() const { return delegate->windowWidget()->geometry().topLeft(); }
   std::filesystem::path dir() const { return resources.path().toStdString(); }
 
   QTemporaryDir resources;
@@ -72,13 +69,13 @@ class WindowTest : public ::testing::Test {
   std::shared_ptr<sim::SimHost> host = std::make_shared<sim::SimHost>();
   std::unique_ptr<AppDelegate> delegate;
   std::vector<int> exits;
-  QPoint shownBottomLeft;
+  QPoint shownTopLeft;
 };
 
 TEST_F(WindowTest, StartsCompactWithTheWaitingTextAndNoButton) {
   QWidget* window = delegate->windowWidget();
   EXPECT_EQ(window->size(), QSize(440, 160));
-  EXPECT_EQ(bottomLeft(), shownBottomLeft) << "the window keeps its lower-left corner";
+  EXPECT_EQ(topLeft(), shownTopLeft) << "the window keeps its top edge and grows downwards";
   EXPECT_TRUE(delegate->updateButton()->isHidden());
   EXPECT_FALSE(delegate->updateButton()->isEnabled());
   EXPECT_EQ(delegate->qtButton()->bezelStyle(), ui::kBezelStyleTexturedSquare);
@@ -105,7 +102,7 @@ TEST_F(WindowTest, LayoutsPlaceTheControlsFromTheBottomEdge) {
     delegate->resize_app_window(c.large, c.needButton);
     drainMainQueue();
     EXPECT_EQ(delegate->windowWidget()->size(), QSize(440, c.height));
-    EXPECT_EQ(bottomLeft(), shownBottomLeft);
+    EXPECT_EQ(topLeft(), shownTopLeft);
     EXPECT_EQ(delegate->statusLabel()->geometry(), QRect(20, c.textTop, 400, 110));
     EXPECT_EQ(delegate->updateButton()->geometry(), QRect(120, c.buttonTop, 200, 32));
     EXPECT_EQ(delegate->progressView()->geometry(), QRect(120, c.ringTop, 200, 170)) << "the ring is not moved";

@@ -205,17 +205,20 @@ TEST_P(ArrivalTest, GivesTheVerdict) {
 INSTANTIATE_TEST_SUITE_P(Cameras, ArrivalTest, ::testing::ValuesIn(kArrivals),
                          [](const ::testing::TestParamInfo<ArrivalCase>& param) { return testName(param.param.name); });
 
-TEST_F(CameraTest, ACameraAttachedAtLaunchIsJudgedDuringStartUpAfterTheWaitingText) {
+TEST_F(CameraTest, ACameraAttachedAtLaunchIsJudgedOnceTheEventLoopRunsAfterTheWaitingText) {
   test::writeCatalogue(dir(), kThree);
   app = std::make_unique<test::HeadlessApp>();
   app->delegate->launchOptions.catalogue.resourceDir = dir();
   app->delegate->launchOptions.stateFolder = std::filesystem::path(dir()) / "state";
   app->delegate->launchOptions.catalogue.passphrase = test::kTestPassphrase;
-  plug({true, 0xB3, 0x100});  // attached before the program starts watching
+  auto camera = plug({true, 0xB3, 0x100});  // attached before the program starts watching
   app->delegate->applicationDidFinishLaunching();
-  EXPECT_EQ(d().offers, 1) << "judged inside start-up";
-  EXPECT_EQ(d().binIndex, 2) << "against the catalogue loaded before";
+  // Start-up sends the camera nothing, so the window can be shown at once.
+  EXPECT_EQ(d().offers, 0);
+  EXPECT_EQ(camera->requestCount(), 0u) << "no camera traffic before the event loop runs";
   drainMainQueue();
+  EXPECT_EQ(d().offers, 1);
+  EXPECT_EQ(d().binIndex, 2) << "against the catalogue loaded before";
   EXPECT_EQ(app->text.stringValue(), offerText("Example Camera", 0x110, 0x100)) << "the verdict replaces the waiting text";
 }
 

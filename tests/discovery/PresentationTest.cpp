@@ -37,7 +37,7 @@ TEST_F(PresentationTest, StartUpLaysOutTheCompactWaitingWindow) {
   test::RecordingDelegate& d = *app.delegate;
   d.applicationDidFinishLaunching();
 
-  EXPECT_EQ(app.window.frame(), (ui::Rect{100, 200, 440, 160})) << "compact, lower-left corner kept";
+  EXPECT_EQ(app.window.frame(), (ui::Rect{100, 340, 440, 160})) << "compact, top edge kept (y grows upward)";
   EXPECT_TRUE(app.button.isHidden());
   EXPECT_FALSE(app.button.isEnabled());
   EXPECT_EQ(app.button.bezelStyle(), ui::kBezelStyleTexturedSquare);
@@ -80,7 +80,8 @@ TEST_F(PresentationTest, EachLayoutSetsWindowSizeAndControlOrigins) {
     // Start from another layout each time, so every field has to change.
     app.delegate->resize_app_window(!c.large, !c.needButton);
     app.delegate->resize_app_window(c.large, c.needButton);
-    EXPECT_EQ(app.window.frame(), (ui::Rect{100, 200, 440, c.windowHeight}));
+    // The top edge (200 + 300) stays: the window grows and shrinks at its bottom.
+    EXPECT_EQ(app.window.frame(), (ui::Rect{100, 500 - c.windowHeight, 440, c.windowHeight}));
     EXPECT_EQ(app.text.frame(), c.text);
     EXPECT_EQ(app.button.frame(), c.button);
   }
@@ -107,7 +108,7 @@ TEST_F(PresentationTest, ResetStepRestoresTheWaitingLayoutLater) {
   app.delegate->postResetStep();
   EXPECT_EQ(app.window.frame().height, 300);
   drainMainQueue();
-  EXPECT_EQ(app.window.frame(), (ui::Rect{100, 200, 440, 160}));
+  EXPECT_EQ(app.window.frame(), (ui::Rect{100, 340, 440, 160}));
   EXPECT_EQ(app.text.frame().y, -10);
   EXPECT_TRUE(app.button.isHidden());
   EXPECT_FALSE(app.button.isEnabled());
@@ -153,6 +154,13 @@ constexpr KeyCase kKeys[] = {
     {"Status_Msg_No_Firmware_On_Camera", 1},
     {"Status_Msg_Camera_Unreadable", 0},
     {"Status_Msg_Catalogue_Unavailable", 0},
+    {"Status_Msg_Stage_Erasing", 0},
+    {"Status_Msg_Stage_Writing", 0},
+    {"Status_Msg_Stage_Verifying", 0},
+    {"Button_Try_Again", 0},
+    {"Alert_Removed_Button", 0},
+    {"Alert_Removed_Message", 0},
+    {"Alert_Removed_Informative", 0},
 };
 
 // The Linguist files' messages (id -> translation; unfinished ones as empty texts).

@@ -107,11 +107,14 @@ TEST_P(SerialFlashProgramTest, FlashHoldsTheImageFromOffsetFourAndIsBlankToTheEn
   const sim::SpiFlashModel::Counters counters = camera->flash()->counters();
   EXPECT_EQ(counters.erases, 2u * c.sectors) << "every sector of the range is erased twice";
   EXPECT_EQ(counters.programs, c.pages);
-  // One report per page, then the completion's.
-  ASSERT_EQ(ctl->journal.progress.size(), c.pages + 1);
-  EXPECT_FLOAT_EQ(ctl->journal.progress.front(), c.firstReport);
-  EXPECT_FLOAT_EQ(ctl->journal.progress[ctl->journal.progress.size() - 2], 100.0f);
-  EXPECT_EQ(countTexts(ctl->journal, L("Status_Msg_Update_In_Progress")), c.pages);
+  // One ring over the whole run: a report per sector, page and read-back piece, then the
+  // completion's, the only one at 100.
+  const std::vector<float>& progress = ctl->journal.progress;
+  ASSERT_GE(progress.size(), c.sectors + c.pages + 2);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_FLOAT_EQ(progress.back(), 100.0f);
+  EXPECT_LT(progress[progress.size() - 2], 100.0f);
+  EXPECT_GE(countTexts(ctl->journal, Presenter::stageText(UpdateStage::Program)), c.pages);
   EXPECT_EQ(delegate->stages, (std::vector<UpdateStage>{UpdateStage::Erase, UpdateStage::Program, UpdateStage::Verify}));
 }
 
@@ -156,7 +159,7 @@ TEST_F(SerialFlashUpdateTest, CompletionNamesTheVersionWithAtLeastSixHexDigits) 
   }
 }
 
-TEST_F(SerialFlashUpdateTest, ButtonGoesBeforeAnyCameraRequestAndTheWindowGrowsAfterTheCompactLayout) {
+TEST_F(SerialFlashUpdateTest, ButtonGoesBeforeAnyCameraRequestAndTheWindowGrowsBeforeTheErase) {
   addFlashImage("QT40615_v2.bin", 0x0200);
   auto camera = plugFlashCamera("");
   launch();
@@ -167,15 +170,14 @@ TEST_F(SerialFlashUpdateTest, ButtonGoesBeforeAnyCameraRequestAndTheWindowGrowsA
 
   ASSERT_TRUE(update().completed);
   const std::vector<Journal::Entry>& e = ctl->journal.entries;
-  ASSERT_GE(e.size(), 6u);
+  ASSERT_GE(e.size(), 4u);
   EXPECT_EQ(e[0].what, "button disabled");
   EXPECT_EQ(e[1].what, "button hidden");
   EXPECT_EQ(e[0].requests, atConfirmation) << "no camera request before the button is gone";
   EXPECT_EQ(e[1].requests, atConfirmation);
-  EXPECT_EQ(e[2].what, "window 160") << "compact first";
-  EXPECT_EQ(e[3].what, "text y 10") << "with the text raised";
-  EXPECT_EQ(e[4].what, "window 300") << "then large";
-  EXPECT_EQ(e[5].what, "text y -30");
+  EXPECT_EQ(e[2].what, "window 300") << "large at once: the ring follows the erase as well";
+  EXPECT_EQ(e[3].what, "text y -30");
+  EXPECT_EQ(e[2].requests, atConfirmation);
   EXPECT_TRUE(ctl->button.isHidden());
   EXPECT_FALSE(ctl->button.isEnabled());
 }
@@ -193,7 +195,7 @@ TEST_F(SerialFlashUpdateTest, CancelStartsNothing) {
   EXPECT_EQ(sheet.buttons, (std::vector<QString>{L("Button_OK"), L("Button_Cancel")}));
   EXPECT_EQ(sheet.messageText, L("Status_Msg_Proceed_To_Update"));
   EXPECT_EQ(sheet.informativeText, L("Status_Msg_Proceed_To_Update_Warning"));
-  EXPECT_EQ(sheet.style, ui::kAlertStyleCritical);
+  EXPECT_EQ(sheet.style, ui::kAlertStyleQuestion);
   EXPECT_EQ(sheet.window, &ctl->window);
 
   EXPECT_EQ(delegate->activeRuns(), 0u);
@@ -439,11 +441,10 @@ TEST_P(SerialFlashHeaderOrder, ProgramsEveryOtherPageFirst) {
   for (const ProgramHeader& p : pagePrograms(camera->requests())) order.push_back(p.address);
   EXPECT_EQ(order, expected);
 
-  // Progress counts the bytes programmed so far, whatever their place.
+  // Progress counts the bytes programmed so far, whatever their place: it never goes back.
   const std::vector<float>& progress = ctl->journal.progress;
   ASSERT_FALSE(progress.empty());
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-  EXPECT_FLOAT_EQ(progress.front(), 256.0f / 40000.0f * 100.0f);
   EXPECT_FLOAT_EQ(progress.back(), 100.0f);
 }
 
@@ -496,7 +497,10 @@ TEST_F(SerialFlashUpdateTest, UnplugAnywhereBeforeTheHeadersLeavesBothHeaderSect
     };
     EXPECT_TRUE(erased(0)) << "the boot sector";
     EXPECT_TRUE(erased(kHeaderSector)) << "the firmware's header sector";
-    EXPECT_EQ(systemLines().size(), linesBefore + 1) << "one line for the camera that went";
+    const std::vector<std::string> lines = systemLines();
+    ASSERT_EQ(lines.size(), linesBefore + 2) << "one line for the camera that went, one for the run";
+    EXPECT_NE(lines.back().find("failed at the program stage: USB status e00002c0 at address 0x"), std::string::npos)
+        << lines.back();
     EXPECT_LE(counting->opens - opensAtUnplug, 1u) << "requests after the unplug";
   }
 }
