@@ -14,7 +14,6 @@
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
 #include "usb/UsbHost.h"
-#include "sflash/Spi.h"
 
 namespace camfw::cli {
 namespace {
@@ -144,7 +143,7 @@ int cmd_dump(std::vector<std::string> args) {
     const auto address = static_cast<std::uint32_t>(done);
     const auto n = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(length - done, memory == Memory::Flash ? kFlashChunk : kEepromPiece));
-    ok = memory == Memory::Flash ? spi_readDataStable(address, n, content.data() + done)
+    ok = memory == Memory::Flash ? hardware.readFlash(address, n, content.data() + done)
                                  : eeprom_readStable(&hardware, address, n, content.data() + done) ==
                                        usb::kIOReturnSuccess;
     if (!ok) break;

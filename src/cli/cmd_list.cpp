@@ -12,7 +12,6 @@
 #include "device/kvHardwareLib.h"
 #include "usb/UsbHost.h"
 #include "discovery/CameraText.h"
-#include "sflash/HidTransport.h"
 
 namespace camfw::cli {
 namespace {
@@ -67,7 +66,7 @@ int cmd_list(std::vector<std::string> args) {
     c.hxm4 = hardware.isHXM4Hardware() != 0;
     if (c.hxm4) {
       std::uint8_t chip = 0;
-      if (usbreq_getChipID(&chip) == usb::kIOReturnSuccess) c.chipId = chip;
+      if (hardware.readChipID(&chip) == usb::kIOReturnSuccess) c.chipId = chip;
     }
     // A serial-flash camera's version and name count only when its header was really read.
     const SflashHeaderState header = c.hxm4 ? hardware.firmwareHeaderState() : SflashHeaderState::Read;

@@ -17,7 +17,6 @@
 #include "usb/UsbHost.h"
 #include "discovery/CameraText.h"
 #include "discovery/CameraDiscovery.h"
-#include "sflash/HidTransport.h"
 #include "sflash/SflashHeader.h"
 
 namespace camfw::cli {
@@ -188,7 +187,7 @@ Outcome verifyCamera(const Catalogue& catalogue, Terminal& terminal) {
     }
     out.device = d;
     std::uint8_t chip = 0;
-    if (usbreq_getChipID(&chip) != usb::kIOReturnSuccess) {
+    if (hardware.readChipID(&chip) != usb::kIOReturnSuccess) {
       out.result = QStringLiteral("unreadable");
       out.message = QStringLiteral("could not read the camera's chip id; reconnect it and try again");
       return out;

@@ -6,6 +6,7 @@
 #include "device/ConsoleLog.h"
 #include "usb/InterfaceHandle.h"
 #include "sflash/HidTransport.h"
+#include "sflash/Spi.h"
 #include "sflash/SflashHeader.h"
 
 using camfw::device::consoleLog;
@@ -37,13 +38,13 @@ bool kvHardwareLib::initDevice(std::uint32_t VID, std::uint32_t PID, std::uint16
     if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
     return false;
   }
-  // Step 3: this host hands out the device object directly.
+  // This host hands out the device object directly.
   if (!device) {
     consoleLog("CameraControl Error: QueryInterface returned 0x%08x.\n", kNoObject);
     return false;
   }
 
-  // Steps 4-5: the first interface of the requested class.
+  // The first interface of the requested class.
   const camfw::usb::InterfaceFind find{interfaceClass, camfw::usb::kUSBAnyValue, camfw::usb::kUSBAnyValue,
                                        camfw::usb::kUSBAnyValue};
   std::vector<camfw::usb::InterfaceDesc> interfaces;
@@ -57,7 +58,7 @@ bool kvHardwareLib::initDevice(std::uint32_t VID, std::uint32_t PID, std::uint16
     return false;
   }
 
-  // Steps 6-7: the interface object.
+  // Its interface object.
   std::shared_ptr<camfw::usb::UsbInterface> interface;
   status = device->CreateInterface(interfaces.front(), &interface);
   if (status != camfw::usb::kIOReturnSuccess) {
@@ -69,7 +70,7 @@ bool kvHardwareLib::initDevice(std::uint32_t VID, std::uint32_t PID, std::uint16
     return false;
   }
 
-  // Steps 8-9. The handle is shared-owned: an earlier camera's interface object lives on only
+  // The handle is shared-owned: an earlier camera's interface object lives on only
   // as long as a transfer still holds it.
   camfw::usb::setInterfaceNumber(kHidInterfaceNumber);
   camfw::usb::setInterfaceHandle(interface);
@@ -77,24 +78,25 @@ bool kvHardwareLib::initDevice(std::uint32_t VID, std::uint32_t PID, std::uint16
   mPid = static_cast<std::uint16_t>(PID);
   mVid = static_cast<std::uint16_t>(VID);
 
-  // Step 10: recognise the serial-flash family by the chip-id exchange. The record and the flag
-  // start clear for every camera, so no camera is ever shown an earlier camera's firmware.
+  // Recognise the serial-flash family by the chip-id exchange. The record and the flag start
+  // clear for every camera, so no camera is ever shown an earlier camera's firmware.
   is_hxm4_hardware = 0;
   myHXM4_FW_Info = HXM4_FW_INFO{};
   myHeaderState = SflashHeaderState::Unreadable;
-  static constexpr std::uint8_t kChipIdQuery[kCommandReportLength] = {0x08, 0x00, 0x00, 0x04};
-  myChipExchangeStatus = usbreq_setFeatureReport(kCommandReportId, kChipIdQuery, kCommandReportLength);
+  myChipExchangeStatus = usbreq_getChipID(nullptr);
   if (myChipExchangeStatus == camfw::usb::kIOReturnSuccess) {
-    std::array<std::uint8_t, kDataReportLength> reply{};
-    myChipExchangeStatus = usbreq_getFeatureReport(kDataReportId, reply.data(), reply.size());
-    if (myChipExchangeStatus == camfw::usb::kIOReturnSuccess) {
-      // Only what was really read counts: a failed or unsteady read leaves the record clear and
-      // says so, rather than passing zeros off as the camera's version and name.
-      myHeaderState = sflash_readFirmwareHeader(&myHXM4_FW_Info);
-      is_hxm4_hardware = 1;
-    }
+    // Only what was really read counts: a failed or unsteady read leaves the record clear and
+    // says so, rather than passing zeros off as the camera's version and name.
+    myHeaderState = sflash_readFirmwareHeader(&myHXM4_FW_Info);
+    is_hxm4_hardware = 1;
   }
   return true;
+}
+
+camfw::usb::IOReturn kvHardwareLib::readChipID(std::uint8_t* chipID) { return usbreq_getChipID(chipID); }
+
+bool kvHardwareLib::readFlash(std::uint32_t address, std::uint32_t length, std::uint8_t* out) {
+  return spi_readDataStable(address, length, out);
 }
 
 std::shared_ptr<camfw::usb::UsbInterface> kvHardwareLib::GetUSBInterfaceInterfaceHandle() {

@@ -47,6 +47,11 @@ class kvHardwareLib {
   std::uint16_t GetProductID() const { return mPid; }
   void custom_dealloc();
 
+  // The serial-flash family: the chip id byte, asked again; flash content read until two reads
+  // agree (false when they never did or a request failed).
+  camfw::usb::IOReturn readChipID(std::uint8_t* chipID);
+  bool readFlash(std::uint32_t address, std::uint32_t length, std::uint8_t* out);
+
   // EEPROM and identity
   std::uint32_t fEEPROMRead(std::uint32_t address, std::uint32_t bytes_count, std::uint8_t* bytes);
   std::uint32_t fEEPROMWrite(std::uint32_t address, std::uint32_t bytes_count, const std::uint8_t* bytes);

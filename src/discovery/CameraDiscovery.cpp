@@ -5,7 +5,6 @@
 
 #include "usb/MainQueue.h"
 #include "discovery/CameraText.h"
-#include "sflash/HidTransport.h"
 
 namespace camfw {
 
@@ -155,7 +154,7 @@ void CameraDiscovery::deviceAdded(DeviceIterator& iterator) {
       continue;
     }
     std::uint8_t chip = 0;
-    if (!camera || usbreq_getChipID(&chip) != 0 ||
+    if (!camera || self->myHardware->readChipID(&chip) != 0 ||
         self->myHardware->firmwareHeaderState() == SflashHeaderState::Unreadable) {
       // Nothing of what was read can be trusted: no verdict, and the camera is not kept.
       self->connectedDevice = *device;
