@@ -181,9 +181,14 @@ TEST_F(UpdateCliTest, JsonIsOneDocumentWithVerdictResultStageAndVersions) {
     std::string camera;
     const char* result;
     QJsonValue stage;
+    QJsonValue usbStatus;   // the first request that failed, when one did
+    bool address;           // where the run stopped, for a failure while writing
   };
-  for (const Case& c : {Case{"Completed", flashCamera(), "completed", QJsonValue(QJsonValue::Null)},
-                        Case{"Failed", flashCamera("chip=0xb0"), "failed", QJsonValue("erase")}}) {
+  const QJsonValue none(QJsonValue::Null);
+  for (const Case& c : {Case{"Completed", flashCamera(), "completed", none, none, false},
+                        Case{"Refused", flashCamera("chip=0xb0"), "failed", QJsonValue("erase"), none, false},
+                        Case{"Unplugged", flashCamera("erase-ms=0,unplug-after=1000"), "failed", QJsonValue("program"),
+                             QJsonValue("0xe00002c0"), true}}) {
     SCOPED_TRACE(c.name);
     fs::remove(path("flash.bin"));
     const Result r = run({"--yes", "--json", "--simulate", c.camera});
@@ -194,6 +199,13 @@ TEST_F(UpdateCliTest, JsonIsOneDocumentWithVerdictResultStageAndVersions) {
     EXPECT_EQ(o["verdict"].toString(), QStringLiteral("offered"));
     EXPECT_EQ(o["result"].toString(), QString::fromLatin1(c.result));
     EXPECT_EQ(o["stage"], c.stage);
+    EXPECT_EQ(o["usb_status"], c.usbStatus);
+    EXPECT_EQ(o["address"].isString(), c.address) << o["address"].toString().toStdString();
+    if (c.address) {
+      const QString message = o["message"].toString();
+      EXPECT_TRUE(message.contains(QStringLiteral("USB status e00002c0 (no device) at address ") + o["address"].toString()))
+          << message.toStdString();
+    }
     EXPECT_EQ(o["versions"].toObject()["camera"].toString(), QStringLiteral("000100"));
     EXPECT_EQ(o["versions"].toObject()["image"].toString(), QStringLiteral("000200"));
     EXPECT_TRUE(o["execution_time"].isDouble());
