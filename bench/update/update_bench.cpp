@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -76,11 +78,12 @@ struct Figures {
   double virtualSeconds = 0;  // on the manual clock: the modelled time
   double realSeconds = 0;     // wall time from the confirmation to the outcome
   bool completed = false;
+  double longestStallMs = 0;  // the longest the main thread's event loop went without a turn
 };
 
 // One update, on the manual clock (instant, virtual time) or on the system clock (the camera
 // sleeps its bus time for real).
-Figures runOnce(const char* jedec, const std::filesystem::path& dir, bool systemClock) {
+Figures runOnce(const char* jedec, const std::filesystem::path& dir, bool systemClock, std::uint64_t eraseMs = kEraseMs) {
   std::shared_ptr<Clock> clock;
   if (systemClock) {
     clock = std::make_shared<SystemClock>();
@@ -110,7 +113,7 @@ Figures runOnce(const char* jedec, const std::filesystem::path& dir, bool system
   }
   std::string error;
   auto camera = sim::SimCamera::fromSpec(std::string("hxm4,chip=0xb3,record=0,request-us=") + std::to_string(kRequestUs) +
-                                             ",jedec=" + jedec + ",image=" + (dir / "old.bin").string(),
+                                             ",erase-ms=" + std::to_string(eraseMs) + ",jedec=" + jedec + ",image=" + (dir / "old.bin").string(),
                                          &error);
   if (!camera) {
     std::fprintf(stderr, "camera: %s\n", error.c_str());
@@ -146,8 +149,19 @@ Figures runOnce(const char* jedec, const std::filesystem::path& dir, bool system
     const auto realBefore = std::chrono::steady_clock::now();
     delegate.Patch_Firmware(nullptr);
     alerts.answer(alerts.shown().size() - 1, ui::kAlertFirstButtonReturn);
+    // A timer that fires every millisecond shows how long the event loop ever went without a
+    // turn: the window answers only when the loop turns.
+    QTimer beat;
+    auto lastBeat = std::chrono::steady_clock::now();
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+      const auto now = std::chrono::steady_clock::now();
+      f.longestStallMs = std::max(f.longestStallMs, std::chrono::duration<double, std::milli>(now - lastBeat).count());
+      lastBeat = now;
+    });
+    beat.start(1);
     QDeadlineTimer guard(std::chrono::minutes(5));
     while (!events.outcome && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    beat.stop();
     QCoreApplication::processEvents();
     f.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - realBefore).count();
     f.cpu = cpuSeconds() - cpuBefore;
@@ -203,6 +217,16 @@ int main(int argc, char** argv) {
       }
       std::printf("  on the system clock   %8.2f s   modelled     %8.2f s   ratio real/modelled %.3f\n",
                   real.realSeconds, f.virtualSeconds, real.realSeconds / f.virtualSeconds);
+      std::printf("  longest event-loop stall %6.1f ms\n", real.longestStallMs);
+      // A slow but realistic sector erase: the window must keep answering through it.
+      const Figures slow = runOnce(chip.jedec, where.string() + "-slow-erase", true, 200);
+      if (!slow.completed) {
+        std::fprintf(stderr, "%s: the update with 200 ms erases did not complete\n", chip.jedec);
+        status = 1;
+        continue;
+      }
+      std::printf("  with erase-ms=200      %8.2f s   longest event-loop stall %6.1f ms (goal: under 50 ms)\n",
+                  slow.realSeconds, slow.longestStallMs);
     }
   }
   return status;
