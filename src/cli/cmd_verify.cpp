@@ -41,7 +41,7 @@ constexpr const char* kUsage =
     "Exit status: 0 the flash holds the image, 1 it differs or could not be read (or no camera or\n"
     "image), 2 usage error.\n";
 
-constexpr std::uint32_t kImagePrefix = 4;
+constexpr std::uint32_t kImagePrefix = fwinfo::kImagePrefix;
 constexpr std::uint32_t kPiece = 4096;
 constexpr std::uint32_t kEepromPiece = 1024;  // progress steps; the reads themselves go in 32 bytes
 

@@ -11,7 +11,7 @@ using camfw::usb::IOReturn;
 namespace {
 
 constexpr int kEepromAddress = 0xA0;
-constexpr std::uint32_t kPiece = 32;  // bytes per EEPROM transfer, so each fits one request
+constexpr std::uint32_t kPiece = camfw::eeprom::kPiece;
 constexpr std::uint32_t kIdentityBlockStart = camfw::eeprom::kIdentityStart;
 constexpr std::size_t kIdentityBlockSize = camfw::eeprom::kIdentitySize;
 constexpr std::uint32_t kVersionAddress = camfw::eeprom::kVersionAddress;

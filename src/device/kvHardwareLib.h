@@ -21,6 +21,7 @@ inline constexpr std::uint32_t kIdentitySize = 256;    // ... which an update ne
 inline constexpr std::uint32_t kAfterIdentity = kIdentityStart + kIdentitySize;  // 356
 // The first four bytes, written last: they make the image whole.
 inline constexpr std::array<std::uint8_t, 4> kImageHeader = {0x26, 0x00, 0x03, 0x00};
+inline constexpr std::uint32_t kPiece = 32;  // bytes per EEPROM transfer: each fits one request
 inline constexpr std::uint32_t kVersionAddress = 0x60;  // four bytes, most significant first
 
 // The firmware version an EEPROM image carries; 0 for an image too short to hold one.

@@ -101,11 +101,13 @@ static_assert(sizeof(UVC_PROPERTY_t) == 36);
 namespace camfw::fwinfo {
 
 inline constexpr std::uint32_t kSectorSize = 4096;
+// An image file's bytes in front of the flash content: the flash holds image byte a + 4 at a.
+inline constexpr std::uint32_t kImagePrefix = 4;
 inline constexpr std::uint32_t kHeaderSize = sizeof(HXM4_BOOT_CONFIG_t);
 inline constexpr std::uint32_t kMaxBase = 0xE000;           // bases at or above are refused
 inline constexpr std::uint32_t kMaxOffsetInSector = 3800;   // blocks must fit in their sector
 
-// Steps shared by the image parser and the flash-header read: from the 16 header bytes,
+// Shared by the image parser and the flash-header read: from the 16 header bytes,
 // derive the addresses into `info`. Returns false (with the partial record) for a refused base
 // or a user-space block that would not fit inside its sector.
 bool deriveAddresses(HXM4_FW_INFO& info);

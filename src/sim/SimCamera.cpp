@@ -1,5 +1,7 @@
 #include "sim/SimCamera.h"
 
+#include "package/FirmwareInfo.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QSaveFile>
@@ -42,7 +44,7 @@ void SimCamera::record(RecordedRequest r) {
 namespace {
 
 constexpr usb::IOReturn kStall = usb::kIOUSBPipeStalled;
-constexpr std::size_t kImagePrefix = 4;  // bytes in front of the flash content of an image file
+constexpr std::size_t kImagePrefix = fwinfo::kImagePrefix;  // bytes in front of the flash content
 
 // --- memory files ------------------------------------------------------------------------------
 

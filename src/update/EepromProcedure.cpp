@@ -13,7 +13,7 @@
 namespace camfw {
 namespace {
 
-constexpr std::uint32_t kPiece = 32;
+constexpr std::uint32_t kPiece = eeprom::kPiece;
 constexpr std::uint32_t kIdentityStart = eeprom::kIdentityStart;
 constexpr std::uint32_t kVerifiedStart = eeprom::kAfterIdentity;
 constexpr std::size_t kMaxEepromImage = 65536;  // 16-bit EEPROM addresses

@@ -17,9 +17,9 @@
 namespace camfw {
 namespace {
 
-constexpr std::uint32_t kImagePrefix = 4;
-constexpr std::uint32_t kSectorSize = 4096;
-constexpr std::uint32_t kReadBackPiece = 4096;  // one sector per read-back transaction
+constexpr std::uint32_t kImagePrefix = fwinfo::kImagePrefix;
+constexpr std::uint32_t kSectorSize = fwinfo::kSectorSize;
+constexpr std::uint32_t kReadBackPiece = kSectorSize;  // one sector per read-back transaction
 constexpr int kVerifyReads = 3;                 // reads of a piece in all before it counts as differing
 
 // An image the flash can take: its prefix and a length that fits 32 bits.

@@ -93,7 +93,7 @@ class UpdateObserver {
 namespace plan {
 inline constexpr std::uint64_t kRequestsPerSectorErase = 12;
 inline constexpr std::uint64_t kRequestsPerPage = 28;
-inline constexpr std::uint64_t kRequestsPerReadBackSector = 4096 / 32 * 2;
+inline constexpr std::uint64_t kRequestsPerReadBackSector = fwinfo::kSectorSize / 32 * 2;
 inline constexpr std::uint64_t kRequestsPerEepromPiece = 1;
 }  // namespace plan
 
