@@ -52,7 +52,8 @@ int cmd_catalogue(std::vector<std::string> args) {
     return kExitFailed;
   }
 
-  const Catalogue catalogue = loadCatalogue(options);
+  // Only the headers are listed: each image is looked at as it is read and let go.
+  const Catalogue catalogue = loadCatalogueEntries(options);
 
   QJsonArray images;
   for (std::size_t i = 0; i < catalogue.UnzippedBinFileNames.size(); ++i) {
