@@ -1,4 +1,5 @@
-// camfw catalogue: load the firmware catalogue exactly as the updater does at start-up.
+// camfw catalogue: the firmware catalogue as the updater loads it at start-up, listed from each
+// image's header without keeping the images.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
