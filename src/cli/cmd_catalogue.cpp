@@ -1,4 +1,5 @@
-// camfw catalogue: load the firmware catalogue exactly as the updater does at start-up.
+// camfw catalogue: the firmware catalogue as the updater loads it at start-up, listed from each
+// image's header without keeping the images.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -52,7 +53,8 @@ int cmd_catalogue(std::vector<std::string> args) {
     return kExitFailed;
   }
 
-  const Catalogue catalogue = loadCatalogue(options);
+  // Only the headers are listed: each image is looked at as it is read and let go.
+  const Catalogue catalogue = loadCatalogueEntries(options);
 
   QJsonArray images;
   for (std::size_t i = 0; i < catalogue.UnzippedBinFileNames.size(); ++i) {

@@ -1,5 +1,6 @@
 // camfw: the command line of the camera firmware updater.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,21 +11,30 @@
 
 namespace {
 
+// Whether a command talks to cameras: the USB hosts, simulated or real, and the update run on
+// the application's event loop. The others only read and write files, and start faster and
+// smaller without one (and without the user's locale, which the application object sets: their
+// messages from the system, such as "No such file or directory", are the C library's own).
+enum class Needs { Files, Cameras };
+
 struct Command {
   const char* name;
   const char* summary;
   int (*run)(std::vector<std::string> args);
+  Needs needs;
 };
 
 const Command kCommands[] = {
-    {"list", "list attached cameras with chip id and firmware version", camfw::cli::cmd_list},
-    {"inspect", "parse firmware image files and show their headers", camfw::cli::cmd_inspect},
-    {"catalogue", "load the firmware catalogue as the updater does", camfw::cli::cmd_catalogue},
-    {"pack", "write an encrypted three-file firmware package", camfw::cli::cmd_pack},
-    {"dump", "read a camera's flash or EEPROM into a file (a backup)", camfw::cli::cmd_dump},
-    {"update", "update the attached camera's firmware", camfw::cli::cmd_update},
-    {"verify", "compare the attached camera's flash with its catalogue image", camfw::cli::cmd_verify},
-    {"udev-rules", "print udev rules giving access to the catalogue's cameras", camfw::cli::cmd_udev_rules},
+    {"list", "list attached cameras with chip id and firmware version", camfw::cli::cmd_list, Needs::Cameras},
+    {"inspect", "parse firmware image files and show their headers", camfw::cli::cmd_inspect, Needs::Files},
+    {"catalogue", "load the firmware catalogue as the updater does", camfw::cli::cmd_catalogue, Needs::Files},
+    {"pack", "write an encrypted three-file firmware package", camfw::cli::cmd_pack, Needs::Files},
+    {"dump", "read a camera's flash or EEPROM into a file (a backup)", camfw::cli::cmd_dump, Needs::Cameras},
+    {"update", "update the attached camera's firmware", camfw::cli::cmd_update, Needs::Cameras},
+    {"verify", "compare the attached camera's flash with its catalogue image", camfw::cli::cmd_verify,
+     Needs::Cameras},
+    {"udev-rules", "print udev rules giving access to the catalogue's cameras", camfw::cli::cmd_udev_rules,
+     Needs::Files},
 };
 
 void printHelp() {
@@ -36,7 +46,6 @@ void printHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     printHelp();
@@ -48,6 +57,8 @@ int main(int argc, char** argv) {
   }
   for (const Command& c : kCommands) {
     if (args[0] == c.name) {
+      std::optional<QCoreApplication> app;
+      if (c.needs == Needs::Cameras) app.emplace(argc, argv);
       int rc = c.run(std::vector<std::string>(args.begin() + 1, args.end()));
       camfw::cli::saveSimulatedCameras();
       return rc;

@@ -478,37 +478,30 @@ bool startsAsBinaryPlist(PlistSource& source) {
          std::memcmp(head, kMagic.data(), kMagic.size()) == 0;
 }
 
-bool readDataListArchive(PlistSource& source, std::vector<Bytes>* out, std::string* error) {
-  std::string why;
+namespace {
+
+// Resolves every element of the root array to the byte range of its data before a byte of
+// image is read. An object reached by several references, through several UIDs or one, is
+// resolved once, so no archive can make the reader scan one large object over and over.
+bool resolveElements(PlistSource& source, std::vector<Object>* ranges, std::string* why) {
   BinaryPlist plist(source);
   KeyedArchiveReader archive(plist);
   std::vector<std::uint64_t> uids;
-  bool ok = plist.open(&why) && archive.open(&why) && rootElements(archive, &uids, &why);
+  if (!plist.open(why) || !archive.open(why) || !rootElements(archive, &uids, why)) return false;
 
-  // Resolve every element before a byte of image is read. An object reached by several
-  // references, through several UIDs or one, is resolved once, so no archive can make the
-  // reader scan one large object over and over.
-  std::vector<Object> ranges;
   std::unordered_map<std::uint64_t, Object> resolved;  // by table index
   std::uint64_t total = 0;
-  if (ok) ranges.reserve(uids.size());
-  for (std::size_t i = 0; ok && i < uids.size(); ++i) {
+  ranges->reserve(uids.size());
+  for (std::size_t i = 0; i < uids.size(); ++i) {
     std::optional<std::uint64_t> index;
-    if (uids[i] != 0 && !archive.object(uids[i], &index, &why)) {
-      ok = false;
-      break;
-    }
+    if (uids[i] != 0 && !archive.object(uids[i], &index, why)) return false;
     auto known = index ? resolved.find(*index) : resolved.end();
     if (known == resolved.end()) {
       std::optional<Object> data;
-      if (!dataOf(archive, uids[i], &data, &why)) {
-        ok = false;
-        break;
-      }
+      if (!dataOf(archive, uids[i], &data, why)) return false;
       if (!data) {
-        why = "element " + std::to_string(i) + " is not data (it is " + archive.describe(uids[i]) + ")";
-        ok = false;
-        break;
+        *why = "element " + std::to_string(i) + " is not data (it is " + archive.describe(uids[i]) + ")";
+        return false;
       }
       known = resolved.emplace(index.value_or(0), *data).first;
     }
@@ -516,35 +509,46 @@ bool readDataListArchive(PlistSource& source, std::vector<Bytes>* out, std::stri
     // could ask for far more memory than it holds: no more than the largest package file the
     // cipher takes in one piece, which is what the whole-file reader could ever have held.
     if (known->second.count > kMaxTotal - total) {
-      why = "the elements add up to more than 2 GiB";
-      ok = false;
-      break;
+      *why = "the elements add up to more than 2 GiB";
+      return false;
     }
     total += known->second.count;
-    ranges.push_back(known->second);
+    ranges->push_back(known->second);
   }
+  return true;
+}
 
+// Reads one element's bytes into `value`, which is emptied first and keeps its capacity.
+bool fillElement(PlistSource& source, const Object& range, Bytes& value, std::string* why) {
+  const std::uint64_t start = range.start;
+  const auto n = static_cast<std::size_t>(range.count);
+  value.clear();
+  value.reserve(n);
+  aes::adviseLargeBuffer(value.data(), value.capacity());
+  aes::prefaultLargeBuffer(value.data(), n);
+  // The vector grows a piece at a time and each piece is filled while its zeroed lines are
+  // still in the cache; pieces end on the cipher's block grid, so only the first piece starts
+  // inside a block.
+  while (value.size() < n) {
+    const std::size_t done = value.size();
+    std::uint64_t pieceEnd = (start + done + kFillPiece) / kCipherBlock * kCipherBlock;
+    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(pieceEnd - start, n) - done);
+    value.resize(done + piece);
+    if (!source.read(start + done, piece, value.data() + done, why)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readDataListArchive(PlistSource& source, std::vector<Bytes>* out, std::string* error) {
+  std::string why;
+  std::vector<Object> ranges;
+  bool ok = resolveElements(source, &ranges, &why);
   std::vector<Bytes> values;
   if (ok) {
     values.resize(ranges.size());
-    for (std::size_t i = 0; ok && i < ranges.size(); ++i) {
-      Bytes& value = values[i];
-      const std::uint64_t start = ranges[i].start;
-      const auto n = static_cast<std::size_t>(ranges[i].count);
-      value.reserve(n);
-      aes::adviseLargeBuffer(value.data(), value.capacity());
-      aes::prefaultLargeBuffer(value.data(), n);
-      // The vector grows a piece at a time and each piece is filled while its zeroed lines
-      // are still in the cache; pieces end on the cipher's block grid, so only the first
-      // piece starts inside a block.
-      while (ok && value.size() < n) {
-        const std::size_t done = value.size();
-        std::uint64_t pieceEnd = (start + done + kFillPiece) / kCipherBlock * kCipherBlock;
-        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(pieceEnd - start, n) - done);
-        value.resize(done + piece);
-        ok = source.read(start + done, piece, value.data() + done, &why);
-      }
-    }
+    for (std::size_t i = 0; ok && i < ranges.size(); ++i) ok = fillElement(source, ranges[i], values[i], &why);
   }
   if (!ok) {
     if (error) *error = std::move(why);
@@ -552,6 +556,19 @@ bool readDataListArchive(PlistSource& source, std::vector<Bytes>* out, std::stri
   }
   if (out) *out = std::move(values);
   return true;
+}
+
+bool visitDataListArchive(PlistSource& source, const DataVisitor& visit, std::string* error) {
+  std::string why;
+  std::vector<Object> ranges;
+  bool ok = resolveElements(source, &ranges, &why);
+  Bytes buffer;
+  for (std::size_t i = 0; ok && i < ranges.size(); ++i) {
+    ok = fillElement(source, ranges[i], buffer, &why);
+    if (ok) visit(i, buffer);
+  }
+  if (!ok && error) *error = std::move(why);
+  return ok;
 }
 
 }  // namespace camfw::package

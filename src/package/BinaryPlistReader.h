@@ -13,6 +13,8 @@
 // go deeper, and each object it resolves is resolved once, so shared objects cost no more work.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,5 +51,15 @@ bool startsAsBinaryPlist(PlistSource& source);
 // same forms, the same reasons on refusal), but through `source`. The elements' lengths must
 // add up to no more than 2 GiB. `out` is changed only on success.
 bool readDataListArchive(PlistSource& source, std::vector<Bytes>* out, std::string* error);
+
+// Called with each element in turn; the bytes are valid only during the call.
+using DataVisitor = std::function<void(std::size_t index, std::span<const std::uint8_t> element)>;
+
+// Reads the same archive as readDataListArchive, with the same checks and the same reasons on
+// refusal, but hands the elements to `visit` one at a time, in order, each read into the same
+// buffer, so no more than one is held. Every element is resolved before the first is read:
+// a refusal for the archive's form comes before any visit, one for a read that fails (the
+// file shrank) after the elements before it were visited.
+bool visitDataListArchive(PlistSource& source, const DataVisitor& visit, std::string* error);
 
 }  // namespace camfw::package

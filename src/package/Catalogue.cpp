@@ -65,33 +65,53 @@ bool readWhole(const fs::path& path, std::vector<std::uint8_t>* out, std::string
   return true;
 }
 
+// The entry of one image, or none with the reason (the problem's text after the image's name).
+std::optional<BinFileInfo> entryOf(std::span<const std::uint8_t> file, std::string* reason) {
+  if (file.size() < kPrefixSize) {
+    *reason = "no entry: the file holds " + std::to_string(file.size()) + " bytes, fewer than its 4-byte prefix";
+    return std::nullopt;
+  }
+  HXM4_FW_INFO info{};
+  const std::span<const std::uint8_t> image = file.subspan(kPrefixSize);
+  const fwinfo::Refusal refusal = fwinfo::readImageFirmwareInfo(info, image);
+  if (refusal != fwinfo::Refusal::None) {
+    *reason = "no entry: " + fwinfo::describeRefusal(refusal, info, image.size());
+    return std::nullopt;
+  }
+  BinFileInfo entry;
+  entry.setPID(info.UserSpaceData.PID);
+  entry.setVID(info.UserSpaceData.VID);
+  entry.setFirmwareVersion(info.UserSpaceData.FirmwareVersion);
+  return entry;
+}
+
 // One entry per image, at the image's own index, so the lists stay aligned.
 void buildEntries(Catalogue& catalogue, bool log) {
   catalogue.myDevicesInfo.clear();
   for (std::size_t i = 0; i < catalogue.UnzippedBinFileNames.size(); ++i) {
-    const std::vector<std::uint8_t>& file = catalogue.UnzippedBinFileData[i];
-    const std::string& name = catalogue.UnzippedBinFileNames[i];
-    if (file.size() < kPrefixSize) {
-      logProblem(catalogue, log, name + ": no entry: the file holds " + std::to_string(file.size()) +
-                                " bytes, fewer than its 4-byte prefix");
-      catalogue.myDevicesInfo.emplace_back(std::nullopt);
-      continue;
-    }
-    HXM4_FW_INFO info{};
-    const std::span<const std::uint8_t> image(file.data() + kPrefixSize, file.size() - kPrefixSize);
-    const fwinfo::Refusal refusal = fwinfo::readImageFirmwareInfo(info, image);
-    if (refusal != fwinfo::Refusal::None) {
-      logProblem(catalogue, log, name + ": no entry: " + fwinfo::describeRefusal(refusal, info, image.size()));
-      catalogue.myDevicesInfo.emplace_back(std::nullopt);
-      continue;
-    }
-    BinFileInfo entry;
-    entry.setPID(info.UserSpaceData.PID);
-    entry.setVID(info.UserSpaceData.VID);
-    entry.setFirmwareVersion(info.UserSpaceData.FirmwareVersion);
-    catalogue.myDevicesInfo.emplace_back(entry);
+    std::string reason;
+    catalogue.myDevicesInfo.push_back(entryOf(catalogue.UnzippedBinFileData[i], &reason));
+    if (!reason.empty()) logProblem(catalogue, log, catalogue.UnzippedBinFileNames[i] + ": " + reason);
   }
 }
+
+// Entries worked out as each image went by, with their reasons, logged in the images' order
+// as buildEntries logs them.
+struct SeenEntries {
+  std::vector<std::optional<BinFileInfo>> entries;
+  std::vector<std::string> reasons;
+
+  void add(std::span<const std::uint8_t> file) {
+    reasons.emplace_back();
+    entries.push_back(entryOf(file, &reasons.back()));
+  }
+  void moveInto(Catalogue& catalogue, bool log) {
+    for (std::size_t i = 0; i < reasons.size(); ++i) {
+      if (!reasons[i].empty()) logProblem(catalogue, log, catalogue.UnzippedBinFileNames[i] + ": " + reasons[i]);
+    }
+    catalogue.myDevicesInfo = std::move(entries);
+  }
+};
 
 }  // namespace
 
@@ -144,6 +164,58 @@ Catalogue loadCatalogue(const CatalogueOptions& options) {
   }
 
   buildEntries(catalogue, options.log);
+  return catalogue;
+}
+
+Catalogue loadCatalogueEntries(const CatalogueOptions& options) {
+  Catalogue catalogue;
+  SeenEntries seen;
+  const fs::path opt = options.resourceDir / "Opt";
+
+  std::vector<fs::path> plain;
+  for (const char* extension : {"BIN", "bin", "Bin"}) {
+    std::vector<fs::path> found = lookup(opt, extension);
+    plain.insert(plain.end(), found.begin(), found.end());
+  }
+
+  if (!plain.empty()) {
+    catalogue.source = CatalogueSource::Opt;
+    catalogue.present = true;
+    for (const fs::path& path : plain) {
+      std::vector<std::uint8_t> bytes;
+      std::string why;
+      if (!readWhole(path, &bytes, &why)) {
+        logProblem(catalogue, options.log, path.filename().string() + ": left out: " + why);
+        continue;
+      }
+      catalogue.UnzippedBinFileByteLengths.push_back(bytes.size());
+      catalogue.UnzippedBinFileNames.push_back(path.filename().string());
+      seen.add(bytes);
+    }
+    catalogue.forceUpdate = true;
+  } else {
+    package::PackageIndex index;
+    std::string error;
+    const std::string* passphrase = options.passphrase ? &*options.passphrase : nullptr;
+    const auto visit = [&seen](std::size_t, std::span<const std::uint8_t> image) { seen.add(image); };
+    switch (package::visitPackage(options.resourceDir, passphrase, visit, &index, &error)) {
+      case package::PackageStatus::Absent:
+        break;
+      case package::PackageStatus::Refused:
+        if (options.log) std::cerr << "camfw: catalogue: " << error << '\n';
+        catalogue.packageError = error;
+        seen = SeenEntries{};  // the images of a package that cannot be used have no entries
+        break;
+      case package::PackageStatus::Loaded:
+        catalogue.source = CatalogueSource::Package;
+        catalogue.present = true;
+        catalogue.UnzippedBinFileNames = std::move(index.names);
+        catalogue.UnzippedBinFileByteLengths = std::move(index.lengths);
+        break;
+    }
+  }
+
+  seen.moveInto(catalogue, options.log);
   return catalogue;
 }
 

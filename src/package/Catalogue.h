@@ -55,6 +55,12 @@ struct CatalogueOptions {
 // passphrase), and printed when `options.log` is set.
 Catalogue loadCatalogue(const CatalogueOptions& options);
 
+// The catalogue as loadCatalogue loads it, for a reader that needs the entries, names and
+// lengths but not the images: every list, entry, problem and log line is the same, but
+// UnzippedBinFileData stays empty. Each image is looked at once as it is read and let go, so
+// no more than one image is held at a time.
+Catalogue loadCatalogueEntries(const CatalogueOptions& options);
+
 const char* toString(CatalogueSource source);  // "none", "opt", "package"
 
 }  // namespace camfw

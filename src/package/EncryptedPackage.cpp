@@ -264,7 +264,10 @@ class EncryptedFileSource final : public PlistSource {
 
 // The images list. A binary archive is read in place from the file; anything else (an XML
 // archive, a plaintext that is no property list) goes the way of the other two lists.
-bool loadImages(const fs::path& path, const KeyText& key, std::vector<Bytes>* out, std::string* error) {
+// With `visit`, each image is handed to it as it is read and `out` gets an empty place for it,
+// so that no more than one image is held.
+bool loadImages(const fs::path& path, const KeyText& key, std::vector<Bytes>* out, std::string* error,
+                const ImageVisitor* visit = nullptr) {
   bool binary = false;
   try {
     EncryptedFileSource source;
@@ -274,7 +277,14 @@ bool loadImages(const fs::path& path, const KeyText& key, std::vector<Bytes>* ou
       return false;
     }
     binary = startsAsBinaryPlist(source);
-    if (binary && !readDataListArchive(source, out, &why)) {
+    const auto visitAndLetGo = [visit, out](std::size_t index, std::span<const std::uint8_t> image) {
+      (*visit)(index, image);
+      out->emplace_back();
+    };
+    const auto read = [&] {
+      return visit ? visitDataListArchive(source, visitAndLetGo, &why) : readDataListArchive(source, out, &why);
+    };
+    if (binary && !read()) {
       if (why.starts_with("cannot be read")) {
         *error = path.string() + ": " + why;
       } else {
@@ -289,7 +299,13 @@ bool loadImages(const fs::path& path, const KeyText& key, std::vector<Bytes>* ou
     *error = path.string() + ": too large to load into memory";
     return false;
   }
-  return binary || loadList(path, key, "data", unarchiveDataList, out, error);
+  if (binary) return true;
+  if (!loadList(path, key, "data", unarchiveDataList, out, error)) return false;
+  for (std::size_t i = 0; visit && i < out->size(); ++i) {
+    (*visit)(i, (*out)[i]);
+    (*out)[i] = Bytes{};
+  }
+  return true;
 }
 
 bool writeFile(const fs::path& path, const Bytes& bytes, std::string* error) {
@@ -321,8 +337,12 @@ std::optional<Bytes> sealed(const std::optional<Bytes>& archive, const KeyText& 
 
 }  // namespace
 
-PackageStatus loadPackage(const fs::path& resourceDir, const std::string* passphrase, PackageLists* out,
-                          std::string* error) {
+namespace {
+
+// The package's lookup and checks, with the images read by `readImages`.
+template <typename ReadImages>
+PackageStatus loadPackageWith(const fs::path& resourceDir, const std::string* passphrase, ReadImages readImages,
+                              PackageLists* out, std::string* error) {
   std::string scratch;
   std::string& err = error ? *error : scratch;
 
@@ -347,7 +367,7 @@ PackageStatus loadPackage(const fs::path& resourceDir, const std::string* passph
   }
 
   PackageLists lists;
-  if (!loadImages(files[0], key, &lists.images, &err) ||
+  if (!readImages(files[0], key, &lists.images, &err) ||
       !loadList(files[1], key, "strings", unarchiveStringList, &lists.names, &err) ||
       !loadList(files[2], key, "numbers", unarchiveNumberList, &lists.lengths, &err)) {
     return PackageStatus::Refused;
@@ -360,6 +380,30 @@ PackageStatus loadPackage(const fs::path& resourceDir, const std::string* passph
   }
   if (out) *out = std::move(lists);
   return PackageStatus::Loaded;
+}
+
+}  // namespace
+
+PackageStatus loadPackage(const fs::path& resourceDir, const std::string* passphrase, PackageLists* out,
+                          std::string* error) {
+  const auto readImages = [](const fs::path& path, const KeyText& key, std::vector<Bytes>* images, std::string* why) {
+    return loadImages(path, key, images, why);
+  };
+  return loadPackageWith(resourceDir, passphrase, readImages, out, error);
+}
+
+PackageStatus visitPackage(const fs::path& resourceDir, const std::string* passphrase, const ImageVisitor& visit,
+                           PackageIndex* out, std::string* error) {
+  const auto readImages = [&visit](const fs::path& path, const KeyText& key, std::vector<Bytes>* images,
+                                   std::string* why) { return loadImages(path, key, images, why, &visit); };
+  PackageLists lists;
+  const PackageStatus status = loadPackageWith(resourceDir, passphrase, readImages, &lists, error);
+  if (status == PackageStatus::Loaded && out) {
+    out->imageCount = lists.images.size();
+    out->names = std::move(lists.names);
+    out->lengths = std::move(lists.lengths);
+  }
+  return status;
 }
 
 namespace {

@@ -5,6 +5,8 @@
 // SHA-256(Base64(UTF-8(passphrase))).
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,23 @@ enum class PackageStatus {
 
 PackageStatus loadPackage(const std::filesystem::path& resourceDir, const std::string* passphrase,
                           PackageLists* out, std::string* error);
+
+// What a package holds besides its images, for a reader that looks at each image once.
+struct PackageIndex {
+  std::size_t imageCount = 0;
+  std::vector<std::string> names;
+  std::vector<std::uint64_t> lengths;
+};
+
+// Called with each image in turn; the bytes are valid only during the call.
+using ImageVisitor = std::function<void(std::size_t index, std::span<const std::uint8_t> image)>;
+
+// Loads the package as loadPackage does, with the same status and error for every folder, but
+// hands the images to `visit` one at a time, in order, each read into the buffer of the one
+// before, so no more than one image is held. The images are read before the names and
+// lengths: on any status but Loaded, whatever was visited belongs to no catalogue.
+PackageStatus visitPackage(const std::filesystem::path& resourceDir, const std::string* passphrase,
+                           const ImageVisitor& visit, PackageIndex* out, std::string* error);
 
 // Writes the three files into `outDir`, named so that the lookup lists them in the right order.
 bool writePackage(const std::filesystem::path& outDir, const PackageLists& lists, const std::string& passphrase,

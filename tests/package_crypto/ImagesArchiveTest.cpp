@@ -1,6 +1,7 @@
 // The images file of the package is read piece by piece from the file: it must give exactly
 // what decrypting the whole file and unarchiving it with the libplist reader gives, for every
-// package the tests make, and refuse a damaged one for the same reason.
+// package the tests make, and refuse a damaged one for the same reason, whether the images are
+// all kept or handed over one at a time.
 #include "package/Aes.h"
 #include "package/BinaryPlistReader.h"
 #include "package/EncryptedPackage.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <span>
 #include <string>
 
 namespace camfw::package {
@@ -68,6 +70,22 @@ Outcome loadedImages(const fs::path& dir) {
   PackageLists lists;
   r.ok = loadPackage(dir, &kPassphrase, &lists, &r.error) == PackageStatus::Loaded;
   r.images = std::move(lists.images);
+  return r;
+}
+
+// The images as the catalogue listing reads them: handed over one at a time, in one buffer
+// that each image overwrites, so an image must be exactly its own bytes whatever came before.
+Outcome visitedImages(const fs::path& dir) {
+  Outcome r;
+  PackageIndex index;
+  const auto visit = [&r](std::size_t i, std::span<const std::uint8_t> image) {
+    EXPECT_EQ(i, r.images.size());
+    r.images.emplace_back(image.begin(), image.end());
+  };
+  r.ok = visitPackage(dir, &kPassphrase, visit, &index, &r.error) == PackageStatus::Loaded;
+  if (r.ok) {
+    EXPECT_EQ(index.imageCount, r.images.size());
+  }
   return r;
 }
 
@@ -190,10 +208,13 @@ TEST_F(ImagesArchive, EveryTestPackageLoadsAsTheWholeFileReaderLoadsIt) {
     writePackageOf(list);
     const Outcome reference = wholeFileImages(images());
     const Outcome loaded = loadedImages(dir);
+    const Outcome visited = visitedImages(dir);
     ASSERT_TRUE(reference.ok) << reference.error;
     ASSERT_TRUE(loaded.ok) << loaded.error;
+    ASSERT_TRUE(visited.ok) << visited.error;
     EXPECT_EQ(loaded.images, reference.images);
     EXPECT_EQ(loaded.images, list);
+    EXPECT_EQ(visited.images, list);
   }
 
   // Forms our writer does not produce: wrapped and shared elements, and an XML archive, which
@@ -207,10 +228,13 @@ TEST_F(ImagesArchive, EveryTestPackageLoadsAsTheWholeFileReaderLoadsIt) {
     writeFile(images(), seal(wrappedArchive(a, b, xml)));
     const Outcome reference = wholeFileImages(images());
     const Outcome loaded = loadedImages(dir);
+    const Outcome visited = visitedImages(dir);
     ASSERT_TRUE(reference.ok) << reference.error;
     ASSERT_TRUE(loaded.ok) << loaded.error;
+    ASSERT_TRUE(visited.ok) << visited.error;
     EXPECT_EQ(loaded.images, reference.images);
     EXPECT_EQ(loaded.images, expected);
+    EXPECT_EQ(visited.images, expected);
   }
 }
 
@@ -284,9 +308,12 @@ TEST_F(ImagesArchive, ADamagedImagesFileIsRefusedForTheWholeFileReadersReason) {
     c.damage(images());
     const Outcome reference = wholeFileImages(images());
     const Outcome loaded = loadedImages(dir);
+    const Outcome visited = visitedImages(dir);
     EXPECT_FALSE(reference.ok);
     EXPECT_FALSE(loaded.ok);
+    EXPECT_FALSE(visited.ok);
     EXPECT_EQ(loaded.error, reference.error);
+    EXPECT_EQ(visited.error, reference.error);
   }
 }
 
