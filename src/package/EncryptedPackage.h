@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "package/Passphrase.h"
+
 namespace camfw::package {
 
 struct PackageLists {
@@ -22,11 +24,23 @@ enum class PackageStatus {
   Refused,  // a package is there but cannot be used; `error` names the file and the reason
 };
 
+// The passphrase is wiped, for every copy of the setting, as soon as the key is made from it, and
+// before this returns in any case: it is used once.
+PackageStatus loadPackage(const std::filesystem::path& resourceDir, const Passphrase& passphrase, PackageLists* out,
+                          std::string* error);
+// The same with a passphrase the caller keeps (null: no setting).
 PackageStatus loadPackage(const std::filesystem::path& resourceDir, const std::string* passphrase,
                           PackageLists* out, std::string* error);
 
 // Writes the three files into `outDir`, named so that the lookup lists them in the right order.
-bool writePackage(const std::filesystem::path& outDir, const PackageLists& lists, const std::string& passphrase,
+// Refuses two images of one name and a name the package cannot keep as it is, before anything
+// is written; makes `outDir` only once the files are sealed, and takes away what it made when the
+// writing fails. The passphrase is wiped before this returns.
+bool writePackage(const std::filesystem::path& outDir, const PackageLists& lists, const Passphrase& passphrase,
                   std::string* error);
+
+// Whether an image name comes back from the package's list of names exactly as it went in;
+// `why` says what is wrong with it otherwise.
+bool packageNameStorable(const std::string& name, std::string* why);
 
 }  // namespace camfw::package
