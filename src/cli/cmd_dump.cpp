@@ -31,6 +31,7 @@ constexpr const char* kUsage =
     "(EEPROM cameras, from address 0) into FILE. Keep it as a backup before an update.\n"
     "Each piece is read until two reads agree (three reads at most), so a bit flipped on\n"
     "the way is not taken for the camera's content. FILE appears only once every byte was read.\n"
+    "FILE is a new name or a regular file, which is replaced; a device, pipe or folder is refused.\n"
     "\n"
     "  --out FILE          where to write the memory content\n"
     "  --length N          bytes to read (default 65536; 0x prefix for hexadecimal)\n"
@@ -174,7 +175,7 @@ bool writeOutput(const fs::path& out, std::span<const std::uint8_t> content, std
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-    temp = folder / ("." + target->path.filename().string() + suffix + ".part");
+    temp = folder / (std::string(".camfw-dump") + suffix + ".part");  // short: any target name fits beside it
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
