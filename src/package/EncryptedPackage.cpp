@@ -33,10 +33,10 @@ namespace {
 constexpr std::array<const char*, 3> kFileNames = {"1-images.resource", "2-names.resource", "3-lengths.resource"};
 
 // The package's AES key: SHA-256 of the key text (Base64 of the passphrase's UTF-8 bytes), or
-// the key text itself when it is 32 bytes long, as the cipher takes a key text. Made once, in a
-// secret buffer of its own; the key text lives only while the key is made, and the passphrase is
-// wiped as soon as it is. The key's 32 bytes are handed to the cipher, which uses a 32-byte key
-// as it is, so no copy of the passphrase or its key text is made anywhere else.
+// the key text itself when it is 32 bytes long, the cipher's own rule for a key text. Made once,
+// in a secret buffer of its own; the key text lives only while the key is made, and the
+// passphrase is wiped as soon as it is. The cipher is then given the key's 32 bytes, which it
+// uses as they are, so no copy of the passphrase or its key text is made anywhere else.
 class PackageKey {
  public:
   explicit PackageKey(const Passphrase& passphrase) {
