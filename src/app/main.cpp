@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,9 +25,32 @@ const char* const kUsage =
     "  --simulate CAMERA       a simulated camera instead of USB, e.g.\n"
     "                          hxm4,image=FILE,flash=FILE,arrive-after=1500 (repeatable)\n";
 
+int run(int argc, char** argv);
+
 }  // namespace
 
+// No exception ends the window program with an abort: whatever one escapes is said on one line
+// and the program fails.
 int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("camfw-updater: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "camfw-updater: stopped by an unexpected error: %s\n", e.what());
+  } catch (...) {
+    std::fputs("camfw-updater: stopped by an unexpected error\n", stderr);
+  }
+  try {
+    camfw::cli::saveSimulatedCameras();
+  } catch (...) {
+  }
+  return camfw::cli::kExitFailed;
+}
+
+namespace {
+
+int run(int argc, char** argv) {
   for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
     if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
       std::fputs(kUsage, stdout);  // also without a display
@@ -49,7 +74,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "camfw-updater: %s\n", error.c_str());
     return camfw::cli::kExitFailed;
   }
-  std::optional<std::string> passphrase = camfw::cli::readPassphrase(options, &error);
+  camfw::package::Passphrase passphrase = camfw::cli::readPassphrase(options, &error);
   if (!error.empty()) {
     std::fprintf(stderr, "camfw-updater: %s\n", error.c_str());
     return camfw::cli::kExitFailed;
@@ -84,3 +109,5 @@ int main(int argc, char** argv) {
   camfw::cli::saveSimulatedCameras();
   return status;
 }
+
+}  // namespace

@@ -5,8 +5,6 @@
 #include <QJsonObject>
 #include <cstdlib>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "usb/libusb/LibusbHost.h"
@@ -118,16 +116,48 @@ std::filesystem::path resourceDir(const CommonOptions& options) {
   return options.resources.empty() ? defaultResourceDir() : options.resources;
 }
 
-std::optional<std::string> readPassphrase(const CommonOptions& options, std::string* error) {
-  std::filesystem::path path = options.passphraseFile.value_or(defaultPassphraseFile());
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (options.passphraseFile) *error = "cannot read the passphrase file " + path.string();
-    return std::nullopt;
+bool checkResourceDir(const CommonOptions& options, std::string* error) {
+  const char* env = std::getenv("CAMFW_RESOURCES");
+  if (options.resources.empty() && !(env && *env)) return true;  // the installed folder
+  const std::filesystem::path dir = resourceDir(options);
+  const std::string named = options.resources.empty() ? "CAMFW_RESOURCES" : "--resources";
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(dir, ec);
+  if (!std::filesystem::exists(status)) {
+    *error = named + " " + dir.string() + ": no such folder";
+    return false;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
+  if (!std::filesystem::is_directory(status)) {
+    *error = named + " " + dir.string() + ": not a folder";
+    return false;
+  }
+  const std::filesystem::directory_iterator it(dir, ec);
+  if (ec) {
+    *error = named + " " + dir.string() + ": cannot be listed (" + ec.message() + ")";
+    return false;
+  }
+  if (it == std::filesystem::directory_iterator()) {
+    *error = named + " " + dir.string() + ": the folder is empty, no firmware catalogue in it";
+    return false;
+  }
+  return true;
+}
+
+package::Passphrase readPassphrase(const CommonOptions& options, std::string* error) {
+  const std::filesystem::path path = options.passphraseFile.value_or(defaultPassphraseFile());
+  package::Passphrase passphrase;
+  std::string why;
+  switch (package::Passphrase::readFile(path, &passphrase, &why)) {
+    case package::Passphrase::ReadStatus::Read:
+      return passphrase;
+    case package::Passphrase::ReadStatus::Missing:
+      if (!options.passphraseFile) return {};  // no installed setting
+      break;
+    case package::Passphrase::ReadStatus::Refused:
+      break;
+  }
+  *error = "the passphrase file " + path.string() + " " + why;
+  return {};
 }
 
 bool installHost(const CommonOptions& options, std::string* error) {

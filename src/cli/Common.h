@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "package/Passphrase.h"
+
 namespace camfw::cli {
 
 inline constexpr int kExitOk = 0;
@@ -48,9 +50,15 @@ std::filesystem::path defaultResourceDir();
 std::filesystem::path defaultPassphraseFile();
 std::filesystem::path resourceDir(const CommonOptions& options);
 
-// The passphrase setting: the named file, else the installed one; absent when neither exists.
-// A named file that cannot be read is an error. Trailing line ends are dropped.
-std::optional<std::string> readPassphrase(const CommonOptions& options, std::string* error);
+// A resource folder the user named (--resources, CAMFW_RESOURCES) must be a folder with
+// something in it: a mistyped name would otherwise read as a catalogue without images.
+bool checkResourceDir(const CommonOptions& options, std::string* error);
+
+// The passphrase setting: the named file, else the installed one; none when the installed one
+// cannot be opened. A named file that cannot be read, a folder and a file longer than a
+// passphrase setting can be are errors. Trailing line ends are dropped. The setting is held in a
+// wiped buffer, and the process is not dumpable while it is held.
+package::Passphrase readPassphrase(const CommonOptions& options, std::string* error);
 
 // Installs the process-wide USB host: the simulated cameras when --simulate was given, the
 // libusb host otherwise.

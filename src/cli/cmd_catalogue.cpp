@@ -39,7 +39,7 @@ int cmd_catalogue(std::vector<std::string> args) {
 
   CatalogueOptions options;
   options.resourceDir = resourceDir(common);
-  options.passphrase = readPassphrase(common, &error);
+  if (checkResourceDir(common, &error)) options.passphrase = readPassphrase(common, &error);
   options.log = true;  // this command is where the catalogue is looked at: say what was left out
   if (!error.empty()) {
     if (common.json) {

@@ -2,17 +2,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <span>
 
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "package/FirmwareInfo.h"
+#include "package/ImageFile.h"
 
 namespace camfw::cli {
 
@@ -37,22 +33,11 @@ QString cleanText(std::u16string text, bool product) {
 QJsonObject inspectFile(const std::string& file) {
   QJsonObject o;
   o["file"] = QString::fromStdString(file);
-  std::error_code ec;
-  if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec)) {
+  std::vector<std::uint8_t> bytes;
+  std::string why;
+  if (!package::readImageFile(file, &bytes, &why)) {
     o["ok"] = false;
-    o["error"] = "cannot be read (not a regular file)";
-    return o;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    o["ok"] = false;
-    o["error"] = QString::fromStdString(std::string("cannot be read (") + std::strerror(errno) + ")");
-    return o;
-  }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    o["ok"] = false;
-    o["error"] = "cannot be read";
+    o["error"] = QString::fromStdString(why);
     return o;
   }
   if (bytes.size() < 4) {

@@ -2,16 +2,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "package/EncryptedPackage.h"
+#include "package/ImageFile.h"
 
 namespace camfw::cli {
 
@@ -57,27 +54,36 @@ int cmd_pack(std::vector<std::string> args) {
   if (!out || out->empty()) return usageError("--out DIR is required", "pack");
   if (files.empty()) return usageError("no image given", "pack");
 
+  // The names first, before any image is read or the passphrase is: the catalogue picks an
+  // image by its name, so each must be stored as it is and be the only one of its kind.
+  package::PackageLists lists;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string name = std::filesystem::path(files[i]).filename().string();
+    for (std::size_t j = 0; j < i; ++j) {
+      if (lists.names[j] == name) {
+        return fail(json, files[j] + " and " + files[i] + " have the same name " + name +
+                              "; the catalogue could not tell them apart");
+      }
+    }
+    std::string why;
+    if (!package::packageNameStorable(name, &why)) return fail(json, files[i] + ": its name cannot be stored: " + why);
+    lists.names.push_back(name);
+  }
+
   CommonOptions common;
   common.passphraseFile = *passphraseFile;
-  const std::optional<std::string> passphrase = readPassphrase(common, &error);
+  const package::Passphrase passphrase = readPassphrase(common, &error);
   if (!passphrase) return fail(json, error);
-  if (passphrase->empty()) return fail(json, "the passphrase file " + *passphraseFile + " is empty");
+  if (passphrase.empty()) return fail(json, "the passphrase file " + *passphraseFile + " is empty");
 
-  package::PackageLists lists;
   for (const std::string& file : files) {
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec)) {
-      return fail(json, file + ": cannot be read (not a regular file)");
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail(json, file + ": cannot be read (" + std::strerror(errno) + ")");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return fail(json, file + ": cannot be read");
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!package::readImageFile(file, &bytes, &why)) return fail(json, file + ": " + why);
     lists.lengths.push_back(bytes.size());
-    lists.names.push_back(std::filesystem::path(file).filename().string());
     lists.images.push_back(std::move(bytes));
   }
-  if (!package::writePackage(*out, lists, *passphrase, &error)) return fail(json, error);
+  if (!package::writePackage(*out, lists, passphrase, &error)) return fail(json, error);
 
   if (json) {
     QJsonObject o;

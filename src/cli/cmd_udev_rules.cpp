@@ -82,7 +82,7 @@ int cmd_udev_rules(std::vector<std::string> args) {
 
   CatalogueOptions options;
   options.resourceDir = resourceDir(common);
-  options.passphrase = readPassphrase(common, &error);
+  if (checkResourceDir(common, &error)) options.passphrase = readPassphrase(common, &error);
   if (!error.empty()) {
     std::fprintf(stderr, "camfw udev-rules: %s\n", error.c_str());
     return kExitFailed;

@@ -140,7 +140,7 @@ class UpdateCommand {
     report_.eeprom = eepromImage_.has_value();
   }
 
-  int run(std::optional<std::string> passphrase) {
+  int run(package::Passphrase passphrase) {
     UpdateDelegate& d = delegate_;
     d.setWindow(&window_);
     d.button_update = &button_;
@@ -441,8 +441,8 @@ int cmd_update(std::vector<std::string> args) {
     }
     return kExitFailed;
   };
-  if (!installHost(options, &error)) return fail(error);
-  std::optional<std::string> passphrase = readPassphrase(options, &error);
+  if (!checkResourceDir(options, &error) || !installHost(options, &error)) return fail(error);
+  package::Passphrase passphrase = readPassphrase(options, &error);
   if (!error.empty()) return fail(error);
   // The connection's error lines are diagnostics: standard output is for the user (or the JSON).
   device::setConsoleLogStream(stderr);

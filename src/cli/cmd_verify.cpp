@@ -248,7 +248,7 @@ int cmd_verify(std::vector<std::string> args) {
   };
   Outcome failed;
   failed.result = QStringLiteral("error");
-  if (!installHost(options, &error)) {
+  if (!checkResourceDir(options, &error) || !installHost(options, &error)) {
     failed.message = QString::fromStdString(error);
     return finish(failed);
   }

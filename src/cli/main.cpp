@@ -1,5 +1,7 @@
 // camfw: the command line of the camera firmware updater.
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +45,30 @@ void printHelp() {
   std::printf("\nRun 'camfw COMMAND --help' for the options of a command.\n");
 }
 
+// No exception ends a command with an abort: whatever one escapes is said on one line and the
+// command fails. A simulated camera still keeps what was written to it, as a real one would.
+int runGuarded(const Command& c, std::vector<std::string> args) {
+  const auto failed = [&c](const char* what) {
+    std::fprintf(stderr, "camfw %s: %s\n", c.name, what);
+    try {
+      camfw::cli::saveSimulatedCameras();
+    } catch (...) {
+    }
+    return camfw::cli::kExitFailed;
+  };
+  try {
+    const int rc = c.run(std::move(args));
+    camfw::cli::saveSimulatedCameras();
+    return rc;
+  } catch (const std::bad_alloc&) {
+    return failed("out of memory");
+  } catch (const std::exception& e) {
+    return failed((std::string("stopped by an unexpected error: ") + e.what()).c_str());
+  } catch (...) {
+    return failed("stopped by an unexpected error");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,11 +83,10 @@ int main(int argc, char** argv) {
   }
   for (const Command& c : kCommands) {
     if (args[0] == c.name) {
+      // Only the commands that talk to cameras need the event loop.
       std::optional<QCoreApplication> app;
       if (c.needs == Needs::Cameras) app.emplace(argc, argv);
-      int rc = c.run(std::vector<std::string>(args.begin() + 1, args.end()));
-      camfw::cli::saveSimulatedCameras();
-      return rc;
+      return runGuarded(c, std::vector<std::string>(args.begin() + 1, args.end()));
     }
   }
   std::fprintf(stderr, "camfw: unknown command '%s' (try 'camfw --help')\n", args[0].c_str());

@@ -225,8 +225,14 @@ CbcRangeDecryptor::CbcRangeDecryptor(std::string_view key) : mContext(new Contex
     raise(Failure::MemoryAllocation);
   }
   const auto* keyData = reinterpret_cast<const std::uint8_t*>(key.data());
-  const Bytes hashed = key.size() == kKeySize ? Bytes(keyData, keyData + kKeySize) : sha256(keyData, key.size());
+  if (key.size() == kKeySize) {
+    std::memcpy(mKey, keyData, kKeySize);
+    return;
+  }
+  // The digest is key material as well: it does not stay behind in freed memory.
+  Bytes hashed = sha256(keyData, key.size());
   std::memcpy(mKey, hashed.data(), kKeySize);
+  OPENSSL_cleanse(hashed.data(), hashed.size());
 }
 
 CbcRangeDecryptor::~CbcRangeDecryptor() {

@@ -1,15 +1,13 @@
 #include "package/Catalogue.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <span>
 #include <system_error>
 
 #include "package/EncryptedPackage.h"
 #include "package/FirmwareInfo.h"
+#include "package/ImageFile.h"
 
 namespace camfw {
 
@@ -35,34 +33,6 @@ std::vector<fs::path> lookup(const fs::path& folder, const std::string& extensio
   std::sort(found.begin(), found.end(),
             [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
   return found;
-}
-
-bool readWhole(const fs::path& path, std::vector<std::uint8_t>* out, std::string* why) {
-  // A pipe or device would block start-up or never end; only plain files are images.
-  std::error_code typeEc;
-  if (!fs::is_regular_file(path, typeEc)) {
-    *why = fs::exists(path, typeEc) ? "cannot be read (not a regular file)" : "cannot be read (no such file)";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *why = std::string("cannot be read (") + std::strerror(errno) + ")";
-    return false;
-  }
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  if (ec) {
-    *why = "cannot be read (" + ec.message() + ")";
-    return false;
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad() || static_cast<std::uintmax_t>(in.gcount()) != size || in.peek() != std::char_traits<char>::eof()) {
-    *why = "cannot be read (it changed size while being read)";
-    return false;
-  }
-  *out = std::move(bytes);
-  return true;
 }
 
 // The entry of one image, or none with the reason (the problem's text after the image's name).
@@ -131,7 +101,7 @@ Catalogue loadCatalogue(const CatalogueOptions& options) {
     for (const fs::path& path : plain) {
       std::vector<std::uint8_t> bytes;
       std::string why;
-      if (!readWhole(path, &bytes, &why)) {
+      if (!package::readImageFile(path, &bytes, &why)) {
         logProblem(catalogue, options.log, path.filename().string() + ": left out: " + why);
         continue;
       }
@@ -144,8 +114,7 @@ Catalogue loadCatalogue(const CatalogueOptions& options) {
   } else {
     package::PackageLists lists;
     std::string error;
-    const std::string* passphrase = options.passphrase ? &*options.passphrase : nullptr;
-    switch (package::loadPackage(options.resourceDir, passphrase, &lists, &error)) {
+    switch (package::loadPackage(options.resourceDir, options.passphrase, &lists, &error)) {
       case package::PackageStatus::Absent:
         break;
       case package::PackageStatus::Refused:
@@ -163,6 +132,8 @@ Catalogue loadCatalogue(const CatalogueOptions& options) {
     }
   }
 
+  // Not needed any more, whichever source the images came from.
+  options.passphrase.wipe();
   buildEntries(catalogue, options.log);
   return catalogue;
 }
@@ -184,7 +155,7 @@ Catalogue loadCatalogueEntries(const CatalogueOptions& options) {
     for (const fs::path& path : plain) {
       std::vector<std::uint8_t> bytes;
       std::string why;
-      if (!readWhole(path, &bytes, &why)) {
+      if (!package::readImageFile(path, &bytes, &why)) {
         logProblem(catalogue, options.log, path.filename().string() + ": left out: " + why);
         continue;
       }
@@ -196,9 +167,8 @@ Catalogue loadCatalogueEntries(const CatalogueOptions& options) {
   } else {
     package::PackageIndex index;
     std::string error;
-    const std::string* passphrase = options.passphrase ? &*options.passphrase : nullptr;
     const auto visit = [&seen](std::size_t, std::span<const std::uint8_t> image) { seen.add(image); };
-    switch (package::visitPackage(options.resourceDir, passphrase, visit, &index, &error)) {
+    switch (package::visitPackage(options.resourceDir, options.passphrase, visit, &index, &error)) {
       case package::PackageStatus::Absent:
         break;
       case package::PackageStatus::Refused:
@@ -215,6 +185,7 @@ Catalogue loadCatalogueEntries(const CatalogueOptions& options) {
     }
   }
 
+  options.passphrase.wipe();
   seen.moveInto(catalogue, options.log);
   return catalogue;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "package/Passphrase.h"
+
 class BinFileInfo {
  public:
   std::int32_t pid() const { return mPid; }
@@ -44,7 +46,8 @@ struct Catalogue {
 
 struct CatalogueOptions {
   std::filesystem::path resourceDir;
-  std::optional<std::string> passphrase;  // the package's passphrase setting, if any
+  // The package's passphrase setting, if any. Copies share it, and loading wipes it.
+  package::Passphrase passphrase;
   // Print each problem to standard error as it is found. Off for the programs' start-up: an
   // EEPROM image in Opt has no serial-flash header by nature and is no news on every start.
   bool log = false;
@@ -52,7 +55,9 @@ struct CatalogueOptions {
 
 // Loads the catalogue as start-up does. Problems with single files or the package are kept in
 // `problems` / `packageError` (one line each, naming the file and the reason, never the
-// passphrase), and printed when `options.log` is set.
+// passphrase), and printed when `options.log` is set. The passphrase is used once: it is wiped as
+// soon as the package key is made from it, and in any case before this returns. Plain images are
+// read only when they are regular files no larger than the largest image a camera can take.
 Catalogue loadCatalogue(const CatalogueOptions& options);
 
 // The catalogue as loadCatalogue loads it, for a reader that needs the entries, names and

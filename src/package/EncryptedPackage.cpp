@@ -3,6 +3,7 @@
 #include "package/Aes.h"
 #include "package/BinaryPlistReader.h"
 #include "package/KeyedArchive.h"
+#include "package/Passphrase.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -31,28 +32,53 @@ namespace {
 // Sorted by name these list as images, names, lengths, the order the loader expects.
 constexpr std::array<const char*, 3> kFileNames = {"1-images.resource", "2-names.resource", "3-lengths.resource"};
 
-// The passphrase's key text: Base64 of its UTF-8 bytes, wiped when it goes out of scope.
-class KeyText {
+// The package's AES key: SHA-256 of the key text (Base64 of the passphrase's UTF-8 bytes), or
+// the key text itself when it is 32 bytes long, the cipher's own rule for a key text. Made once,
+// in a secret buffer of its own; the key text lives only while the key is made, and the
+// passphrase is wiped as soon as it is. The cipher is then given the key's 32 bytes, which it
+// uses as they are, so no copy of the passphrase or its key text is made anywhere else.
+class PackageKey {
  public:
-  explicit KeyText(const std::string& passphrase) {
-    if (passphrase.size() > static_cast<std::size_t>(INT_MAX / 4 * 3 - 3)) return;
-    mText.resize(4 * ((passphrase.size() + 2) / 3) + 1);
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(mText.data()),
-                                  reinterpret_cast<const unsigned char*>(passphrase.data()),
-                                  static_cast<int>(passphrase.size()));
-    mText.resize(static_cast<std::size_t>(n));
-    mValid = true;
+  explicit PackageKey(const Passphrase& passphrase) {
+    const std::string_view text = passphrase.view();
+    if (text.size() > static_cast<std::size_t>(INT_MAX / 4 * 3 - 3)) {
+      passphrase.wipe();
+      return;
+    }
+    SecretBuffer keyText(4 * ((text.size() + 2) / 3) + 1);
+    const int n = EVP_EncodeBlock(keyText.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                  static_cast<int>(text.size()));
+    passphrase.wipe();
+    keyText.setSize(static_cast<std::size_t>(n));
+    mKey = std::make_unique<SecretBuffer>(kKeySize);
+    if (keyText.size() == kKeySize) {
+      std::memcpy(mKey->data(), keyText.data(), kKeySize);
+    } else if (EVP_Digest(keyText.data(), keyText.size(), mKey->data(), nullptr, EVP_sha256(), nullptr) != 1) {
+      mKey.reset();
+      return;
+    }
+    mKey->setSize(kKeySize);
   }
-  ~KeyText() { OPENSSL_cleanse(mText.data(), mText.size()); }
-  KeyText(const KeyText&) = delete;
-  KeyText& operator=(const KeyText&) = delete;
+  PackageKey(const PackageKey&) = delete;
+  PackageKey& operator=(const PackageKey&) = delete;
 
-  bool valid() const { return mValid; }
-  std::string_view text() const { return mText; }
+  bool valid() const { return mKey != nullptr; }
+  std::string_view text() const { return mKey->view(); }
+  // For aes::encrypt, which takes its key as Bytes: a copy that the caller wipes.
+  void copyTo(Bytes& out) const { out.assign(mKey->data(), mKey->data() + kKeySize); }
 
  private:
-  std::string mText;
-  bool mValid = false;
+  static constexpr std::size_t kKeySize = 32;
+  std::unique_ptr<SecretBuffer> mKey;
+};
+
+// Wipes a key copied out for the cipher when it goes out of scope.
+struct WipedBytes {
+  Bytes bytes;
+  WipedBytes() = default;
+  WipedBytes(const WipedBytes&) = delete;
+  WipedBytes& operator=(const WipedBytes&) = delete;
+  ~WipedBytes() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 };
 
 // A whole package file. Not a Bytes: the buffer is filled by the read itself, so zeroing it
@@ -89,7 +115,7 @@ bool readWhole(const fs::path& path, FileBytes* out, std::string* why) {
 
 // Reads one package file whole and decrypts it over its own bytes: one buffer of the file's
 // size, not two. `plain->size` is the plaintext's length.
-bool openFile(const fs::path& path, const KeyText& key, FileBytes* plain, std::string* error) {
+bool openFile(const fs::path& path, const PackageKey& key, FileBytes* plain, std::string* error) {
   std::string why;
   if (!readWhole(path, plain, &why)) {
     *error = path.string() + ": " + why;
@@ -111,7 +137,7 @@ bool openFile(const fs::path& path, const KeyText& key, FileBytes* plain, std::s
 }
 
 template <typename T, typename Unarchive>
-bool loadList(const fs::path& path, const KeyText& key, const char* what, Unarchive unarchive, std::vector<T>* out,
+bool loadList(const fs::path& path, const PackageKey& key, const char* what, Unarchive unarchive, std::vector<T>* out,
               std::string* error) {
   try {
     FileBytes plain;
@@ -266,7 +292,7 @@ class EncryptedFileSource final : public PlistSource {
 // archive, a plaintext that is no property list) goes the way of the other two lists.
 // With `visit`, each image is handed to it as it is read and `out` gets an empty place for it,
 // so that no more than one image is held.
-bool loadImages(const fs::path& path, const KeyText& key, std::vector<Bytes>* out, std::string* error,
+bool loadImages(const fs::path& path, const PackageKey& key, std::vector<Bytes>* out, std::string* error,
                 const ImageVisitor* visit = nullptr) {
   bool binary = false;
   try {
@@ -319,14 +345,14 @@ bool writeFile(const fs::path& path, const Bytes& bytes, std::string* error) {
   return true;
 }
 
-std::optional<Bytes> sealed(const std::optional<Bytes>& archive, const KeyText& key, const char* file,
+std::optional<Bytes> sealed(const std::optional<Bytes>& archive, const Bytes& key, const char* file,
                             std::string* error) {
   if (!archive) {
     *error = std::string(file) + ": the list cannot be archived";
     return std::nullopt;
   }
   try {
-    std::optional<Bytes> cipher = aes::encryptWithString(*archive, key.text());
+    std::optional<Bytes> cipher = aes::encrypt(*archive, key);
     if (!cipher) *error = std::string(file) + ": does not encrypt";
     return cipher;
   } catch (const aes::CryptoException& e) {
@@ -335,17 +361,8 @@ std::optional<Bytes> sealed(const std::optional<Bytes>& archive, const KeyText& 
   }
 }
 
-}  // namespace
-
-namespace {
-
-// The package's lookup and checks, with the images read by `readImages`.
-template <typename ReadImages>
-PackageStatus loadPackageWith(const fs::path& resourceDir, const std::string* passphrase, ReadImages readImages,
-                              PackageLists* out, std::string* error) {
-  std::string scratch;
-  std::string& err = error ? *error : scratch;
-
+PackageStatus loadLists(const fs::path& resourceDir, const Passphrase& passphrase, PackageLists* out,
+                        std::string& err, const ImageVisitor* visit = nullptr) {
   std::vector<fs::path> files;
   std::error_code ec;
   for (fs::directory_iterator it(resourceDir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -356,18 +373,22 @@ PackageStatus loadPackageWith(const fs::path& resourceDir, const std::string* pa
   std::sort(files.begin(), files.end(),
             [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
 
-  if (passphrase == nullptr) {
+  if (!passphrase.has_value()) {
     err = "encrypted package in " + resourceDir.string() + ": no passphrase setting";
     return PackageStatus::Refused;
   }
-  const KeyText key(*passphrase);
+  if (passphrase.wiped()) {
+    err = "encrypted package in " + resourceDir.string() + ": the passphrase setting was wiped after its first use";
+    return PackageStatus::Refused;
+  }
+  const PackageKey key(passphrase);
   if (!key.valid()) {
-    err = "encrypted package in " + resourceDir.string() + ": the passphrase setting is too long";
+    err = "encrypted package in " + resourceDir.string() + ": no key can be made from the passphrase setting";
     return PackageStatus::Refused;
   }
 
   PackageLists lists;
-  if (!readImages(files[0], key, &lists.images, &err) ||
+  if (!loadImages(files[0], key, &lists.images, &err, visit) ||
       !loadList(files[1], key, "strings", unarchiveStringList, &lists.names, &err) ||
       !loadList(files[2], key, "numbers", unarchiveNumberList, &lists.lengths, &err)) {
     return PackageStatus::Refused;
@@ -382,82 +403,73 @@ PackageStatus loadPackageWith(const fs::path& resourceDir, const std::string* pa
   return PackageStatus::Loaded;
 }
 
-}  // namespace
-
-PackageStatus loadPackage(const fs::path& resourceDir, const std::string* passphrase, PackageLists* out,
-                          std::string* error) {
-  const auto readImages = [](const fs::path& path, const KeyText& key, std::vector<Bytes>* images, std::string* why) {
-    return loadImages(path, key, images, why);
-  };
-  return loadPackageWith(resourceDir, passphrase, readImages, out, error);
-}
-
-PackageStatus visitPackage(const fs::path& resourceDir, const std::string* passphrase, const ImageVisitor& visit,
-                           PackageIndex* out, std::string* error) {
-  const auto readImages = [&visit](const fs::path& path, const KeyText& key, std::vector<Bytes>* images,
-                                   std::string* why) { return loadImages(path, key, images, why, &visit); };
-  PackageLists lists;
-  const PackageStatus status = loadPackageWith(resourceDir, passphrase, readImages, &lists, error);
-  if (status == PackageStatus::Loaded && out) {
-    out->imageCount = lists.images.size();
-    out->names = std::move(lists.names);
-    out->lengths = std::move(lists.lengths);
+// The folders that create_directories is about to make for `dir`, innermost first, so that a
+// failed write can take them away again.
+std::vector<fs::path> missingFolders(const fs::path& dir) {
+  std::vector<fs::path> missing;
+  std::error_code ec;
+  for (fs::path p = dir; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
   }
-  return status;
+  return missing;
 }
 
-namespace {
-bool writePackageFiles(const fs::path& outDir, const PackageLists& lists, const std::string& passphrase,
-                       std::string& err);
-}  // namespace
-
-bool writePackage(const fs::path& outDir, const PackageLists& lists, const std::string& passphrase,
-                  std::string* error) {
-  std::string scratch;
-  std::string& err = error ? *error : scratch;
-  try {
-    return writePackageFiles(outDir, lists, passphrase, err);
-  } catch (const std::bad_alloc&) {
-    err = "the images are too large to archive in memory";
-    return false;
-  }
-}
-
-namespace {
-bool writePackageFiles(const fs::path& outDir, const PackageLists& lists, const std::string& passphrase,
+bool writePackageFiles(const fs::path& outDir, const PackageLists& lists, const Passphrase& passphrase,
                        std::string& err) {
-
   if (lists.images.size() != lists.names.size() || lists.images.size() != lists.lengths.size()) {
     err = "lists of unequal length (" + std::to_string(lists.images.size()) + " images, " +
           std::to_string(lists.names.size()) + " names, " + std::to_string(lists.lengths.size()) + " lengths)";
     return false;
   }
-  std::error_code ec;
-  fs::create_directories(outDir, ec);
-  if (ec) {
-    err = outDir.string() + ": cannot be created (" + ec.message() + ")";
-    return false;
-  }
-  // A fourth file of type "resource" would make the loader see no package at all.
-  for (fs::directory_iterator it(outDir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (it->path().extension() == ".resource" &&
-        std::find_if(kFileNames.begin(), kFileNames.end(), [&name](const char* n) { return name == n; }) ==
-            kFileNames.end()) {
-      err = outDir.string() + " already holds " + name + "; with it the package would not load";
+  // The catalogue picks an image by its name: two of one name could not be told apart.
+  for (std::size_t i = 0; i < lists.names.size(); ++i) {
+    std::string why;
+    if (!packageNameStorable(lists.names[i], &why)) {
+      err = "the image name " + lists.names[i] + " cannot be stored: " + why;
+      return false;
+    }
+    if (std::find(lists.names.begin(), lists.names.begin() + static_cast<std::ptrdiff_t>(i), lists.names[i]) !=
+        lists.names.begin() + static_cast<std::ptrdiff_t>(i)) {
+      err = "two images are named " + lists.names[i] + "; the catalogue could not tell them apart";
       return false;
     }
   }
-  if (ec) {
-    err = outDir.string() + ": cannot be listed (" + ec.message() + ")";
+
+  std::error_code ec;
+  const fs::file_status status = fs::status(outDir, ec);
+  if (fs::exists(status) && !fs::is_directory(status)) {
+    err = outDir.string() + ": is not a folder";
     return false;
+  }
+  // A fourth file of type "resource" would make the loader see no package at all.
+  if (fs::exists(status)) {
+    for (fs::directory_iterator it(outDir, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (it->path().extension() == ".resource" &&
+          std::find_if(kFileNames.begin(), kFileNames.end(), [&name](const char* n) { return name == n; }) ==
+              kFileNames.end()) {
+        err = outDir.string() + " already holds " + name + "; with it the package would not load";
+        return false;
+      }
+    }
+    if (ec) {
+      err = outDir.string() + ": cannot be listed (" + ec.message() + ")";
+      return false;
+    }
   }
 
-  const KeyText key(passphrase);
-  if (!key.valid()) {
-    err = "the passphrase setting is too long";
+  if (!passphrase.has_value() || passphrase.wiped()) {
+    err = passphrase.has_value() ? "the passphrase setting was wiped after its first use" : "no passphrase setting";
     return false;
   }
+  const PackageKey key(passphrase);
+  if (!key.valid()) {
+    err = "no key can be made from the passphrase setting";
+    return false;
+  }
+  WipedBytes keyBytes;
+  key.copyTo(keyBytes.bytes);
 
   // Names and lengths are small: read their archives back so that a list the archive would
   // alter never ships.
@@ -470,19 +482,36 @@ bool writePackageFiles(const fs::path& outDir, const PackageLists& lists, const 
   std::optional<Bytes> lengthsArchive = archiveNumberList(lists.lengths);
 
   std::array<std::optional<Bytes>, 3> files;
-  files[1] = sealed(namesArchive, key, kFileNames[1], &err);
+  files[1] = sealed(namesArchive, keyBytes.bytes, kFileNames[1], &err);
   if (!files[1]) return false;
-  files[2] = sealed(lengthsArchive, key, kFileNames[2], &err);
+  files[2] = sealed(lengthsArchive, keyBytes.bytes, kFileNames[2], &err);
   if (!files[2]) return false;
-  files[0] = sealed(archiveDataList(lists.images), key, kFileNames[0], &err);
+  files[0] = sealed(archiveDataList(lists.images), keyBytes.bytes, kFileNames[0], &err);
   if (!files[0]) return false;
+
+  // The folder is made only now that there is something to put in it, and taken away again
+  // when the writing fails, so a refused package leaves no empty folder behind.
+  const std::vector<fs::path> created = missingFolders(outDir);
+  const auto undo = [&](std::size_t temps) {
+    std::error_code ignored;
+    for (std::size_t j = 0; j < temps; ++j) fs::remove(outDir / (std::string(kFileNames[j]) + ".tmp"), ignored);
+    for (const fs::path& folder : created) {
+      if (!fs::remove(folder, ignored)) break;  // only empty folders go
+    }
+  };
+  fs::create_directories(outDir, ec);
+  if (ec) {
+    err = outDir.string() + ": cannot be created (" + ec.message() + ")";
+    undo(0);
+    return false;
+  }
 
   // Write all three under names the lookup ignores, then put them in place, so a failed write
   // leaves any earlier package as it was.
   for (std::size_t i = 0; i < files.size(); ++i) {
     const fs::path temp = outDir / (std::string(kFileNames[i]) + ".tmp");
     if (!writeFile(temp, *files[i], &err)) {
-      for (std::size_t j = 0; j <= i; ++j) fs::remove(outDir / (std::string(kFileNames[j]) + ".tmp"), ec);
+      undo(i + 1);
       return false;
     }
     files[i].reset();
@@ -498,5 +527,68 @@ bool writePackageFiles(const fs::path& outDir, const PackageLists& lists, const 
 }
 
 }  // namespace
+
+bool packageNameStorable(const std::string& name, std::string* why) {
+  const std::optional<Bytes> archive = archiveStringList({name});
+  std::vector<std::string> back;
+  if (!archive || !unarchiveStringList(archive->data(), archive->size(), &back, nullptr) || back.size() != 1 ||
+      back.front() != name) {
+    if (why) {
+      *why = name.find('\0') != std::string::npos
+                 ? "it holds a NUL byte, which the package's list of names cannot keep"
+                 : "it does not read back the same from the package's list of names (a name is kept as UTF-8 text)";
+    }
+    return false;
+  }
+  return true;
+}
+
+PackageStatus loadPackage(const fs::path& resourceDir, const Passphrase& passphrase, PackageLists* out,
+                          std::string* error) {
+  std::string scratch;
+  std::string& err = error ? *error : scratch;
+  const PackageStatus status = loadLists(resourceDir, passphrase, out, err);
+  passphrase.wipe();
+  return status;
+}
+
+PackageStatus loadPackage(const fs::path& resourceDir, const std::string* passphrase, PackageLists* out,
+                          std::string* error) {
+  return loadPackage(resourceDir, passphrase ? Passphrase(*passphrase) : Passphrase(), out, error);
+}
+
+PackageStatus visitPackage(const fs::path& resourceDir, const Passphrase& passphrase, const ImageVisitor& visit,
+                           PackageIndex* out, std::string* error) {
+  std::string scratch;
+  std::string& err = error ? *error : scratch;
+  PackageLists lists;
+  const PackageStatus status = loadLists(resourceDir, passphrase, &lists, err, &visit);
+  passphrase.wipe();
+  if (status == PackageStatus::Loaded && out) {
+    out->imageCount = lists.images.size();
+    out->names = std::move(lists.names);
+    out->lengths = std::move(lists.lengths);
+  }
+  return status;
+}
+
+PackageStatus visitPackage(const fs::path& resourceDir, const std::string* passphrase, const ImageVisitor& visit,
+                           PackageIndex* out, std::string* error) {
+  return visitPackage(resourceDir, passphrase ? Passphrase(*passphrase) : Passphrase(), visit, out, error);
+}
+
+bool writePackage(const fs::path& outDir, const PackageLists& lists, const Passphrase& passphrase,
+                  std::string* error) {
+  std::string scratch;
+  std::string& err = error ? *error : scratch;
+  bool ok = false;
+  try {
+    ok = writePackageFiles(outDir, lists, passphrase, err);
+  } catch (const std::bad_alloc&) {
+    err = "the images are too large to archive in memory";
+  }
+  passphrase.wipe();
+  return ok;
+}
 
 }  // namespace camfw::package

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "package/Passphrase.h"
+
 namespace camfw::package {
 
 struct PackageLists {
@@ -24,6 +26,11 @@ enum class PackageStatus {
   Refused,  // a package is there but cannot be used; `error` names the file and the reason
 };
 
+// The passphrase is wiped, for every copy of the setting, as soon as the key is made from it, and
+// before this returns in any case: it is used once.
+PackageStatus loadPackage(const std::filesystem::path& resourceDir, const Passphrase& passphrase, PackageLists* out,
+                          std::string* error);
+// The same with a passphrase the caller keeps (null: no setting).
 PackageStatus loadPackage(const std::filesystem::path& resourceDir, const std::string* passphrase,
                           PackageLists* out, std::string* error);
 
@@ -40,12 +47,23 @@ using ImageVisitor = std::function<void(std::size_t index, std::span<const std::
 // Loads the package as loadPackage does, with the same status and error for every folder, but
 // hands the images to `visit` one at a time, in order, each read into the buffer of the one
 // before, so no more than one image is held. The images are read before the names and
-// lengths: on any status but Loaded, whatever was visited belongs to no catalogue.
+// lengths: on any status but Loaded, whatever was visited belongs to no catalogue. The
+// passphrase is wiped as loadPackage wipes it.
+PackageStatus visitPackage(const std::filesystem::path& resourceDir, const Passphrase& passphrase,
+                           const ImageVisitor& visit, PackageIndex* out, std::string* error);
+// The same with a passphrase the caller keeps (null: no setting).
 PackageStatus visitPackage(const std::filesystem::path& resourceDir, const std::string* passphrase,
                            const ImageVisitor& visit, PackageIndex* out, std::string* error);
 
 // Writes the three files into `outDir`, named so that the lookup lists them in the right order.
-bool writePackage(const std::filesystem::path& outDir, const PackageLists& lists, const std::string& passphrase,
+// Refuses two images of one name and a name the package cannot keep as it is, before anything
+// is written; makes `outDir` only once the files are sealed, and takes away what it made when the
+// writing fails. The passphrase is wiped before this returns.
+bool writePackage(const std::filesystem::path& outDir, const PackageLists& lists, const Passphrase& passphrase,
                   std::string* error);
+
+// Whether an image name comes back from the package's list of names exactly as it went in;
+// `why` says what is wrong with it otherwise.
+bool packageNameStorable(const std::string& name, std::string* why);
 
 }  // namespace camfw::package

@@ -1,8 +1,14 @@
 // `camfw list` and `camfw dump` run as the user runs them, on simulated cameras.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <cstdlib>
 
+#include <functional>
+#include <iostream>
+#include <optional>
 #include <ostream>
 
 #include <QJsonArray>
@@ -13,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "../RawProcess.h"
 #include "package/SyntheticImage.h"
 
 namespace {
@@ -232,6 +239,104 @@ TEST_F(CliTest, DumpRefusesBadLengths) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_FALSE(fs::exists(dir_ / "x.bin"));
   }
+}
+
+std::size_t entries(const fs::path& dir) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}));
+}
+
+// Renaming a new file over a device node would replace the device with a regular file (as root,
+// /dev/full became one): whatever is not a regular file is refused before the camera is read,
+// and left exactly as it was, with nothing written beside it.
+TEST_F(CliTest, DumpRefusesATargetThatIsNoRegularFile) {
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path&)> make;  // false: not possible here
+    fs::file_type type;                          // what stands at the name afterwards
+    const char* says;
+  };
+  const Case cases[] = {
+      {"Fifo", [](const fs::path& p) { return mkfifo(p.c_str(), 0600) == 0; }, fs::file_type::fifo,
+       "is a pipe (FIFO), not a regular file"},
+      {"Folder", [](const fs::path& p) { return fs::create_directory(p); }, fs::file_type::directory,
+       "is a folder, not a regular file"},
+      // A node of our own, never one in /dev: a fault here must not cost the machine its device.
+      {"DeviceNode", [](const fs::path& p) { return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+       fs::file_type::character, "is a character device, not a regular file"},
+      {"LinkToAFifo",
+       [this](const fs::path& p) {
+         return mkfifo((dir_ / "fifo").c_str(), 0600) == 0 && symlink((dir_ / "fifo").c_str(), p.c_str()) == 0;
+       },
+       fs::file_type::symlink, "which is a pipe (FIFO)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = dir_ / c.name;
+    if (!c.make(target)) {
+      std::cout << c.name << ": cannot be made here, not tried\n";
+      continue;
+    }
+    const std::size_t before = entries(dir_);
+    const camfw::test::RawResult r =
+        camfw::test::runRaw(CAMFW_BIN, {"dump", "--simulate", eeprom().toStdString(), "--out", target.string(),
+                                        "--length", "100"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(target.string()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(fs::symlink_status(target).type(), c.type);
+    if (c.type == fs::file_type::directory) {
+      EXPECT_TRUE(fs::is_empty(target));
+    }
+    EXPECT_EQ(entries(dir_), before) << "nothing written beside it";
+  }
+}
+
+// What is written is a whole regular file under the name as given, byte for byte, and the
+// message names that file.
+TEST_F(CliTest, DumpWritesTheNameAsGiven) {
+  struct Case {
+    const char* name;
+    std::string out;                          // relative to the folder, as given
+    std::function<void(const fs::path&)> before;
+    std::string written;                      // the regular file that gets the dump
+    std::optional<fs::perms> perms;           // of the written file
+  };
+  const Case cases[] = {
+      {"NotUtf8", "backup-\xff\xfe.bin", [](const fs::path&) {}, "backup-\xff\xfe.bin", std::nullopt},
+      {"ReplacesAFileAndKeepsItsPermissions", "old.bin",
+       [](const fs::path& d) {
+         std::ofstream(d / "old.bin") << "an earlier backup, longer than the new one is going to be......"
+                                         "...................................................................";
+         fs::permissions(d / "old.bin", fs::perms::owner_read | fs::perms::owner_write);
+       },
+       "old.bin", fs::perms::owner_read | fs::perms::owner_write},
+      {"ThroughALinkToAFile", "link.bin",
+       [](const fs::path& d) {
+         std::ofstream(d / "real.bin") << "old";
+         fs::create_symlink("real.bin", d / "link.bin");
+       },
+       "real.bin", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before(dir_);
+    const std::string out = (dir_ / c.out).string();
+    const camfw::test::RawResult r = camfw::test::runRaw(
+        CAMFW_BIN, {"dump", "--simulate", eeprom().toStdString(), "--out", out, "--length", "100"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Wrote 100 bytes of EEPROM from camera 1234:5679 to " + out + "\n");
+    const fs::path written = dir_ / c.written;
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(written)));
+    EXPECT_EQ(readFile(written), std::vector<std::uint8_t>(eeprom_.begin(), eeprom_.begin() + 100));
+    if (c.perms) {
+      EXPECT_EQ(fs::status(written).permissions(), *c.perms);
+    }
+    if (c.out != c.written) {
+      EXPECT_TRUE(fs::is_symlink(dir_ / c.out));
+    }
+  }
+  // Only the memory files and what the cases made: no part file left beside them.
+  EXPECT_EQ(entries(dir_), 2u + 4u);
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 
 #include <ostream>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -54,7 +57,8 @@ class CatalogueTest : public testing::Test {
     ASSERT_TRUE(camfw::package::writePackage(dir_, lists, kPassphrase, &error)) << error;
   }
   camfw::Catalogue load(std::optional<std::string> passphrase = std::string(kPassphrase), bool log = false) {
-    return camfw::loadCatalogue({dir_, std::move(passphrase), log});
+    return camfw::loadCatalogue(
+        {dir_, passphrase ? camfw::package::Passphrase(*passphrase) : camfw::package::Passphrase(), log});
   }
   // Loads with logging asked for and standard error captured.
   camfw::Catalogue load(std::string* log, std::optional<std::string> passphrase = std::string(kPassphrase)) {
@@ -181,6 +185,9 @@ TEST_F(CatalogueTest, UnreadableFileIsLeftOutOfEveryList) {
   write("Opt/c.bin", image(0x0103));
   ASSERT_EQ(mkfifo((dir_ / "Opt/d.bin").c_str(), 0600), 0);  // reading it would never end
   fs::create_directories(dir_ / "Opt/e.bin");
+  // A gigabyte (sparse) is no image a camera could take: never read, not even in part.
+  write("Opt/f.bin", {});
+  fs::resize_file(dir_ / "Opt/f.bin", std::uintmax_t{1} << 30);
   std::string log;
   const camfw::Catalogue c = load(&log);
   ASSERT_EQ(c.UnzippedBinFileNames, (std::vector<std::string>{"a.bin", "c.bin"}));
@@ -191,6 +198,7 @@ TEST_F(CatalogueTest, UnreadableFileIsLeftOutOfEveryList) {
   EXPECT_EQ(c.myDevicesInfo[1]->firmwareVersion(), 0x0103);
   EXPECT_EQ(countOf(log, "b.bin"), 1u) << log;
   EXPECT_EQ(countOf(log, "d.bin"), 1u) << log;
+  EXPECT_EQ(countOf(log, "f.bin: left out: too large: 1073741824 bytes"), 1u) << log;
   EXPECT_TRUE(c.forceUpdate);
 }
 
@@ -262,6 +270,35 @@ const RefusalCase kRefusalCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Package, PackageRefusalTest, testing::ValuesIn(kRefusalCases),
                          [](const testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
+
+// The passphrase is used once, whichever source the images come from: the loader wipes it in
+// the one buffer every copy of the options shares (the window keeps its launch options for the
+// whole run), and the process is dumpable again afterwards.
+TEST_F(CatalogueTest, LoadingWipesThePassphraseForEveryCopy) {
+  const int dumpableBefore = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+  const std::vector<std::pair<const char*, std::function<void()>>> sources = {
+      {"package", [this] { writePackage(packageOf({{"QT40615.bin", image(0x0120)}})); }},
+      {"opt", [this] { write("Opt/fw.bin", image(0x0100)); }},
+      {"none", [] {}},
+  };
+  for (const auto& [name, fill] : sources) {
+    SCOPED_TRACE(name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fill();
+    camfw::CatalogueOptions options{dir_, camfw::package::Passphrase(kPassphrase), false};
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0) << "not dumpable while the passphrase is held";
+    const camfw::CatalogueOptions kept = options;
+    const camfw::Catalogue c = camfw::loadCatalogue(options);
+    EXPECT_EQ(c.source == camfw::CatalogueSource::Package, std::string(name) == "package") << c.packageError;
+    ASSERT_NE(kept.passphrase.buffer(), nullptr);
+    EXPECT_TRUE(kept.passphrase.wiped());
+    EXPECT_TRUE(kept.passphrase.view().empty());
+    const auto storage = kept.passphrase.buffer()->storage();
+    EXPECT_TRUE(std::all_of(storage.begin(), storage.end(), [](std::uint8_t b) { return b == 0; }));
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), dumpableBefore);
+  }
+}
 
 TEST(CatalogueSource, Names) {
   EXPECT_STREQ(camfw::toString(camfw::CatalogueSource::None), "none");

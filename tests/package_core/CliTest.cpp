@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "../CamfwProcess.h"
+#include "../RawProcess.h"
 #include "package/EncryptedPackage.h"
 #include "package/SyntheticImage.h"
 
@@ -127,15 +129,53 @@ TEST_F(CliTest, CatalogueOfPlainImages) {
   EXPECT_EQ(second["pid"].toInt(), 0x5678);
 }
 
-TEST_F(CliTest, CatalogueOfAnEmptyFolderIsNone) {
-  fs::create_directories(dir_ / "empty");
-  const Result r = runCamfw({"catalogue", "--json", "--resources", (dir_ / "empty").string(), "--passphrase-file",
+TEST_F(CliTest, CatalogueOfAFolderWithoutImagesIsNone) {
+  fs::create_directories(dir_ / "res" / "ui");
+  const Result r = runCamfw({"catalogue", "--json", "--resources", (dir_ / "res").string(), "--passphrase-file",
                        passphraseFile_});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
   const QJsonObject o = r.json().object();
   EXPECT_EQ(o["source"].toString(), "none");
   EXPECT_FALSE(o["force_update"].toBool());
   EXPECT_TRUE(o["images"].toArray().isEmpty());
+}
+
+// A --resources that names no folder with something in it is a mistake to say, not a catalogue
+// without images: every command that reads the catalogue refuses it before anything else.
+TEST_F(CliTest, ResourcesThatNameNoFolderAreRefused) {
+  fs::create_directories(dir_ / "empty");
+  const std::string file = write("file", Bytes{1});
+  struct Case {
+    std::vector<std::string> command;
+    std::string folder;
+    const char* why;
+  };
+  const std::string missing = (dir_ / "missing").string();
+  const Case cases[] = {
+      {{"catalogue"}, missing, "no such folder"},
+      {{"catalogue"}, file, "not a folder"},
+      {{"catalogue"}, (dir_ / "empty").string(), "the folder is empty"},
+      {{"catalogue", "--json"}, missing, "no such folder"},
+      {{"update", "--yes"}, missing, "no such folder"},
+      {{"verify"}, file, "not a folder"},
+      {{"udev-rules"}, (dir_ / "empty").string(), "the folder is empty"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.command;
+    args.insert(args.end(), {"--resources", c.folder, "--passphrase-file", passphraseFile_});
+    SCOPED_TRACE(args[0] + " " + c.folder);
+    const Result r = runCamfw(args);
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string says = "--resources " + c.folder + ": " + c.why;
+    if (std::find(args.begin(), args.end(), "--json") != args.end()) {
+      const QJsonObject o = r.json().object();
+      EXPECT_FALSE(o["ok"].toBool()) << r.out;
+      EXPECT_NE(o["error"].toString().toStdString().find(says), std::string::npos) << r.out;
+    } else {
+      EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "");
+    }
+  }
 }
 
 TEST_F(CliTest, PackThenCatalogueGivesBackTheSameImages) {
@@ -210,6 +250,83 @@ TEST_F(CliTest, CatalogueWithAnUnreadablePassphraseFileFails) {
   const QJsonObject o = r.json().object();
   EXPECT_FALSE(o["ok"].toBool());
   EXPECT_FALSE(o["error"].toString().isEmpty());
+}
+
+// Files no command can use: an error on one line and exit 1, never an abort, and never read whole.
+TEST_F(CliTest, HostileFilesEndInAClearError) {
+  fs::create_directories(dir_ / "folder");
+  const std::string huge = write("huge.bin", {});
+  fs::resize_file(huge, std::uintmax_t{5} << 30);  // sparse
+  const std::string fw = write("fw.bin", flashImage(0x0100));
+  const std::string folder = (dir_ / "folder").string();
+  const std::string out = (dir_ / "pkg").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"PassphraseFileIsAFolder", {"catalogue", "--passphrase-file", folder}, folder + " is a folder"},
+      {"PassphraseFileNeverEnds", {"catalogue", "--passphrase-file", "/dev/zero"}, "/dev/zero holds more than"},
+      {"PassphraseFileOfGigabytes", {"catalogue", "--passphrase-file", huge}, huge + " holds more than"},
+      {"PackPassphraseIsAFolder", {"pack", "--passphrase-file", folder, "--out", out, fw}, folder + " is a folder"},
+      {"PackImageOfGigabytes", {"pack", "--passphrase-file", passphraseFile_, "--out", out, huge},
+       huge + ": too large"},
+      {"InspectImageOfGigabytes", {"inspect", huge}, huge + ": refused: too large: 5368709120 bytes"},
+      {"InspectEndlessDevice", {"inspect", "/dev/zero"}, "/dev/zero: refused: cannot be read (not a regular file)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = runCamfw(c.args);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const std::string said = r.out + r.err;
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// The window program reads the same setting: a folder given for it is an error, not an abort.
+TEST_F(CliTest, WindowProgramRefusesAPassphraseFolder) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const std::vector<std::string> args = {"--passphrase-file", dir_.string(), "--resources", dir_.string()};
+  const camfw::test::RawResult r = camfw::test::runRaw(CAMFW_UPDATER_BIN, args);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("camfw-updater: the passphrase file " + dir_.string() + " is a folder"), std::string::npos)
+      << r.err;
+}
+
+TEST_F(CliTest, PackRefusesTwoImagesOfOneName) {
+  const std::string a = write("a/fw.bin", flashImage(0x0100));
+  const std::string b = write("b/fw.bin", flashImage(0x0200));
+  const Result r = runCamfw({"pack", "--json", "--passphrase-file", passphraseFile_, "--out",
+                             (dir_ / "new" / "pkg").string(), a, b});
+  EXPECT_EQ(r.exitCode, 1);
+  const std::string error = r.json().object()["error"].toString().toStdString();
+  EXPECT_NE(error.find(a + " and " + b + " have the same name fw.bin"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(dir_ / "new"));
+}
+
+// A file name that is not UTF-8 is either stored byte for byte or refused by name; it is never
+// changed on the way into the package.
+TEST_F(CliTest, PackNeverChangesAnImageName) {
+  const std::string name = "QT40615_\xff\xfe.bin";
+  const std::string image = write(name, flashImage(0x0120));
+  const fs::path out = dir_ / "new" / "pkg";
+  const camfw::test::RawResult r =
+      camfw::test::runRaw(CAMFW_BIN, {"pack", "--passphrase-file", passphraseFile_, "--out", out.string(), image});
+  if (r.exitCode == 0) {
+    camfw::package::PackageLists lists;
+    std::string error;
+    const std::string passphrase = kPassphrase;
+    ASSERT_EQ(camfw::package::loadPackage(out, &passphrase, &lists, &error), camfw::package::PackageStatus::Loaded)
+        << error;
+    EXPECT_EQ(lists.names, std::vector<std::string>{name});
+  } else {
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(image + ": its name cannot be stored"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "new"));
+  }
 }
 
 TEST_F(CliTest, PackRefusesAnEmptyPassphrase) {

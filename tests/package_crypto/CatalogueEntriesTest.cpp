@@ -193,9 +193,12 @@ TEST(CatalogueEntries, ListTheCatalogueAsLoadingEveryImageDoes) {
     const Folder folder;
     ASSERT_FALSE(folder.dir.empty());
     c.make(folder);
-    const CatalogueOptions options{folder.dir, c.passphrase, true};
-    const Loaded all = loadWith(loadCatalogue, options);
-    const Loaded listed = loadWith(loadCatalogueEntries, options);
+    // A passphrase setting is wiped after its first use: each loader gets its own.
+    const auto options = [&] {
+      return CatalogueOptions{folder.dir, c.passphrase ? package::Passphrase(*c.passphrase) : package::Passphrase(), true};
+    };
+    const Loaded all = loadWith(loadCatalogue, options());
+    const Loaded listed = loadWith(loadCatalogueEntries, options());
     const Catalogue& a = all.catalogue;
     const Catalogue& b = listed.catalogue;
 

@@ -205,12 +205,40 @@ TEST_F(PackageFolder, WriterRefusesWhatWouldNotLoadBack) {
   PackageLists badName = lists;
   badName.names[1] = std::string("cut\0off.bin", 11);
   EXPECT_FALSE(writePackage(dir, badName, kPassphrase, &error));
-  EXPECT_NE(error.find("2-names.resource"), std::string::npos) << error;
+  EXPECT_NE(error.find("the image name cut"), std::string::npos) << error;  // the image is named
+  EXPECT_NE(error.find("cannot be stored: it holds a NUL byte"), std::string::npos) << error;
 
   writeFile(dir / "0-stale.resource", Bytes{1});
   EXPECT_FALSE(writePackage(dir, lists, kPassphrase, &error));
   EXPECT_NE(error.find("0-stale.resource"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(dir / "1-images.resource"));
+}
+
+// A refused package is refused before anything is made: no folder is left behind, and the
+// message names the image that is the matter.
+TEST_F(PackageFolder, RefusedWriteLeavesNoFolderBehind) {
+  struct Case {
+    const char* name;
+    std::function<void(PackageLists&)> spoil;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"two images of one name", [](PackageLists& l) { l.names[2] = l.names[0]; },
+       "two images are named HXM4-cam-a.bin"},
+      {"a name the list of names cannot keep", [](PackageLists& l) { l.names[1] = std::string("nul\0.bin", 8); },
+       "the image name nul"},
+      {"lists of unequal length", [](PackageLists& l) { l.names.pop_back(); }, "lists of unequal length"},
+  };
+  const fs::path out = dir / "new" / "pkg";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackageLists spoilt = lists;
+    c.spoil(spoilt);
+    std::string error;
+    EXPECT_FALSE(writePackage(out, spoilt, kPassphrase, &error));
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir / "new"));
+  }
 }
 
 TEST_F(PackageFolder, WriterReplacesAnEarlierPackage) {
