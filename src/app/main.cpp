@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "cli/Common.h"
+#include "launch/ProgramOptions.h"
 #include "discovery/Toolkit.h"
 
 namespace {
@@ -42,10 +42,10 @@ int main(int argc, char** argv) {
     std::fputs("camfw-updater: stopped by an unexpected error\n", stderr);
   }
   try {
-    camfw::cli::saveSimulatedCameras();
+    camfw::launch::saveSimulatedCameras();
   } catch (...) {
   }
-  return camfw::cli::kExitFailed;
+  return camfw::launch::kExitFailed;
 }
 
 namespace {
@@ -54,34 +54,34 @@ int run(int argc, char** argv) {
   for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
     if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
       std::fputs(kUsage, stdout);  // also without a display
-      return camfw::cli::kExitOk;
+      return camfw::launch::kExitOk;
     }
   }
   QApplication app(argc, argv);  // takes its own options (-platform, ...) out of argv
 
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  camfw::cli::Args scanner(args, kUsage);
-  const camfw::cli::CommonOptions options = scanner.common(/*allowJson=*/false, /*allowSimulate=*/true);
+  camfw::launch::Args scanner(args, kUsage);
+  const camfw::launch::CommonOptions options = scanner.common(/*allowJson=*/false, /*allowSimulate=*/true);
   std::vector<std::string> positional;
   std::string error;
   if (!scanner.finish(&positional, &error) || !positional.empty()) {
     if (error.empty()) error = "unexpected argument " + positional.front();
     std::fprintf(stderr, "camfw-updater: %s\n%s", error.c_str(), kUsage);
-    return camfw::cli::kExitUsage;
+    return camfw::launch::kExitUsage;
   }
-  if (!camfw::cli::installHost(options, &error)) {
+  if (!camfw::launch::checkResourceDir(options, &error) || !camfw::launch::installHost(options, &error)) {
     std::fprintf(stderr, "camfw-updater: %s\n", error.c_str());
-    return camfw::cli::kExitFailed;
+    return camfw::launch::kExitFailed;
   }
-  camfw::package::Passphrase passphrase = camfw::cli::readPassphrase(options, &error);
+  camfw::package::Passphrase passphrase = camfw::launch::readPassphrase(options, &error);
   if (!error.empty()) {
     std::fprintf(stderr, "camfw-updater: %s\n", error.c_str());
-    return camfw::cli::kExitFailed;
+    return camfw::launch::kExitFailed;
   }
-  const std::filesystem::path resources = camfw::cli::resourceDir(options);
+  const std::filesystem::path resources = camfw::launch::resourceDir(options);
 
-  int status = camfw::cli::kExitFailed;
+  int status = camfw::launch::kExitFailed;
   {
     camfw::AppDelegate delegate;
     delegate.launchOptions.catalogue.resourceDir = resources;
@@ -89,7 +89,7 @@ int run(int argc, char** argv) {
     // The removal alert ends the program at once; a simulated camera still keeps what was
     // written to its flash, as a real one would.
     delegate.exitProcess = [](int exitStatus) {
-      camfw::cli::saveSimulatedCameras();
+      camfw::launch::saveSimulatedCameras();
       std::_Exit(exitStatus);
     };
     QString why;
@@ -99,14 +99,14 @@ int run(int argc, char** argv) {
                                                                : QStringLiteral(":/camfw/ui/MainWindow.ui");
     if (!delegate.loadInterface(interface, &why)) {
       std::fprintf(stderr, "camfw-updater: %s\n", why.toLocal8Bit().constData());
-      return camfw::cli::kExitFailed;
+      return camfw::launch::kExitFailed;
     }
     QApplication::setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
     delegate.showWindow();
     delegate.applicationDidFinishLaunching();
     status = QApplication::exec();
   }
-  camfw::cli::saveSimulatedCameras();
+  camfw::launch::saveSimulatedCameras();
   return status;
 }
 

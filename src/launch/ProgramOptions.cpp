@@ -1,4 +1,4 @@
-#include "cli/Common.h"
+#include "launch/ProgramOptions.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,7 +18,7 @@
 #define CAMFW_CONFIG_DIR "/usr/local/etc/camfw"
 #endif
 
-namespace camfw::cli {
+namespace camfw::launch {
 namespace {
 std::shared_ptr<sim::SimHost> gSimHost;
 }
@@ -198,4 +198,4 @@ int usageError(const std::string& message, const std::string& command) {
   return kExitUsage;
 }
 
-}  // namespace camfw::cli
+}  // namespace camfw::launch

@@ -1,0 +1,74 @@
+#pragma once
+// What both programs share at start-up: the common options, the resource folder and the
+// passphrase setting, installing the USB host, exit codes and JSON output.
+#include <QJsonValue>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "package/Passphrase.h"
+
+namespace camfw::launch {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+struct CommonOptions {
+  bool json = false;
+  std::filesystem::path resources;                     // empty: the installed folder
+  std::optional<std::filesystem::path> passphraseFile; // empty: the installed setting
+  std::vector<std::string> simulate;                   // --simulate CAMERA, repeatable
+};
+
+// A small argument scanner: flags and options with a value, positional arguments in order.
+// Unknown options are a usage error.
+class Args {
+ public:
+  Args(std::vector<std::string> args, std::string usage);
+  // True when --help or -h was given (the caller prints usage() and exits 0).
+  bool help() const { return help_; }
+  bool flag(const std::string& name);  // --name
+  std::optional<std::string> value(const std::string& name);  // --name VALUE or --name=VALUE
+  std::vector<std::string> values(const std::string& name);   // repeatable
+  // Takes the common options (--json, --resources, --passphrase-file, --simulate).
+  CommonOptions common(bool allowJson = true, bool allowSimulate = true);
+  // What is left after the options were taken; an unknown option is an error.
+  bool finish(std::vector<std::string>* positional, std::string* error);
+  const std::string& usage() const { return usage_; }
+
+ private:
+  std::vector<std::string> args_;
+  std::vector<bool> used_;
+  std::string usage_;
+  bool help_ = false;
+  std::string error_;
+};
+
+std::filesystem::path defaultResourceDir();
+std::filesystem::path defaultPassphraseFile();
+std::filesystem::path resourceDir(const CommonOptions& options);
+
+// A resource folder the user named (--resources, CAMFW_RESOURCES) must be a folder with
+// something in it: a mistyped name would otherwise read as a catalogue without images.
+bool checkResourceDir(const CommonOptions& options, std::string* error);
+
+// The passphrase setting: the named file, else the installed one; none when the installed one
+// cannot be opened. A named file that cannot be read, a folder and a file longer than a
+// passphrase setting can be are errors. Trailing line ends are dropped. The setting is held in a
+// wiped buffer, and the process is not dumpable while it is held.
+package::Passphrase readPassphrase(const CommonOptions& options, std::string* error);
+
+// Installs the process-wide USB host: the simulated cameras when --simulate was given, the
+// libusb host otherwise.
+bool installHost(const CommonOptions& options, std::string* error);
+// Writes the simulated cameras' memories back to their files (no-op for real cameras).
+void saveSimulatedCameras();
+
+// Prints exactly one JSON document on standard output.
+void printJson(const QJsonValue& value);
+// A usage error: one line with a hint on standard error, exit code 2.
+int usageError(const std::string& message, const std::string& command);
+
+}  // namespace camfw::launch
