@@ -69,14 +69,23 @@ bool writeEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware, R
   events.stageStarted(UpdateStage::EepromWrite);
 
   const auto length = static_cast<std::uint32_t>(image.size());
-  // The bytes sent: the image with the camera's own identity block in place of the image's.
-  std::vector<std::uint8_t> copy(image.begin(), image.end());
   // The camera keeps its own identity block (read once per camera and cached). A block that
   // could not be read whole would put zeros in place of the camera's identity: write nothing.
-  if (!hardware.CopyEeprom256Bytes(copy.data() + kIdentityStart)) {
+  std::array<std::uint8_t, eeprom::kIdentitySize> identity{};
+  if (!hardware.CopyEeprom256Bytes(identity.data())) {
     outcome.failedAddress = kIdentityStart;
     return false;
   }
+  // Each piece is sent from the image itself, with the camera's identity bytes in place of the
+  // image's where the piece overlaps the identity block.
+  std::array<std::uint8_t, kPiece> piece{};
+  const auto pieceAt = [&](std::uint32_t offset, std::uint32_t n) {
+    std::memcpy(piece.data(), image.data() + offset, n);
+    const std::uint32_t from = std::max(offset, kIdentityStart);
+    const std::uint32_t to = std::min(offset + n, kIdentityStart + eeprom::kIdentitySize);
+    if (from < to) std::memcpy(piece.data() + (from - offset), identity.data() + (from - kIdentityStart), to - from);
+    return piece.data();
+  };
 
   unverifiedPieceFailed = false;  // each writing starts afresh; the one before is superseded
   const std::uint32_t fullPieces = length / kPiece;
@@ -84,7 +93,7 @@ bool writeEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware, R
     const std::uint32_t offset = i * kPiece;
     events.stageProgress(UpdateStage::EepromWrite, offset, length);
     // A failed piece ends the writing early; the verification finds the difference and retries.
-    const std::uint32_t status = hardware.fEEPROMWrite(offset, kPiece, copy.data() + offset);
+    const std::uint32_t status = hardware.fEEPROMWrite(offset, kPiece, pieceAt(offset, kPiece));
     if (status != 0) {
       outcome.failedStatus = status;
       outcome.failedAddress = offset;
@@ -95,7 +104,7 @@ bool writeEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware, R
   }
   const std::uint32_t rest = length % kPiece;
   const std::uint32_t last = length - rest;
-  const std::uint32_t lastStatus = hardware.fEEPROMWrite(last, rest, copy.data() + last);  // also when empty
+  const std::uint32_t lastStatus = hardware.fEEPROMWrite(last, rest, pieceAt(last, rest));  // also when empty
   if (lastStatus != 0) {
     outcome.failedStatus = lastStatus;
     outcome.failedAddress = last;
