@@ -126,19 +126,24 @@ TEST_F(RepairTest, ARunRefusedBeforeTheFirstEraseLeavesNoRecord) {
 }
 
 TEST_F(RepairTest, AnArrivalDuringARunIsJudgedOnlyOnceTheRunHasEnded) {
+  auto gate = std::make_shared<GateClock>();
+  setClock(gate);
   addFlashImage("QT40615_v2.bin", 0x0200);
-  auto first = plugFlashCamera("port=1-1");
+  auto first = plugFlashCamera("port=1-1,request-us=1,erase-ms=0");
   launch();
+  // Hold the run well inside the programming (the erase takes about a hundred requests), then
+  // swap the camera for another one.
+  gate->closeAtSleep(600);
+  const auto release = std::shared_ptr<void>(nullptr, [gate](void*) { gate->open(); });  // also on a failed check
   pressUpdate();
-  // Wait until the camera is being programmed, then swap it for another one.
   QDeadlineTimer guard(std::chrono::seconds(60));
-  while (std::find(delegate->stages.begin(), delegate->stages.end(), UpdateStage::Program) == delegate->stages.end() &&
-         !guard.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-  }
+  while (!gate->holding() && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  ASSERT_TRUE(gate->holding());
+  ASSERT_EQ(std::count(delegate->stages.begin(), delegate->stages.end(), UpdateStage::Program), 1);
   host_->unplug(first);
   auto second = plug("hxm4,chip=0xb3,pid=0x5680,port=1-2,image=" + file("old.bin").string());
   const Bytes secondBefore = second->flash()->memory();
+  gate->open();
 
   const UpdateOutcome outcome = waitForOutcome(/*passTimeMs=*/100);
   EXPECT_FALSE(outcome.completed);
@@ -147,6 +152,7 @@ TEST_F(RepairTest, AnArrivalDuringARunIsJudgedOnlyOnceTheRunHasEnded) {
   ASSERT_TRUE(delegate->lastVerdict);
   EXPECT_EQ(delegate->lastVerdict->device.pid, 0x5680) << "judged once the run had ended";
   EXPECT_GT(second->requestCount(), 0u);
+  setClock(clock_);
 }
 
 }  // namespace

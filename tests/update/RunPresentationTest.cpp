@@ -2,8 +2,6 @@
 // erased, one ring over the whole run that is full only once the camera has been verified and
 // gone after a failure, the stage named in the text, and "Try again" after a failure.
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "UpdateFixture.h"
@@ -13,43 +11,6 @@ namespace camfw::test {
 namespace {
 
 QString L(const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key), QString()); }
-
-// A manual clock whose sleeps can be held: a sleep on another thread than the main one waits
-// while the gate is closed, as a slow sector erase keeps the update queue busy.
-class GateClock final : public Clock {
- public:
-  std::uint64_t nowNs() override { return inner_.nowNs(); }
-  void sleepNs(std::uint64_t ns) override {
-    if (!isMainThread()) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (closed_) held_ = true;
-      changed_.wait(lock, [this] { return !closed_; });
-    }
-    inner_.sleepNs(ns);
-  }
-  void close() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closed_ = true;
-  }
-  void open() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      closed_ = false;
-    }
-    changed_.notify_all();
-  }
-  bool holding() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return closed_ && held_;
-  }
-
- private:
-  ManualClock inner_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool closed_ = false;
-  bool held_ = false;
-};
 
 class RunPresentationTest : public UpdateTest {};
 
@@ -68,6 +29,7 @@ TEST_F(RunPresentationTest, TheMainThreadAnswersWhileTheQueueHoldsTheTokenThroug
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
   }
   gate->close();
+  const auto release = std::shared_ptr<void>(nullptr, [gate](void*) { gate->open(); });  // also on a failed check
   while (!gate->holding() && !guard.hasExpired()) std::this_thread::yield();
   ASSERT_TRUE(gate->holding());
 

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,8 +31,58 @@
 #include "sim/SimHost.h"
 #include "sim/SpiFlashModel.h"
 #include "update/UpdateDelegate.h"
+#include "usb/MainQueue.h"
 
 namespace camfw::test {
+
+// A manual clock whose sleeps can be held: a sleep on another thread than the main one waits
+// while the gate is closed, as a slow sector erase keeps the update queue busy.
+class GateClock final : public Clock {
+ public:
+  std::uint64_t nowNs() override { return inner_.nowNs(); }
+  void sleepNs(std::uint64_t ns) override {
+    if (!isMainThread()) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (closeAt_ != 0 && ++sleeps_ >= closeAt_) {
+        closed_ = true;
+        closeAt_ = 0;
+      }
+      if (closed_) held_ = true;
+      changed_.wait(lock, [this] { return !closed_; });
+    }
+    inner_.sleepNs(ns);
+  }
+  void close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+  }
+  // Closes the gate at the `n`th sleep off the main thread from now, and holds that sleep.
+  void closeAtSleep(std::uint64_t n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sleeps_ = 0;
+    closeAt_ = n;
+  }
+  void open() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = false;
+    }
+    changed_.notify_all();
+  }
+  bool holding() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return closed_ && held_;
+  }
+
+ private:
+  ManualClock inner_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool closed_ = false;
+  bool held_ = false;
+  std::uint64_t sleeps_ = 0;
+  std::uint64_t closeAt_ = 0;
+};
 
 using Bytes = std::vector<std::uint8_t>;
 
