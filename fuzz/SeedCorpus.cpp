@@ -134,6 +134,35 @@ Bytes sharedDataArchive() {
   return toBinary(root);
 }
 
+// One object of `bytes` listed `times` over through its UID: each reference decodes to a copy,
+// far more than the archive holds, which the readers refuse. With `byValue`, `times` equal
+// strings in $objects, which the property-list writer stores once.
+Bytes multipliedArchive(bool strings, bool byValue, std::size_t bytes, std::size_t times) {
+  plist_t root = plist_new_dict();
+  plist_dict_set_item(root, "$version", plist_new_uint(100000));
+  plist_dict_set_item(root, "$archiver", plist_new_string("NSKeyedArchiver"));
+  plist_t top = plist_new_dict();
+  plist_dict_set_item(top, "root", plist_new_uid(1));
+  plist_dict_set_item(root, "$top", top);
+  plist_t objects = plist_new_array();
+  plist_array_append_item(objects, plist_new_string("$null"));
+  plist_t array = plist_new_dict();
+  plist_t refs = plist_new_array();
+  for (std::size_t i = 0; i < times; ++i) plist_array_append_item(refs, plist_new_uid(byValue ? 3 + i : 3));
+  plist_dict_set_item(array, "NS.objects", refs);
+  plist_dict_set_item(array, "$class", plist_new_uid(2));
+  plist_array_append_item(objects, array);
+  plist_t cls = plist_new_dict();
+  plist_dict_set_item(cls, "$classname", plist_new_string("NSArray"));
+  plist_array_append_item(objects, cls);
+  const std::string value(bytes, 'x');
+  for (std::size_t i = 0; i < (byValue ? times : 1); ++i) {
+    plist_array_append_item(objects, strings ? plist_new_string(value.c_str()) : plist_new_data(value.data(), bytes));
+  }
+  plist_dict_set_item(root, "$objects", objects);
+  return toBinary(root);
+}
+
 // --- recorded conversations with the simulated cameras -------------------------------------
 
 // Hands out the simulated camera's interface wrapped so that every reply is written down.
@@ -268,6 +297,9 @@ int main(int argc, char** argv) {
   write("keyed_archive", "names.xml", toXml(names));
   write("keyed_archive", "lengths.xml", toXml(lengths));
   write("keyed_archive", "shared-data.bplist", sharedDataArchive());
+  write("keyed_archive", "multiplied-data.bplist", multipliedArchive(false, false, 4096, 64));
+  write("keyed_archive", "multiplied-strings.bplist", multipliedArchive(true, false, 4096, 64));
+  write("keyed_archive", "multiplied-equal-strings.bplist", multipliedArchive(true, true, 1024, 64));
   const fs::path fixtures = fs::path(CAMFW_SOURCE_DIR) / "tests" / "fixtures" / "keyed-archives";
   for (const fs::directory_entry& entry : fs::directory_iterator(fixtures)) {
     write("keyed_archive", "fixture-" + entry.path().filename().string(), readFile(entry.path()));
@@ -279,6 +311,12 @@ int main(int argc, char** argv) {
   const Bytes packageNames = *package::archiveStringList({"HXM4_B3_v0120.bin"});
   const Bytes packageLengths = *package::archiveNumberList({catalogueImage.size()});
   write("catalogue", "package-sealed", concat({{0}, fuzz::joinParts({packageImages, packageNames, packageLengths})}));
+  write("catalogue", "package-multiplied-images",
+        concat({{0}, fuzz::joinParts({multipliedArchive(false, false, catalogueImage.size(), 8),
+                                      *package::archiveStringList({"HXM4_B3_1.bin", "HXM4_B3_2.bin", "HXM4_B3_3.bin",
+                                                                   "HXM4_B3_4.bin", "HXM4_B3_5.bin", "HXM4_B3_6.bin",
+                                                                   "HXM4_B3_7.bin", "HXM4_B3_8.bin"}),
+                                      *package::archiveNumberList(std::vector<std::uint64_t>(8, 12 * 1024))})}));
   write("catalogue", "package-no-passphrase",
         concat({{4}, fuzz::joinParts({packageImages, packageNames, packageLengths})}));
   write("catalogue", "package-xml-names",
