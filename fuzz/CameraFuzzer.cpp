@@ -59,9 +59,8 @@ void checkHeader(kvHardwareLib& hardware, const std::vector<std::uint8_t>& flash
   std::memcpy(&expected.BootConfig, flash.data(), fwinfo::kHeaderSize);
   bool firmware = !allErased(expected.BootConfig) && fwinfo::deriveAddresses(expected);
   if (firmware) {
-    fwinfo::copyBlocksFromSector(
-        expected, std::span<const std::uint8_t, fwinfo::kSectorSize>(flash.data() + expected.SectorAddr,
-                                                                     fwinfo::kSectorSize));
+    fwinfo::copyBlocksFromSector(expected, std::span<const std::uint8_t, fwinfo::kSectorSize>(
+                                               flash.data() + expected.SectorAddr, fwinfo::kSectorSize));
     firmware = !allErased(expected.UserSpaceData);
   }
   const SflashHeaderState state = hardware.firmwareHeaderState();
@@ -99,11 +98,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char rate[32];
   std::snprintf(rate, sizeof rate, "%.6f", parameter / 65536.0);
   switch (fault) {
-    case Fault::FailAt: description += ",fail=" + std::to_string(parameter + 1); break;
-    case Fault::FailRate: description += std::string(",fail-rate=") + rate + ",seed=" + std::to_string(seed); break;
-    case Fault::FlipRead: description += std::string(",flip-read=") + rate + ",seed=" + std::to_string(seed); break;
-    case Fault::UnplugAfter: description += ",unplug-after=" + std::to_string(parameter + 1); break;
-    case Fault::None: break;
+    case Fault::FailAt:
+      description += ",fail=" + std::to_string(parameter + 1);
+      break;
+    case Fault::FailRate:
+      description += std::string(",fail-rate=") + rate + ",seed=" + std::to_string(seed);
+      break;
+    case Fault::FlipRead:
+      description += std::string(",flip-read=") + rate + ",seed=" + std::to_string(seed);
+      break;
+    case Fault::UnplugAfter:
+      description += ",unplug-after=" + std::to_string(parameter + 1);
+      break;
+    case Fault::None:
+      break;
   }
   std::string error;
   const std::shared_ptr<sim::SimCamera> camera = sim::SimCamera::fromSpec(description, &error);

@@ -29,7 +29,7 @@ namespace {
 
 const std::string kPassphrase = "zqxjvkwpm_48151623";
 const std::string kKeyText = "enF4anZrd3BtXzQ4MTUxNjIz";  // Base64 of the passphrase
-constexpr std::size_t kMaxExpansion = 4;                 // as the archive readers promise
+constexpr std::size_t kMaxExpansion = 4;                  // as the archive readers promise
 
 fs::path gFolder;
 
@@ -109,9 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (catalogue.source == camfw::CatalogueSource::Package) {
     // The package is decoded to a bounded multiple of what it holds.
-    const std::uint64_t images = std::accumulate(
-        catalogue.UnzippedBinFileData.begin(), catalogue.UnzippedBinFileData.end(), std::uint64_t{0},
-        [](std::uint64_t sum, const Bytes& image) { return sum + image.size(); });
+    const std::uint64_t images =
+        std::accumulate(catalogue.UnzippedBinFileData.begin(), catalogue.UnzippedBinFileData.end(), std::uint64_t{0},
+                        [](std::uint64_t sum, const Bytes& image) { return sum + image.size(); });
     CAMFW_FUZZ_CHECK(images <= kMaxExpansion * packageBytes);
     CAMFW_FUZZ_CHECK(catalogue.packageError.empty());
   }

@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    info.DefaultUVCPropertyAddr == again.DefaultUVCPropertyAddr);
   CAMFW_FUZZ_CHECK(std::memcmp(&info.UserSpaceData, &again.UserSpaceData, sizeof info.UserSpaceData) == 0);
 
-  for (const USB_STRING_t* field : {&info.UserSpaceData.VendorString, &info.UserSpaceData.ProductString,
-                                    &info.UserSpaceData.SerialNumber}) {
+  for (const USB_STRING_t* field :
+       {&info.UserSpaceData.VendorString, &info.UserSpaceData.ProductString, &info.UserSpaceData.SerialNumber}) {
     const std::u16string text = fwinfo::decodeUsbString(*field);
     CAMFW_FUZZ_CHECK(text.size() * 2 <= field->StringLen);
   }

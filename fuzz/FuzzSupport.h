@@ -31,8 +31,8 @@ using Part = std::basic_string_view<std::uint8_t>;
 
 inline std::vector<Part> splitParts(const std::uint8_t* data, std::size_t size) {
   const std::basic_string_view<std::uint8_t> all(data, size);
-  const std::basic_string_view<std::uint8_t> separator(
-      reinterpret_cast<const std::uint8_t*>(kPartSeparator.data()), kPartSeparator.size());
+  const std::basic_string_view<std::uint8_t> separator(reinterpret_cast<const std::uint8_t*>(kPartSeparator.data()),
+                                                       kPartSeparator.size());
   std::vector<Part> parts;
   std::size_t from = 0;
   for (;;) {

@@ -41,7 +41,7 @@ class ScriptedInterface final : public usb::UsbInterface {
 
   usb::IOReturn ControlRequestTO(std::uint8_t, usb::IOUSBDevRequestTO* request) override {
     static constexpr usb::IOReturn kStatus[8] = {
-        usb::kIOReturnSuccess, usb::kIOReturnSuccess,       usb::kIOReturnSuccess, usb::kIOReturnSuccess,
+        usb::kIOReturnSuccess,  usb::kIOReturnSuccess,       usb::kIOReturnSuccess, usb::kIOReturnSuccess,
         usb::kIOUSBPipeStalled, usb::kIOReturnNotResponding, usb::kIOReturnTimeout, usb::kIOReturnIOError};
     request->wLenDone = 0;
     const usb::IOReturn status = kStatus[mControl & 7u];

@@ -312,11 +312,12 @@ int main(int argc, char** argv) {
   const Bytes packageLengths = *package::archiveNumberList({catalogueImage.size()});
   write("catalogue", "package-sealed", concat({{0}, fuzz::joinParts({packageImages, packageNames, packageLengths})}));
   write("catalogue", "package-multiplied-images",
-        concat({{0}, fuzz::joinParts({multipliedArchive(false, false, catalogueImage.size(), 8),
-                                      *package::archiveStringList({"HXM4_B3_1.bin", "HXM4_B3_2.bin", "HXM4_B3_3.bin",
-                                                                   "HXM4_B3_4.bin", "HXM4_B3_5.bin", "HXM4_B3_6.bin",
-                                                                   "HXM4_B3_7.bin", "HXM4_B3_8.bin"}),
-                                      *package::archiveNumberList(std::vector<std::uint64_t>(8, 12 * 1024))})}));
+        concat({{0},
+                fuzz::joinParts(
+                    {multipliedArchive(false, false, catalogueImage.size(), 8),
+                     *package::archiveStringList({"HXM4_B3_1.bin", "HXM4_B3_2.bin", "HXM4_B3_3.bin", "HXM4_B3_4.bin",
+                                                  "HXM4_B3_5.bin", "HXM4_B3_6.bin", "HXM4_B3_7.bin", "HXM4_B3_8.bin"}),
+                     *package::archiveNumberList(std::vector<std::uint64_t>(8, 12 * 1024))})}));
   write("catalogue", "package-no-passphrase",
         concat({{4}, fuzz::joinParts({packageImages, packageNames, packageLengths})}));
   write("catalogue", "package-xml-names",
@@ -331,8 +332,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     write("catalogue", "package-as-written",
-          concat({{1}, fuzz::joinParts({readFile(folder / "1-images.resource"), readFile(folder / "2-names.resource"),
-                                        readFile(folder / "3-lengths.resource")})}));
+          concat({{1},
+                  fuzz::joinParts({readFile(folder / "1-images.resource"), readFile(folder / "2-names.resource"),
+                                   readFile(folder / "3-lengths.resource")})}));
     fs::remove_all(folder);
   }
   write("catalogue", "opt-images",

@@ -68,8 +68,8 @@ bool readAsStored(const std::uint8_t* p, std::size_t units, bool utf16) {
 // the object table, no container contains itself, no path nests deeper than kMaxNesting,
 // expanding shared containers yields no more nodes than the file holds references, and the
 // copies of data and strings the parser makes (one per reference) add up to no more than
-// kMaxListExpansion times the file. Strings must be read as stored: no NUL, no unpaired surrogate. Malformed tables
-// are refused too; the other values are left to the parser.
+// kMaxListExpansion times the file. Strings must be read as stored: no NUL, no unpaired
+// surrogate. Malformed tables are refused too; the other values are left to the parser.
 bool binaryShapeIsSafe(const std::uint8_t* bytes, std::size_t size, std::string* why) {
   constexpr std::size_t kTrailer = 32;
   const auto refuse = [why](const char* reason) {
@@ -408,6 +408,21 @@ std::uint64_t contentBytes(const Bytes& value) { return value.size(); }
 std::uint64_t contentBytes(const std::string& value) { return value.size(); }
 std::uint64_t contentBytes(std::uint64_t) { return sizeof(std::uint64_t); }
 
+// UTF-8 text as the property-list writer takes it: well formed (no overlong form, no surrogate,
+// nothing past U+10FFFF) and without NUL, which the writer's C strings would cut.
+bool isStorableText(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t left = text.size();
+  while (left > 0) {
+    unsigned long code = 0;
+    const int n = UTF8_getc(p, static_cast<int>(std::min<std::size_t>(left, 4)), &code);
+    if (n <= 0 || code == 0) return false;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 // `convert` gives an element's value, or nothing with `reason` set when the element is of the
 // right kind but cannot be taken (left empty: the element is of another kind). It is told how
 // many bytes the list may still grow by, so a data or string element is refused before its
@@ -493,26 +508,6 @@ std::optional<Bytes> archiveList(std::size_t count, MakeNode makeNode) {
   plist_array_append_item(objects, cls);
   plist_dict_set_item(root.get(), "$objects", objects);
   return toBinary(std::move(root));
-}
-
-}  // namespace
-
-namespace {
-
-
-// UTF-8 text as the property-list writer takes it: well formed (no overlong form, no surrogate,
-// nothing past U+10FFFF) and without NUL, which the writer's C strings would cut.
-bool isStorableText(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t left = text.size();
-  while (left > 0) {
-    unsigned long code = 0;
-    const int n = UTF8_getc(p, static_cast<int>(std::min<std::size_t>(left, 4)), &code);
-    if (n <= 0 || code == 0) return false;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
