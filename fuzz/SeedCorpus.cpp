@@ -63,12 +63,12 @@ Bytes concat(std::initializer_list<Bytes> pieces) {
 
 // An image file (with its 4-byte prefix) just long enough for its user-space sector.
 Bytes image(std::uint32_t base, bool codeArea, std::uint16_t version, std::size_t flashLength) {
-  SyntheticImageSpec spec;
-  spec.base = base;
-  spec.codeArea = codeArea;
-  spec.firmwareVersion = version;
-  spec.flashLength = flashLength;
-  return makeSyntheticImage(spec);
+  SyntheticImageSpec params;
+  params.base = base;
+  params.codeArea = codeArea;
+  params.firmwareVersion = version;
+  params.flashLength = flashLength;
+  return makeSyntheticImage(params);
 }
 
 Bytes withoutPrefix(Bytes file) {
