@@ -2,10 +2,12 @@
 BUILD ?= build
 BUILD_ASAN ?= build-asan
 BUILD_DEB ?= build-deb
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap build test test-sanitize demo bench install package translations clean
+.PHONY: all bootstrap build test test-sanitize fuzz demo bench install package translations clean
 
 all: build
 
@@ -29,6 +31,12 @@ test-sanitize: bootstrap
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS) --timeout 900
+
+# The libFuzzer harnesses of fuzz/, built with clang in $(BUILD_FUZZ), each run for
+# $(FUZZ_SECONDS) seconds (FUZZ_HARNESSES, FUZZ_PARALLEL: see scripts/fuzz). `make test` replays
+# their seed corpora once without clang.
+fuzz: bootstrap
+	BUILD_FUZZ=$(BUILD_FUZZ) FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/fuzz
 
 demo: build
 	@bash scripts/demo $(BUILD)
@@ -55,4 +63,4 @@ translations: bootstrap $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target translations
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_DEB)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_DEB) $(BUILD_FUZZ)

@@ -11,6 +11,12 @@ if(CAMFW_SANITIZE)
   target_compile_options(camfw_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(camfw_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(CAMFW_FUZZ)
+  # Coverage for libFuzzer in every library; the harness programs link libFuzzer itself.
+  target_compile_options(camfw_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(camfw_options INTERFACE -fsanitize=address,undefined)
+endif()
 target_include_directories(camfw_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(camfw_options INTERFACE
   CAMFW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -1,6 +1,7 @@
 #include "package/BinaryPlistReader.h"
 
 #include "package/Aes.h"
+#include "package/KeyedArchive.h"
 
 #include <algorithm>
 #include <cstring>
@@ -491,6 +492,8 @@ bool resolveElements(PlistSource& source, std::vector<Object>* ranges, std::stri
 
   std::unordered_map<std::uint64_t, Object> resolved;  // by table index
   std::uint64_t total = 0;
+  static_assert(kMaxListExpansion == 4, "the reason names the bound");
+  const std::uint64_t maxExpanded = source.size() > kMaxTotal ? kMaxTotal : kMaxListExpansion * source.size();
   ranges->reserve(uids.size());
   for (std::size_t i = 0; i < uids.size(); ++i) {
     std::optional<std::uint64_t> index;
@@ -506,10 +509,15 @@ bool resolveElements(PlistSource& source, std::vector<Object>* ranges, std::stri
       known = resolved.emplace(index.value_or(0), *data).first;
     }
     // Each reference gets its own copy, so an archive that lists one large object many times
-    // could ask for far more memory than it holds: no more than the largest package file the
-    // cipher takes in one piece, which is what the whole-file reader could ever have held.
+    // could ask for far more memory than it holds: no more than a few times the archive, and
+    // no more than the largest package file the cipher takes in one piece, which is what the
+    // whole-file reader could ever have held.
     if (known->second.count > kMaxTotal - total) {
       *why = "the elements add up to more than 2 GiB";
+      return false;
+    }
+    if (known->second.count > maxExpanded - total) {
+      *why = "the elements add up to more than 4 times the size of the archive";
       return false;
     }
     total += known->second.count;

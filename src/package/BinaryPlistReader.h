@@ -49,7 +49,8 @@ bool startsAsBinaryPlist(PlistSource& source);
 
 // Reads a binary keyed archive whose root is an array of data, as unarchiveDataList does (the
 // same forms, the same reasons on refusal), but through `source`. The elements' lengths must
-// add up to no more than 2 GiB. `out` is changed only on success.
+// add up to no more than 2 GiB and no more than kMaxListExpansion times the source's size.
+// `out` is changed only on success.
 bool readDataListArchive(PlistSource& source, std::vector<Bytes>* out, std::string* error);
 
 // Called with each element in turn; the bytes are valid only during the call.

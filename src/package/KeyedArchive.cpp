@@ -2,6 +2,7 @@
 
 #include "package/Aes.h"
 
+#include <openssl/asn1.h>
 #include <plist/plist.h>
 
 #include <algorithm>
@@ -46,10 +47,29 @@ std::uint64_t bigEndian(const std::uint8_t* p, std::size_t width) {
   return value;
 }
 
+// Whether a string's `units` (bytes of an ASCII string, big-endian units of a UTF-16 one) are
+// read as stored: the parser cuts a string at a NUL and drops an unpaired surrogate.
+bool readAsStored(const std::uint8_t* p, std::size_t units, bool utf16) {
+  if (!utf16) return std::find(p, p + units, 0) == p + units;
+  for (std::size_t i = 0; i < units; ++i) {
+    const unsigned unit = static_cast<unsigned>(p[2 * i]) << 8 | p[2 * i + 1];
+    if (unit == 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (i + 1 >= units) return false;
+      const unsigned next = static_cast<unsigned>(p[2 * i + 2]) << 8 | p[2 * i + 3];
+      if (next < 0xDC00 || next > 0xDFFF) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
 // Checks the object graph of a binary property list: every container reference lies inside
 // the object table, no container contains itself, no path nests deeper than kMaxNesting,
-// and expanding shared containers yields no more nodes than the file holds references.
-// Malformed tables are refused too; the values themselves are left to the parser.
+// expanding shared containers yields no more nodes than the file holds references, and the
+// copies of data and strings the parser makes (one per reference) add up to no more than
+// kMaxListExpansion times the file. Strings must be read as stored: no NUL, no unpaired
+// surrogate. Malformed tables are refused too; the other values are left to the parser.
 bool binaryShapeIsSafe(const std::uint8_t* bytes, std::size_t size, std::string* why) {
   constexpr std::size_t kTrailer = 32;
   const auto refuse = [why](const char* reason) {
@@ -72,10 +92,13 @@ bool binaryShapeIsSafe(const std::uint8_t* bytes, std::size_t size, std::string*
   const auto count = static_cast<std::size_t>(objectCount);
   const std::uint8_t* table = bytes + tableOffset;
 
-  // Where the references of object `index` start and how many there are; 0 for a leaf.
+  // Where the references of object `index` start and how many there are (0 for a leaf), and
+  // the bytes the parser copies for the object itself (a data or string leaf).
   struct Refs {
     std::size_t start = 0;
     std::size_t count = 0;
+    std::uint64_t bytes = 0;
+    bool brokenText = false;  // a string the parser would not read as stored
   };
   const auto refsOf = [&](std::size_t index, Refs* refs) -> bool {
     const std::uint64_t offset = bigEndian(table + index * offsetWidth, offsetWidth);
@@ -83,10 +106,10 @@ bool binaryShapeIsSafe(const std::uint8_t* bytes, std::size_t size, std::string*
     std::size_t pos = static_cast<std::size_t>(offset);
     const std::uint8_t marker = bytes[pos++];
     const unsigned type = marker >> 4;
-    if (type != 0xA && type != 0xC && type != 0xD) {  // arrays, sets and dictionaries
-      *refs = Refs{};
-      return true;
-    }
+    const bool container = type == 0xA || type == 0xC || type == 0xD;  // arrays, sets, dictionaries
+    const bool text = type == 0x4 || type == 0x5 || type == 0x6;     // data, ASCII and UTF-16 strings
+    *refs = Refs{};
+    if (!container && !text) return true;
     std::uint64_t n = marker & 0x0F;
     if (n == 0x0F) {
       if (pos >= tableOffset || (bytes[pos] >> 4) != 0x1 || (bytes[pos] & 0x0F) > 3) return false;
@@ -96,11 +119,22 @@ bool binaryShapeIsSafe(const std::uint8_t* bytes, std::size_t size, std::string*
       n = bigEndian(bytes + pos, width);
       pos += width;
     }
+    if (text) {
+      // What the parser can copy is what the file holds; a UTF-16 unit becomes up to three
+      // bytes of UTF-8.
+      const std::uint64_t unit = type == 0x6 ? 2 : 1;
+      const std::uint64_t units = std::min<std::uint64_t>(n, (size - pos) / unit);
+      refs->bytes = units * (type == 0x6 ? 3 : 1);
+      if (type != 0x4) refs->brokenText = !readAsStored(bytes + pos, static_cast<std::size_t>(units), type == 0x6);
+      return true;
+    }
     const std::uint64_t perEntry = type == 0xD ? 2 : 1;
     if (n > (tableOffset - pos) / refWidth / perEntry) return false;
-    *refs = Refs{pos, static_cast<std::size_t>(n * perEntry)};
+    refs->start = pos;
+    refs->count = static_cast<std::size_t>(n * perEntry);
     return true;
   };
+  const std::uint64_t maxBytes = kMaxListExpansion * size;
 
   // Depth-first over the graph from the top object, without recursion; each object is
   // measured once (its nesting and the node count of its expansion).
@@ -109,23 +143,35 @@ bool binaryShapeIsSafe(const std::uint8_t* bytes, std::size_t size, std::string*
   std::vector<std::uint8_t> state(count, Unseen);
   std::vector<std::uint32_t> depth(count, 0);
   std::vector<std::uint64_t> nodes(count, 0);
+  std::vector<std::uint64_t> copied(count, 0);  // bytes of the parser's copies for the object
   struct Frame {
     std::size_t index;
     Refs refs;
     std::size_t next;
   };
   std::vector<Frame> stack;
+  bool tooLarge = false;
+  bool brokenText = false;
   const auto enter = [&](std::size_t index) -> bool {
     Refs refs;
     if (!refsOf(index, &refs)) return false;
+    tooLarge = refs.bytes > maxBytes;
+    brokenText = refs.brokenText;
     state[index] = Open;
     depth[index] = 0;
     nodes[index] = 1;
+    copied[index] = refs.bytes;
     totalRefs += refs.count;
     stack.push_back(Frame{index, refs, 0});
     return true;
   };
+  constexpr const char* kTooLarge = "property list would decode to more than 4 times its size";
+  constexpr const char* kBrokenText =
+      "property list holds a string with a NUL character or an unpaired surrogate, which would not be read as stored";
+  static_assert(kMaxListExpansion == 4, "the reason names the bound");
   if (!enter(static_cast<std::size_t>(topObject))) return refuse("property list does not parse (bad object)");
+  if (tooLarge) return refuse(kTooLarge);
+  if (brokenText) return refuse(kBrokenText);
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.next < frame.refs.count) {
@@ -136,11 +182,15 @@ bool binaryShapeIsSafe(const std::uint8_t* bytes, std::size_t size, std::string*
       if (state[c] == Unseen) {
         if (stack.size() >= kMaxNesting) return refuse("property list nests too deeply");
         if (!enter(c)) return refuse("property list does not parse (bad object)");
+        if (tooLarge) return refuse(kTooLarge);
+        if (brokenText) return refuse(kBrokenText);
         continue;  // `frame` may have moved; the child is measured first
       }
       ++frame.next;
       depth[frame.index] = std::max(depth[frame.index], depth[c] + 1);
       nodes[frame.index] += nodes[c];
+      if (copied[c] > maxBytes - copied[frame.index]) return refuse(kTooLarge);
+      copied[frame.index] += copied[c];
       if (depth[frame.index] >= kMaxNesting) return refuse("property list nests too deeply");
       if (nodes[frame.index] > totalRefs + count) return refuse("property list shares containers too often");
       continue;
@@ -350,6 +400,33 @@ plist_t valueNode(const Archive& archive, std::uint64_t uid, plist_type type, st
   return plist_get_node_type(value) == type ? value : nullptr;
 }
 
+constexpr const char* kListTooLarge = "would take the list past 4 times the size of its archive";
+static_assert(kMaxListExpansion == 4, "the reason names the bound");
+
+// The bytes an element holds, for the bound on the whole list.
+std::uint64_t contentBytes(const Bytes& value) { return value.size(); }
+std::uint64_t contentBytes(const std::string& value) { return value.size(); }
+std::uint64_t contentBytes(std::uint64_t) { return sizeof(std::uint64_t); }
+
+// UTF-8 text as the property-list writer takes it: well formed (no overlong form, no surrogate,
+// nothing past U+10FFFF) and without NUL, which the writer's C strings would cut.
+bool isStorableText(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t left = text.size();
+  while (left > 0) {
+    unsigned long code = 0;
+    const int n = UTF8_getc(p, static_cast<int>(std::min<std::size_t>(left, 4)), &code);
+    if (n <= 0 || code == 0) return false;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// `convert` gives an element's value, or nothing with `reason` set when the element is of the
+// right kind but cannot be taken (left empty: the element is of another kind). It is told how
+// many bytes the list may still grow by, so a data or string element is refused before its
+// copy is made.
 template <typename T, typename Convert>
 bool unarchiveList(const std::uint8_t* bytes, std::size_t size, std::vector<T>* out, std::string* error,
                    const InputDone& inputDone, const char* kind, Convert convert) {
@@ -358,12 +435,24 @@ bool unarchiveList(const std::uint8_t* bytes, std::size_t size, std::vector<T>* 
   std::vector<std::uint64_t> uids;
   std::vector<T> values;
   bool ok = archive.open(bytes, size, &why, inputDone) && rootElements(archive, &uids, &why);
+  // Every reference to a shared object is a copy of its own: a list that would add up to far
+  // more than its archive holds is refused rather than multiplied.
+  const std::uint64_t maxTotal = kMaxListExpansion * std::uint64_t{size};
+  std::uint64_t total = 0;
   if (ok) {
     values.reserve(uids.size());
     for (std::size_t i = 0; ok && i < uids.size(); ++i) {
-      std::optional<T> value = convert(archive, uids, i);
-      if (value) {
+      std::string reason;
+      std::optional<T> value = convert(archive, uids, i, maxTotal - total, &reason);
+      if (value && contentBytes(*value) > maxTotal - total) {
+        why = "element " + std::to_string(i) + " " + kListTooLarge;
+        ok = false;
+      } else if (value) {
+        total += contentBytes(*value);
         values.push_back(std::move(*value));
+      } else if (!reason.empty()) {
+        why = "element " + std::to_string(i) + " " + reason;
+        ok = false;
       } else {
         why = "element " + std::to_string(i) + " is not " + kind + " (it is " + archive.describe(uids[i]) + ")";
         ok = false;
@@ -430,7 +519,8 @@ bool unarchiveDataList(const std::uint8_t* bytes, std::size_t size, std::vector<
   std::vector<std::uint32_t> remaining;
   return unarchiveList<Bytes>(
       bytes, size, out, error, inputDone, "data",
-      [&remaining](const Archive& archive, const std::vector<std::uint64_t>& uids, std::size_t i) -> std::optional<Bytes> {
+      [&remaining](const Archive& archive, const std::vector<std::uint64_t>& uids, std::size_t i, std::uint64_t room,
+                   std::string* reason) -> std::optional<Bytes> {
         if (i == 0) {
           // A data object may also be reached through an NSData's NS.data reference; it must
           // outlive that one too.
@@ -449,6 +539,10 @@ bool unarchiveDataList(const std::uint8_t* bytes, std::size_t size, std::vector<
         std::uint64_t length = 0;
         const char* data = plist_get_data_ptr(node, &length);
         const auto* begin = reinterpret_cast<const std::uint8_t*>(data);
+        if (length > room) {
+          *reason = kListTooLarge;
+          return std::nullopt;
+        }
         Bytes value;
         if (data != nullptr && length != 0) {
           value.reserve(static_cast<std::size_t>(length));
@@ -467,10 +561,23 @@ bool unarchiveStringList(const std::uint8_t* bytes, std::size_t size, std::vecto
                          std::string* error, const InputDone& inputDone) {
   return unarchiveList<std::string>(
       bytes, size, out, error, inputDone, "a string",
-      [](const Archive& archive, const std::vector<std::uint64_t>& uids, std::size_t i) -> std::optional<std::string> {
+      [](const Archive& archive, const std::vector<std::uint64_t>& uids, std::size_t i, std::uint64_t room,
+         std::string* reason) -> std::optional<std::string> {
         plist_t node = valueNode(archive, uids[i], PLIST_STRING, "NSString", "NSMutableString", "NS.string");
         if (node == nullptr) return std::nullopt;
-        return std::string(stringOf(node));
+        const std::string_view text = stringOf(node);
+        if (text.size() > room) {
+          *reason = kListTooLarge;
+          return std::nullopt;
+        }
+        // A name is handed on, and may be written into a package again: bytes the writer would
+        // change (they are no UTF-8 text, or hold a NUL) are refused here rather than altered there.
+        if (!isStorableText(text)) {
+          *reason = text.find('\0') != std::string_view::npos ? "is a string with a NUL character inside"
+                                                              : "is a string that is not UTF-8 text";
+          return std::nullopt;
+        }
+        return std::string(text);
       });
 }
 
@@ -478,7 +585,8 @@ bool unarchiveNumberList(const std::uint8_t* bytes, std::size_t size, std::vecto
                          std::string* error, const InputDone& inputDone) {
   return unarchiveList<std::uint64_t>(
       bytes, size, out, error, inputDone, "a whole non-negative number",
-      [](const Archive& archive, const std::vector<std::uint64_t>& uids, std::size_t i) -> std::optional<std::uint64_t> {
+      [](const Archive& archive, const std::vector<std::uint64_t>& uids, std::size_t i, std::uint64_t,
+         std::string*) -> std::optional<std::uint64_t> {
         if (uids[i] == 0) return std::nullopt;
         plist_t node = archive.object(uids[i]);
         if (PLIST_IS_UINT(node)) {
@@ -507,9 +615,10 @@ std::optional<Bytes> archiveDataList(const std::vector<Bytes>& items) {
 }
 
 std::optional<Bytes> archiveStringList(const std::vector<std::string>& items) {
-  // The property-list writer takes C strings: a NUL inside a name would silently cut it.
+  // The property-list writer takes C strings, and stores text beyond ASCII as UTF-16: a NUL
+  // would silently cut a name, and bytes that are no UTF-8 would silently change.
   for (const std::string& item : items) {
-    if (item.find('\0') != std::string::npos) return std::nullopt;
+    if (!isStorableText(item)) return std::nullopt;
   }
   return archiveList(items.size(), [&items](std::size_t i) { return plist_new_string(items[i].c_str()); });
 }

@@ -21,8 +21,15 @@ namespace camfw::package {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A list decodes to at most this many times the bytes of its archive. An archive may reference
+// one object many times, and each reference is a copy of its own: without a bound, a package of
+// a few megabytes would ask for gigabytes.
+inline constexpr std::uint64_t kMaxListExpansion = 4;
+
 // Each returns false and sets `error` (when given) if the archive is not a root array of the
-// asked element type. `out` is changed only on success. `inputDone`, when given, is called
+// asked element type, or if its elements add up to more than kMaxListExpansion times `size`
+// bytes. A string element must be UTF-8 text without a NUL inside: what is read can always be
+// written back byte for byte. `out` is changed only on success. `inputDone`, when given, is called
 // once the input bytes are no longer read, so a caller can free them before the elements are
 // copied out.
 using InputDone = std::function<void()>;
@@ -35,7 +42,8 @@ bool unarchiveNumberList(const std::uint8_t* bytes, std::size_t size, std::vecto
                          std::string* error, const InputDone& inputDone = {});
 
 // std::nullopt when the property-list writer cannot hold the archive faithfully (over 4 GiB,
-// or a string with a NUL inside).
+// or a string that is not UTF-8 text or has a NUL inside: the writer stores text as UTF-16 and
+// would silently change such bytes).
 std::optional<Bytes> archiveDataList(const std::vector<Bytes>& items);
 std::optional<Bytes> archiveStringList(const std::vector<std::string>& items);
 std::optional<Bytes> archiveNumberList(const std::vector<std::uint64_t>& items);

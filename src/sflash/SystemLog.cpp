@@ -15,7 +15,7 @@ std::mutex gSinkMutex;
 std::function<void(const std::string&)> gSink;
 std::once_flag gOpenOnce;
 
-std::string vformat(const char* format, va_list args) {
+__attribute__((format(printf, 1, 0))) std::string vformat(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
   const int n = std::vsnprintf(nullptr, 0, format, copy);

@@ -350,7 +350,8 @@ TEST(BoundedPlistReader, RefusesWhatLiesOutsideTheFile) {
     for (std::size_t i = 0; i < 8; ++i) v = v << 8 | good[good.size() - 8 + i];
     return v;
   }();
-  // One shared 3 MiB image listed a thousand times: 3 GiB of copies, refused before any is made.
+  // One shared 3 MiB image listed a thousand times: 3 GiB of copies from 3 MiB of archive,
+  // refused before any is made.
   const Bytes multiplied = archive([](plist_t o) {
     plist_array_append_item(o, plist_new_string("$null"));
     plist_t refs = plist_new_array();
@@ -374,7 +375,7 @@ TEST(BoundedPlistReader, RefusesWhatLiesOutsideTheFile) {
       {"an offset table before the magic", withTrailer(good, 24, 2), "bad trailer"},
       // Moving the table one byte back reads every offset shifted: they point nowhere sensible.
       {"an offset table a byte off", withTrailer(good, 24, table - 1), "does not parse"},
-      {"a thousand copies of one image", multiplied, "add up to more than 2 GiB"},
+      {"a thousand copies of one image", multiplied, "add up to more than 4 times the size of the archive"},
   };
   for (const auto& c : cases) {
     const Read r = readBounded(c.bytes);

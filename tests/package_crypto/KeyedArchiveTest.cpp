@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -384,6 +385,137 @@ TEST(KeyedArchiveReader, RefusesShapesThatWouldExhaustTheParser) {
   EXPECT_EQ(shallow.error, "not a keyed archive (no $archiver \"NSKeyedArchiver\")");
 }
 
+// The archive of one string, written with `standIn` and then patched where the file holds
+// `needle` (the stand-in's bytes as stored) to hold `stored` instead.
+Bytes withStoredString(const std::string& standIn, const Bytes& needle, const Bytes& stored) {
+  Bytes b = archiveStringList({standIn}).value();
+  const auto at = std::search(b.begin(), b.end(), needle.begin(), needle.end());
+  EXPECT_NE(at, b.end()) << standIn;
+  if (at != b.end()) std::copy(stored.begin(), stored.end(), at);
+  return b;
+}
+// An ASCII string (marker 0x5) and a UTF-16 one (0x6, big-endian units) to patch.
+Bytes asciiStored(const Bytes& stored) { return withStoredString("cafe", text("cafe"), stored); }
+Bytes utf16Stored(const Bytes& stored) {
+  return withStoredString("\xC3\xBC" "AB", Bytes{0x00, 0xFC, 0x00, 0x41, 0x00, 0x42}, stored);
+}
+
+Bytes xmlArchiveOfString(const std::string& value) {
+  return text(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+      "<key>$archiver</key><string>NSKeyedArchiver</string><key>$objects</key><array><string>$null</string>"
+      "<dict><key>$class</key><dict><key>CF$UID</key><integer>3</integer></dict><key>NS.objects</key><array>"
+      "<dict><key>CF$UID</key><integer>2</integer></dict></array></dict><string>" +
+      value +
+      "</string><dict><key>$classname</key><string>NSArray</string></dict></array><key>$top</key><dict>"
+      "<key>root</key><dict><key>CF$UID</key><integer>1</integer></dict></dict></dict></plist>");
+}
+
+// A name is handed on and may be written into a package again. The writer keeps text beyond
+// ASCII as UTF-16, so bytes that are no UTF-8 text would come back changed ("caf\xE9" as
+// "caf\xC9\xBF"), and the parser cuts a name at a NUL and drops an unpaired surrogate: such
+// names are refused when read.
+TEST(KeyedArchiveReader, RefusesNamesThatWouldNotComeBackAsStored) {
+  const struct {
+    const char* what;
+    Bytes bytes;
+    const char* error;
+  } cases[] = {
+      {"Latin-1 bytes in an ASCII string", asciiStored(text("caf\xE9")),
+       "element 0 is a string that is not UTF-8 text"},
+      {"a NUL in an ASCII string", asciiStored(text(std::string("ca\0e", 4))), "a NUL character"},
+      {"a NUL in UTF-16", utf16Stored(text(std::string("\x00\x00\x00\x41", 4))), "a NUL character"},
+      {"an unpaired high surrogate in UTF-16", utf16Stored(text(std::string("\xD8\x00\x00\x41", 4))),
+       "an unpaired surrogate"},
+      {"an unpaired low surrogate in UTF-16", utf16Stored(text(std::string("\xDC\x00\x00\x41", 4))),
+       "an unpaired surrogate"},
+      {"a Latin-1 byte in XML", xmlArchiveOfString("caf\xE9.bin"), "element 0 is a string that is not UTF-8 text"},
+      {"a surrogate character reference in XML", xmlArchiveOfString("a&#xD800;b"),
+       "element 0 is a string that is not UTF-8 text"},
+      {"a NUL character reference in XML", xmlArchiveOfString("a&#0;b"), "property list does not parse"},
+  };
+  for (const auto& c : cases) {
+    const ReadResult r = read(c.bytes, Kind::Strings);
+    EXPECT_FALSE(r.ok) << c.what << ": " << (r.strings.empty() ? "" : r.strings[0]);
+    EXPECT_NE(r.error.find(c.error), std::string::npos) << c.what << ": " << r.error;
+  }
+  // UTF-8 text, stored in either form, comes back byte for byte.
+  const std::vector<std::string> names = {"plain.bin", "Gr\xC3\xBC\xC3\x9F" "e", "\xF0\x9F\x93\xB7 4-byte.bin"};
+  for (const std::string& name : names) {
+    const ReadResult binary = read(archiveStringList({name}).value(), Kind::Strings);
+    const ReadResult xml = read(xmlArchiveOfString(name), Kind::Strings);
+    EXPECT_EQ(binary.strings, std::vector<std::string>{name}) << binary.error;
+    EXPECT_EQ(xml.strings, std::vector<std::string>{name}) << xml.error;
+    const ReadResult again = read(archiveStringList(xml.strings).value(), Kind::Strings);
+    EXPECT_EQ(again.strings, std::vector<std::string>{name}) << again.error;
+  }
+}
+
+// Each reference to an archived object is a copy of its own: a few megabytes of archive that
+// list one object many times would otherwise decode to gigabytes.
+TEST(KeyedArchiveReader, RefusesListsThatMultiplyOneObject) {
+  const std::string big(64 * 1024, 'x');
+  // One 64 KiB object listed 100 times through its UID: the copies are made by the reader.
+  const Bytes dataByUid = archive([&big](plist_t o) {
+    plist_array_append_item(o, plist_new_string("$null"));
+    plist_t refs = plist_new_array();
+    for (int i = 0; i < 100; ++i) plist_array_append_item(refs, plist_new_uid(3));
+    plist_array_append_item(o, object(2, "NS.objects", refs));
+    plist_array_append_item(o, classDict("NSArray"));
+    plist_array_append_item(o, plist_new_data(big.data(), big.size()));
+  });
+  const Bytes stringsByUid = archive([&big](plist_t o) {
+    plist_array_append_item(o, plist_new_string("$null"));
+    plist_t refs = plist_new_array();
+    for (int i = 0; i < 100; ++i) plist_array_append_item(refs, plist_new_uid(3));
+    plist_array_append_item(o, object(2, "NS.objects", refs));
+    plist_array_append_item(o, classDict("NSArray"));
+    plist_array_append_item(o, plist_new_string(big.c_str()));
+  });
+  // 100 equal strings in $objects, which the property-list writer stores once: the copies
+  // are made by the parser, before the archive is looked at.
+  const Bytes stringsByReference = archive([&big](plist_t o) {
+    plist_array_append_item(o, plist_new_string("$null"));
+    plist_t refs = plist_new_array();
+    for (std::uint64_t i = 0; i < 100; ++i) plist_array_append_item(refs, plist_new_uid(3 + i));
+    plist_array_append_item(o, object(2, "NS.objects", refs));
+    plist_array_append_item(o, classDict("NSArray"));
+    for (int i = 0; i < 100; ++i) plist_array_append_item(o, plist_new_string(big.c_str()));
+  });
+  ASSERT_LT(stringsByReference.size(), 2 * big.size());
+  const struct {
+    const char* what;
+    Bytes bytes;
+    Kind kind;
+    const char* error;
+  } cases[] = {
+      {"data by UID", dataByUid, Kind::Data, "would take the list past 4 times the size of its archive"},
+      {"data by UID, as XML", [&] {
+         plist_t root = nullptr;
+         plist_from_bin(reinterpret_cast<const char*>(dataByUid.data()), static_cast<std::uint32_t>(dataByUid.size()),
+                        &root);
+         char* xml = nullptr;
+         std::uint32_t length = 0;
+         plist_to_xml(root, &xml, &length);
+         plist_free(root);
+         Bytes b(xml, xml + length);
+         plist_to_xml_free(xml);
+         return b;
+       }(),
+       Kind::Data, "would take the list past 4 times the size of its archive"},
+      {"strings by UID", stringsByUid, Kind::Strings, "would take the list past 4 times the size of its archive"},
+      {"strings by reference", stringsByReference, Kind::Strings, "would decode to more than 4 times its size"},
+  };
+  for (const auto& c : cases) {
+    const ReadResult r = read(c.bytes, c.kind);
+    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_NE(r.error.find(c.error), std::string::npos) << c.what << ": " << r.error;
+  }
+  // The writer stores every image of its own, so a package of equal images still loads.
+  const std::vector<Bytes> equal(8, Bytes(big.begin(), big.end()));
+  EXPECT_EQ(read(archiveDataList(equal).value(), Kind::Data).data, equal);
+}
+
 TEST(KeyedArchiveReader, RefusesAPlistThatIsNotAKeyedArchive) {
   plist_t root = plist_new_array();
   plist_array_append_item(root, plist_new_string("just a plist"));
@@ -453,8 +585,13 @@ TEST(KeyedArchiveWriter, RoundTripsThroughTheReader) {
   EXPECT_EQ(n.numbers, numbers);
 }
 
-TEST(KeyedArchiveWriter, RefusesANameItWouldCut) {
+TEST(KeyedArchiveWriter, RefusesANameItWouldCutOrChange) {
   EXPECT_FALSE(archiveStringList({std::string("cut\0here.bin", 12)}));
+  for (const char* name : {"caf\xE9.bin", "\xFF", "\xC0\xAF overlong", "\xED\xA0\x80 surrogate",
+                           "\xF4\x90\x80\x80 past U+10FFFF", "cut \xE2\x82"}) {
+    EXPECT_FALSE(archiveStringList({"good.bin", name})) << name;
+  }
+  EXPECT_TRUE(archiveStringList({"\xF4\x8F\xBF\xBF last character"}));
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+// A simulated camera whose flash or EEPROM holds the input, read as arrival reads it: the
+// connection with its chip-id exchange and flash header read, the chip id, the firmware version
+// and the product, manufacturer and serial-number texts shown to the user.
+//
+// Input: byte 0 bit 0 chooses the family (0 serial flash, 1 EEPROM), bits 1-3 a fault:
+//   1 fail=N, 2 fail-rate=P, 3 flip-read=P, 4 unplug-after=N, else none;
+// bytes 1-2 the fault's N (or P in 1/65536), byte 3 its seed, byte 4 the chip id;
+// the rest is the memory from address 0 (what it does not cover stays erased).
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "device/ConsoleLog.h"
+#include "device/kvHardwareLib.h"
+#include "discovery/CameraText.h"
+#include "package/FirmwareInfo.h"
+#include "sflash/HidTransport.h"
+#include "sflash/SflashHeader.h"
+#include "sflash/SystemLog.h"
+#include "sim/EepromModel.h"
+#include "sim/SimCamera.h"
+#include "sim/SimHost.h"
+#include "sim/SpiFlashModel.h"
+#include "usb/Clock.h"
+#include "usb/InterfaceHandle.h"
+
+using namespace camfw;
+
+namespace {
+
+constexpr std::size_t kHeadBytes = 5;
+
+enum class Fault { None, FailAt, FailRate, FlipRead, UnplugAfter };
+
+std::FILE* gDiscard = nullptr;
+
+template <typename T>
+bool allErased(const T& block) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&block);
+  return std::all_of(bytes, bytes + sizeof(T), [](std::uint8_t b) { return b == 0xFF; });
+}
+
+std::u16string shownText(std::u16string text, bool product) {
+  text.erase(std::remove(text.begin(), text.end(), u'\0'), text.end());
+  if (product) {
+    for (std::size_t at = text.find(u"Audio"); at != std::u16string::npos; at = text.find(u"Audio", at)) {
+      text.erase(at, 5);
+    }
+  }
+  return text;
+}
+
+// What the header read must give for this flash when every request goes through.
+void checkHeader(kvHardwareLib& hardware, const std::vector<std::uint8_t>& flash) {
+  HXM4_FW_INFO expected{};
+  std::memcpy(&expected.BootConfig, flash.data(), fwinfo::kHeaderSize);
+  bool firmware = !allErased(expected.BootConfig) && fwinfo::deriveAddresses(expected);
+  if (firmware) {
+    fwinfo::copyBlocksFromSector(expected, std::span<const std::uint8_t, fwinfo::kSectorSize>(
+                                               flash.data() + expected.SectorAddr, fwinfo::kSectorSize));
+    firmware = !allErased(expected.UserSpaceData);
+  }
+  const SflashHeaderState state = hardware.firmwareHeaderState();
+  CAMFW_FUZZ_CHECK(state == (firmware ? SflashHeaderState::Read : SflashHeaderState::NoFirmware));
+  if (!firmware) return;
+  const HXM4_FW_INFO& got = hardware.firmwareInfo();
+  CAMFW_FUZZ_CHECK(std::memcmp(&got.UserSpaceData, &expected.UserSpaceData, sizeof got.UserSpaceData) == 0);
+  CAMFW_FUZZ_CHECK(hardware.GetFirmwareVersion() == expected.UserSpaceData.FirmwareVersion);
+  CAMFW_FUZZ_CHECK(hardware.GetProductString() ==
+                   shownText(fwinfo::decodeUsbString(expected.UserSpaceData.ProductString), true));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setClock(std::make_shared<ManualClock>());
+  setSystemLogSink([](const std::string&) {});
+  gDiscard = std::fopen("/dev/null", "w");
+  device::setConsoleLogStream(gDiscard);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < kHeadBytes) return 0;
+  if (gDiscard == nullptr) LLVMFuzzerInitialize(nullptr, nullptr);
+  const bool eeprom = (data[0] & 1u) != 0;
+  const unsigned faultBits = (data[0] >> 1) & 7u;
+  const Fault fault = faultBits <= 4 ? static_cast<Fault>(faultBits) : Fault::None;
+  const unsigned parameter = static_cast<unsigned>(data[1]) << 8 | data[2];
+  const unsigned seed = data[3];
+  const unsigned chip = data[4];
+
+  std::string description = eeprom ? "eeprom" : "hxm4,chip=" + std::to_string(chip);
+  description += ",request-us=0,record=0";
+  char rate[32];
+  std::snprintf(rate, sizeof rate, "%.6f", parameter / 65536.0);
+  switch (fault) {
+    case Fault::FailAt:
+      description += ",fail=" + std::to_string(parameter + 1);
+      break;
+    case Fault::FailRate:
+      description += std::string(",fail-rate=") + rate + ",seed=" + std::to_string(seed);
+      break;
+    case Fault::FlipRead:
+      description += std::string(",flip-read=") + rate + ",seed=" + std::to_string(seed);
+      break;
+    case Fault::UnplugAfter:
+      description += ",unplug-after=" + std::to_string(parameter + 1);
+      break;
+    case Fault::None:
+      break;
+  }
+  std::string error;
+  const std::shared_ptr<sim::SimCamera> camera = sim::SimCamera::fromSpec(description, &error);
+  if (!camera) {
+    std::fprintf(stderr, "%s: %s\n", description.c_str(), error.c_str());
+    CAMFW_FUZZ_CHECK(camera != nullptr);
+  }
+  // Erased memory, then the input over it.
+  const std::vector<std::uint8_t> content(data + kHeadBytes, data + size);
+  std::vector<std::uint8_t> memory;
+  if (eeprom) {
+    camera->eeprom()->setMemory(0, std::vector<std::uint8_t>(camera->eeprom()->size(), 0xFF));
+    camera->eeprom()->setMemory(0, content);
+    memory = camera->eeprom()->memory();
+  } else {
+    camera->flash()->setMemory(0, std::vector<std::uint8_t>(camera->flash()->size(), 0xFF));
+    camera->flash()->setMemory(0, content);
+    memory = camera->flash()->memory();
+  }
+
+  // A host of this input alone: a host remembers every camera ever plugged into it.
+  auto host = std::make_shared<sim::SimHost>();
+  usb::setHost(host);
+  host->plug(camera);
+  usb::setInterfaceHandle(nullptr);
+
+  {
+    kvHardwareLib hardware;
+    if (hardware.initDevice(camera->vid(), camera->pid(), usb::kUSBAnyValue)) {
+      std::uint8_t chipId = 0;
+      const bool answered = usbreq_getChipID(&chipId) == usb::kIOReturnSuccess;
+      const std::u16string product = hardware.GetProductString();
+      const std::u16string vendor = hardware.GetManufacturerString();
+      const std::u16string serial = hardware.GetSerialNumberString();
+      for (const std::u16string* text : {&product, &vendor, &serial}) (void)cameraText(*text);
+      const std::uint32_t version = hardware.GetFirmwareVersion();
+      const bool exact = fault == Fault::None;
+
+      if (!eeprom) {
+        CAMFW_FUZZ_CHECK(!answered || chipId == chip);
+        if (exact) CAMFW_FUZZ_CHECK(hardware.isHXM4Hardware() != 0 && answered);
+        // A lost request may leave the header unreadable, but never wrong.
+        if (exact || hardware.firmwareHeaderState() != SflashHeaderState::Unreadable) {
+          if (fault != Fault::FlipRead) checkHeader(hardware, memory);
+        }
+      } else {
+        CAMFW_FUZZ_CHECK(hardware.isHXM4Hardware() == 0);
+        std::uint8_t block[eeprom::kIdentitySize];
+        const bool whole = hardware.CopyEeprom256Bytes(block);
+        if (exact) {
+          CAMFW_FUZZ_CHECK(whole);
+          std::uint32_t expected = 0;
+          for (std::uint32_t i = 0; i < 4; ++i) expected = (expected << 8) | memory[eeprom::kVersionAddress + i];
+          CAMFW_FUZZ_CHECK(version == expected);
+        }
+        // The identity block is only handed out when two reads of every piece agreed.
+        if (whole && fault != Fault::FlipRead) {
+          CAMFW_FUZZ_CHECK(std::memcmp(block, memory.data() + eeprom::kIdentityStart, sizeof block) == 0);
+        }
+      }
+    }
+    hardware.custom_dealloc();
+  }
+  usb::setInterfaceHandle(nullptr);
+  usb::setHost(nullptr);
+  return 0;
+}

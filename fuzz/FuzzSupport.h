@@ -1,0 +1,59 @@
+#pragma once
+// What the harnesses share: the entry points libFuzzer calls, a check that stops the run on a
+// broken promise of the code under test, and the cutting of one input into several files.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+
+namespace camfw::fuzz {
+
+// A broken promise is a finding like a crash: abort, so that libFuzzer keeps the input and the
+// corpus replay fails.
+[[noreturn]] inline void broken(const char* what, const char* file, int line) {
+  std::fprintf(stderr, "%s:%d: broken promise: %s\n", file, line, what);
+  std::abort();
+}
+
+#define CAMFW_FUZZ_CHECK(condition) \
+  ((condition) ? static_cast<void>(0) : ::camfw::fuzz::broken(#condition, __FILE__, __LINE__))
+
+// Several files travel in one input, separated by this line; it is in every harness's
+// dictionary, so the fuzzer adds and removes files as easily as it changes bytes.
+inline constexpr std::string_view kPartSeparator = "\n#camfw-part#\n";
+
+using Part = std::basic_string_view<std::uint8_t>;
+
+inline std::vector<Part> splitParts(const std::uint8_t* data, std::size_t size) {
+  const std::basic_string_view<std::uint8_t> all(data, size);
+  const std::basic_string_view<std::uint8_t> separator(reinterpret_cast<const std::uint8_t*>(kPartSeparator.data()),
+                                                       kPartSeparator.size());
+  std::vector<Part> parts;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t at = all.find(separator, from);
+    if (at == std::basic_string_view<std::uint8_t>::npos) {
+      parts.push_back(all.substr(from));
+      return parts;
+    }
+    parts.push_back(all.substr(from, at - from));
+    from = at + separator.size();
+  }
+}
+
+// The inverse, for the seed generator.
+inline std::vector<std::uint8_t> joinParts(const std::vector<std::vector<std::uint8_t>>& parts) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out.insert(out.end(), kPartSeparator.begin(), kPartSeparator.end());
+    out.insert(out.end(), parts[i].begin(), parts[i].end());
+  }
+  return out;
+}
+
+}  // namespace camfw::fuzz
