@@ -271,7 +271,7 @@ void Presenter::eepromFinished() {
   setRing(ring_, QStringLiteral("Firmware update completed. please reconnect your device."));
 }
 
-QString Presenter::runFinished(const UpdateOutcome& outcome) {
+QString Presenter::runFinished(const UpdateOutcome& outcome, bool cameraAttached) {
   if (outcome.completed) {
     const QString text = outcome.eeprom ? QStringLiteral("Firmware update completed. Please reconnect your device. ")
                                         : L("Status_Msg_Update_Completed").arg(hex06(outcome.version));
@@ -282,8 +282,10 @@ QString Presenter::runFinished(const UpdateOutcome& outcome) {
   const QString text = L("Status_Msg_Update_Failed").arg(key ? L(key) : QString());
   // No ring after a failure: a full or part ring beside it would say something was achieved.
   setRing(0, text);
-  tryAgain_ = true;
-  showButton(L("Button_Try_Again"));
+  if (cameraAttached) {
+    tryAgain_ = true;
+    showButton(L("Button_Try_Again"));
+  }
   return text;
 }
 

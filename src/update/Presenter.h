@@ -47,8 +47,8 @@ class Presenter {
   void eepromVerified();
   void eepromFinished();
   // Shows the outcome and returns its text: the completion, or the failure with the button
-  // turned into "Try again".
-  QString runFinished(const UpdateOutcome& outcome);
+  // turned into "Try again" while the camera is still attached.
+  QString runFinished(const UpdateOutcome& outcome, bool cameraAttached);
 
   // After a failure the button evaluates the camera afresh instead of asking to update.
   bool tryAgainShown() const { return tryAgain_; }

@@ -140,7 +140,7 @@ void UpdateDelegate::stageProgress(UpdateStage stage, std::uint64_t done, std::u
 
 void UpdateDelegate::runFinished(const UpdateOutcome& finished) {
   UpdateOutcome outcome = finished;
-  outcome.text = presenter_.runFinished(outcome);
+  outcome.text = presenter_.runFinished(outcome, connectedDevice.has_value());
   lastRefusal_ = outcome.refusal;
   if (outcome.completed) {
     executionTime = outcome.executionTime;

@@ -525,6 +525,7 @@ TEST_F(SerialFlashUpdateTest, UnplugWhileProgrammingRaisesTheAlertAndNeverComple
   EXPECT_EQ(alert.messageText, QStringLiteral("ERROR"));
   EXPECT_EQ(alert.informativeText, QStringLiteral("Device was removed during update process. Critial error"));
   EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_Program"));
+  EXPECT_TRUE(ctl->button.isHidden()) << "no Try again for a camera that is gone";
   EXPECT_EQ(delegate->binIndex, -1);
   EXPECT_EQ(delegate->downloadCompleted, 0);
   ctl->alerts.answer(1, ui::kAlertFirstButtonReturn);
