@@ -95,5 +95,21 @@
         <source>The firmware catalogue could not be opened, so no firmware can be offered. Please reinstall the application.</source>
         <translation>Der Firmware-Katalog konnte nicht geöffnet werden, daher kann keine Firmware angeboten werden. Bitte installieren Sie das Programm neu.</translation>
     </message>
+    <message id="Alert_Title_Question">
+        <source>Camera Firmware Updater</source>
+        <translation>Kamera-Firmware-Aktualisierung</translation>
+    </message>
+    <message id="Alert_Title_Critical">
+        <source>Camera Firmware Updater</source>
+        <translation>Kamera-Firmware-Aktualisierung</translation>
+    </message>
+    <message id="Alert_Title_Warning">
+        <source>Camera Firmware Updater</source>
+        <translation>Kamera-Firmware-Aktualisierung</translation>
+    </message>
+    <message id="Alert_Title_Informational">
+        <source>Camera Firmware Updater</source>
+        <translation>Kamera-Firmware-Aktualisierung</translation>
+    </message>
 </context>
 </TS>

@@ -95,5 +95,21 @@
         <source>The firmware catalogue could not be opened, so no firmware can be offered. Please reinstall the application.</source>
         <translation>The firmware catalogue could not be opened, so no firmware can be offered. Please reinstall the application.</translation>
     </message>
+    <message id="Alert_Title_Question">
+        <source>Camera Firmware Updater</source>
+        <translation>Camera Firmware Updater</translation>
+    </message>
+    <message id="Alert_Title_Critical">
+        <source>Camera Firmware Updater</source>
+        <translation>Camera Firmware Updater</translation>
+    </message>
+    <message id="Alert_Title_Warning">
+        <source>Camera Firmware Updater</source>
+        <translation>Camera Firmware Updater</translation>
+    </message>
+    <message id="Alert_Title_Informational">
+        <source>Camera Firmware Updater</source>
+        <translation>Camera Firmware Updater</translation>
+    </message>
 </context>
 </TS>

@@ -95,5 +95,21 @@
         <source>The firmware catalogue could not be opened, so no firmware can be offered. Please reinstall the application.</source>
         <translation>Le catalogue de micrologiciels n&apos;a pas pu être ouvert : aucun micrologiciel ne peut être proposé. Veuillez réinstaller l&apos;application.</translation>
     </message>
+    <message id="Alert_Title_Question">
+        <source>Camera Firmware Updater</source>
+        <translation>Mise à jour du micrologiciel de caméra</translation>
+    </message>
+    <message id="Alert_Title_Critical">
+        <source>Camera Firmware Updater</source>
+        <translation>Mise à jour du micrologiciel de caméra</translation>
+    </message>
+    <message id="Alert_Title_Warning">
+        <source>Camera Firmware Updater</source>
+        <translation>Mise à jour du micrologiciel de caméra</translation>
+    </message>
+    <message id="Alert_Title_Informational">
+        <source>Camera Firmware Updater</source>
+        <translation>Mise à jour du micrologiciel de caméra</translation>
+    </message>
 </context>
 </TS>

@@ -48,4 +48,12 @@ static const char* const kStrings[] = {
     QT_TRID_NOOP("Status_Msg_Camera_Unreadable"),
     //% "The firmware catalogue could not be opened, so no firmware can be offered. Please reinstall the application."
     QT_TRID_NOOP("Status_Msg_Catalogue_Unavailable"),
+    //% "Camera Firmware Updater"
+    QT_TRID_NOOP("Alert_Title_Question"),
+    //% "Camera Firmware Updater"
+    QT_TRID_NOOP("Alert_Title_Critical"),
+    //% "Camera Firmware Updater"
+    QT_TRID_NOOP("Alert_Title_Warning"),
+    //% "Camera Firmware Updater"
+    QT_TRID_NOOP("Alert_Title_Informational"),
 };
