@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QKeySequence>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -85,6 +86,8 @@ class WindowTest : public ::testing::Test {
       if (box->isVisible()) open.push_back(box);
     return open;
   }
+
+  static std::string keyName(Qt::Key key) { return QKeySequence(key).toString().toStdString(); }
 
   // Makes the window the active one, as a click into it would: keys and shortcuts reach it.
   static void activate(QWidget* window) {
@@ -340,7 +343,7 @@ TEST_F(WindowTest, TheShownButtonHasTheFocusAndEnterReturnAndSpacePressIt) {
   EXPECT_EQ(window->focusWidget(), button);
   EXPECT_EQ(QApplication::focusWidget(), button);
   for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
-    SCOPED_TRACE(QTest::toString(key));
+    SCOPED_TRACE(keyName(key));
     QSignalSpy clicks(button, &QPushButton::clicked);
     // Through the window, as a key from the window system arrives.
     QTest::keyClick(window->windowHandle(), key);
@@ -389,7 +392,7 @@ TEST_F(WindowTest, AlertStylesGiveIconTitleAndTheKeysOfTheirButtons) {
     ui::setStringsLanguage(QString::fromLatin1(language.code));
     for (const Case& c : cases) {
       for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
-        SCOPED_TRACE(testing::Message() << language.code << " style " << c.style << " " << QTest::toString(key));
+        SCOPED_TRACE(testing::Message() << language.code << " style " << c.style << " " << keyName(key));
         ui::QtAlertFactory factory;
         auto alert = factory.newAlert();
         alert->addButtonWithTitle(QStringLiteral("First"));
