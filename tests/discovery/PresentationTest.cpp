@@ -153,6 +153,10 @@ constexpr KeyCase kKeys[] = {
     {"Status_Msg_No_Firmware_On_Camera", 1},
     {"Status_Msg_Camera_Unreadable", 0},
     {"Status_Msg_Catalogue_Unavailable", 0},
+    {"Alert_Title_Question", 0},
+    {"Alert_Title_Critical", 0},
+    {"Alert_Title_Warning", 0},
+    {"Alert_Title_Informational", 0},
 };
 
 // The Linguist files' messages (id -> translation; unfinished ones as empty texts).
