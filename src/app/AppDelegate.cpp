@@ -114,7 +114,7 @@ bool AppDelegate::loadInterface(const QString& uiFile, QString* error) {
 bool AppDelegate::windowMayClose() {
   const bool writing = downloadInProgress != 0 && downloadCompleted != 1;
   if (!writing) return true;
-  if (refusal_) {  // a second try while the first box is still open: that box says it
+  if (refusal_ && refusal_->isVisible()) {  // a second try while the first box is open: that box says it
     refusal_->raise();
     refusal_->activateWindow();
     return false;
@@ -127,7 +127,7 @@ bool AppDelegate::windowMayClose() {
 }
 
 void AppDelegate::runEnded() {
-  if (refusal_) refusal_->close();
+  if (refusal_) refusal_->close();  // it deletes itself
 }
 
 void AppDelegate::showWindow() {

@@ -102,7 +102,7 @@ class AnchorKeeper final : public QObject {
   std::vector<AnchoredFrame*> anchors_;
 };
 
-// The two alert styles of the toolkit besides critical and question.
+// The toolkit's other two alert styles, beside critical (2) and the question.
 inline constexpr int kAlertStyleWarning = 0;
 inline constexpr int kAlertStyleInformational = 1;
 

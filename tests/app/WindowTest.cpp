@@ -322,6 +322,19 @@ TEST_F(WindowTest, ABoxThatRefusedACloseClosesWhenTheRunEnds) {
   EXPECT_TRUE(openBoxes().empty());
   EXPECT_TRUE(window->isVisible());
   delegate->runEnded();  // with no box open it does nothing
+
+  // A refusal right after a box was closed, before it is gone, shows a box again.
+  delegate->downloadInProgress = 1;
+  delegate->downloadCompleted = 0;
+  EXPECT_FALSE(window->close());
+  ASSERT_EQ(openBoxes().size(), 1);
+  delegate->runEnded();
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(openBoxes().size(), 1);
+  delegate->runEnded();
+
+  delegate->downloadInProgress = 0;
+  delegate->downloadCompleted = 1;
   EXPECT_TRUE(window->close()) << "the run has ended: the window may close";
 }
 
