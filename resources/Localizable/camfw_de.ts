@@ -123,5 +123,21 @@
         <source>Device was removed during update process. Critial error</source>
         <translation>Das Gerät wurde während der Aktualisierung entfernt. Kritischer Fehler</translation>
     </message>
+    <message id="Alert_Title_Question">
+        <source>Camera Firmware Updater</source>
+        <translation>Kamera-Firmware-Aktualisierung</translation>
+    </message>
+    <message id="Alert_Title_Critical">
+        <source>Camera Firmware Updater</source>
+        <translation>Kamera-Firmware-Aktualisierung</translation>
+    </message>
+    <message id="Alert_Title_Warning">
+        <source>Camera Firmware Updater</source>
+        <translation>Kamera-Firmware-Aktualisierung</translation>
+    </message>
+    <message id="Alert_Title_Informational">
+        <source>Camera Firmware Updater</source>
+        <translation>Kamera-Firmware-Aktualisierung</translation>
+    </message>
 </context>
 </TS>

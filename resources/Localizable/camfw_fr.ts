@@ -123,5 +123,21 @@
         <source>Device was removed during update process. Critial error</source>
         <translation>L’appareil a été retiré pendant la mise à jour. Erreur critique</translation>
     </message>
+    <message id="Alert_Title_Question">
+        <source>Camera Firmware Updater</source>
+        <translation>Mise à jour du micrologiciel de caméra</translation>
+    </message>
+    <message id="Alert_Title_Critical">
+        <source>Camera Firmware Updater</source>
+        <translation>Mise à jour du micrologiciel de caméra</translation>
+    </message>
+    <message id="Alert_Title_Warning">
+        <source>Camera Firmware Updater</source>
+        <translation>Mise à jour du micrologiciel de caméra</translation>
+    </message>
+    <message id="Alert_Title_Informational">
+        <source>Camera Firmware Updater</source>
+        <translation>Mise à jour du micrologiciel de caméra</translation>
+    </message>
 </context>
 </TS>

@@ -62,4 +62,12 @@ static const char* const kStrings[] = {
     QT_TRID_NOOP("Alert_Removed_Message"),
     //% "Device was removed during update process. Critial error"
     QT_TRID_NOOP("Alert_Removed_Informative"),
+    //% "Camera Firmware Updater"
+    QT_TRID_NOOP("Alert_Title_Question"),
+    //% "Camera Firmware Updater"
+    QT_TRID_NOOP("Alert_Title_Critical"),
+    //% "Camera Firmware Updater"
+    QT_TRID_NOOP("Alert_Title_Warning"),
+    //% "Camera Firmware Updater"
+    QT_TRID_NOOP("Alert_Title_Informational"),
 };

@@ -5,7 +5,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QEvent>
+#include <QKeySequence>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QUiLoader>
 
 namespace camfw {
@@ -98,6 +100,11 @@ bool AppDelegate::loadInterface(const QString& uiFile, QString* error) {
 
   QObject::connect(button, &QPushButton::clicked, button, [this, button] { Patch_Firmware(button); });
   new CloseGuard(windowWidget_.get(), this);
+  // Ctrl+Q closes the window as its close button would, so the same guard decides.
+  auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), windowWidget_.get());
+  QObject::connect(quit, &QShortcut::activated, windowWidget_.get(), [this] {
+    if (windowWidget_->close()) QCoreApplication::quit();
+  });
   if (QCoreApplication* app = QCoreApplication::instance()) {
     QObject::connect(app, &QCoreApplication::aboutToQuit, windowWidget_.get(), [this] { applicationWillTerminate(); });
   }
@@ -107,12 +114,20 @@ bool AppDelegate::loadInterface(const QString& uiFile, QString* error) {
 bool AppDelegate::windowMayClose() {
   const bool writing = downloadInProgress != 0 && downloadCompleted != 1;
   if (!writing) return true;
-  auto* box = new QMessageBox(QMessageBox::Warning, L("Application_Title"), L("Status_Msg_Close_While_Updating"),
-                              QMessageBox::Ok, windowWidget_.get());
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setWindowModality(Qt::WindowModal);
-  box->open();
+  if (refusal_ && refusal_->isVisible()) {  // a second try while the first box is open: that box says it
+    refusal_->raise();
+    refusal_->activateWindow();
+    return false;
+  }
+  refusal_ = ui::newMessageBox(ui::kAlertStyleWarning, windowWidget_.get());
+  refusal_->setText(L("Status_Msg_Close_While_Updating"));
+  refusal_->setStandardButtons(QMessageBox::Ok);
+  refusal_->open();
   return false;
+}
+
+void AppDelegate::runEnded() {
+  if (refusal_) refusal_->close();  // it deletes itself
 }
 
 void AppDelegate::showWindow() {

@@ -2,6 +2,8 @@
 // The window program's application delegate: loads the installed interface description,
 // connects its four controls to the delegate, and quits when the window closes.
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -27,8 +29,11 @@ class AppDelegate : public UpdateDelegate {
   // Closing the window quits the application, which then unregisters the notifications.
   bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
   // While the camera is being written the window stays: closing it would end the program
-  // with the camera half-written. Returns whether a close may go ahead now.
+  // with the camera half-written. Returns whether a close may go ahead now; when it may not,
+  // a box says why. Ctrl+Q asks the same.
   bool windowMayClose();
+  // An update run has ended: the box that refused a close has nothing left to wait for.
+  void runEnded();
 
   QWidget* windowWidget() const { return windowWidget_.get(); }
   QPushButton* updateButton() const { return button_; }
@@ -48,6 +53,7 @@ class AppDelegate : public UpdateDelegate {
   std::unique_ptr<ui::QtTextField> qtTextField_;
   std::unique_ptr<ui::AnchoredFrame> progressAnchor_;
   ui::QtAlertFactory alertFactory_;
+  QPointer<QMessageBox> refusal_;  // the open box of a refused close
 };
 
 }  // namespace camfw

@@ -27,7 +27,10 @@ void ProgressView::setNeedsDisplay(bool needs) {
 
 void ProgressView::viewDidMoveToWindow() {
   progress_ = 0;
-  QFont font(QStringLiteral("Helvetica"), 36);
+  // 36 units of the view's own coordinates, which are pixels here: a size in points would grow
+  // with the screen's resolution (48 pixels at 96 dpi) and run into the ring.
+  QFont font(QStringLiteral("Helvetica"));
+  font.setPixelSize(36);
   font.setStyleHint(QFont::SansSerif);  // the nearest sans-serif face where Helvetica is missing
   attributes_ = Attributes{font, QColor(Qt::black)};
 }

@@ -11,9 +11,26 @@ namespace {
 
 int px(double v) { return static_cast<int>(std::lround(v)); }
 
+constexpr Qt::WindowStates kEnlarged = Qt::WindowMaximized | Qt::WindowFullScreen;
+
+// The content area's place when the window is neither maximised nor full screen.
+QRect normalPlace(const QWidget& window) {
+  if ((window.windowState() & kEnlarged) && window.normalGeometry().isValid()) return window.normalGeometry();
+  return window.geometry();
+}
+
 }  // namespace
 
 // --- window ----------------------------------------------------------------------------------
+
+QtWindow::QtWindow(QWidget* window) : window_(window) {
+  if (!window) return;
+  Qt::WindowFlags flags = window->windowFlags() | Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+  flags &= ~(Qt::WindowMaximizeButtonHint | Qt::WindowFullscreenButtonHint);
+  window->setWindowFlags(flags);
+  window->setFixedSize(window->size());
+}
 
 QRect QtWindow::availableArea() const {
   QScreen* screen = window_ ? window_->screen() : nullptr;
@@ -22,7 +39,7 @@ QRect QtWindow::availableArea() const {
 
 Rect QtWindow::frame() const {
   if (!window_) return {};
-  const QRect g = window_->geometry();
+  const QRect g = normalPlace(*window_);
   const QRect area = availableArea();
   return Rect{static_cast<double>(g.x() - area.x()),
               static_cast<double>((area.y() + area.height()) - (g.y() + g.height())),
@@ -32,12 +49,20 @@ Rect QtWindow::frame() const {
 void QtWindow::setFrame(const Rect& frame, bool display, bool animate) {
   (void)animate;  // applied at once: the layouts follow each other quickly during an update
   if (!window_) return;
+  // A maximised window would keep its maximised size; it goes back to its normal place first,
+  // the place frame() reported.
+  const Qt::WindowStates states = window_->windowState();
+  const bool enlarged = (states & kEnlarged) != 0;
+  if (enlarged) window_->setWindowState(states & ~kEnlarged);
+
   const QRect area = availableArea();
-  const int width = px(frame.width);
-  const int height = px(frame.height);
-  const int x = area.x() + px(frame.x);
-  const int y = area.y() + area.height() - px(frame.y) - height;
-  window_->setGeometry(x, y, width, height);
+  const QSize size(px(frame.width), px(frame.height));
+  const QPoint topLeft(area.x() + px(frame.x), area.y() + area.height() - px(frame.y) - size.height());
+  window_->setFixedSize(size);
+  // Only a new origin moves the window. A resize alone keeps its top-left corner, which is
+  // where a window manager keeps it too, so a layout that keeps the top edge never sends a
+  // position that a moved or decorated window could jump to.
+  if (enlarged || window_->geometry().topLeft() != topLeft) window_->setGeometry(QRect(topLeft, size));
   if (display) window_->update();
 }
 
@@ -84,19 +109,45 @@ bool AnchorKeeper::eventFilter(QObject* watched, QEvent* event) {
 // --- text field and button -------------------------------------------------------------------
 
 void QtTextField::setStringValue(const QString& text) {
-  if (label_) label_->setText(text);
+  if (!label_) return;
+  const bool changed = label_->text() != text;
+  label_->setText(text);
+  if (echo_ && changed) echo_(text);
 }
 
 QString QtTextField::stringValue() const { return label_ ? label_->text() : QString(); }
 
+QtButton::QtButton(QPushButton* button) : button_(button), anchor_(button) {
+  if (!button) return;
+  // Outside a dialog Qt presses a focused push button on Enter and Return only when it is a
+  // default button; Space it always does.
+  button->setDefault(true);
+  button->setFocusPolicy(Qt::StrongFocus);
+}
+
+void QtButton::takeFocusWhenShown() {
+  if (!button_) return;
+  if (!button_->isHidden() && button_->isEnabled()) {
+    button_->setFocus(Qt::OtherFocusReason);
+  } else if (button_->hasFocus() || (button_->window() && button_->window()->focusWidget() == button_)) {
+    // Qt leaves the focus on a hidden widget when nothing else takes it, and keys would still
+    // press it.
+    button_->clearFocus();
+  }
+}
+
 void QtButton::setEnabled(bool enabled) {
-  if (button_) button_->setEnabled(enabled);
+  if (!button_) return;
+  button_->setEnabled(enabled);
+  takeFocusWhenShown();
 }
 
 bool QtButton::isEnabled() const { return button_ && button_->isEnabled(); }
 
 void QtButton::setHidden(bool hidden) {
-  if (button_) button_->setHidden(hidden);
+  if (!button_) return;
+  button_->setHidden(hidden);
+  takeFocusWhenShown();
 }
 
 bool QtButton::isHidden() const { return !button_ || button_->isHidden(); }
@@ -106,6 +157,36 @@ void QtButton::setTitle(const QString& title) {
 }
 
 // --- alerts ----------------------------------------------------------------------------------
+
+namespace {
+
+struct AlertLook {
+  QMessageBox::Icon icon;
+  const char* titleKey;
+};
+
+AlertLook alertLook(int style) {
+  switch (style) {
+    case kAlertStyleCritical: return {QMessageBox::Critical, "Alert_Title_Critical"};
+    case kAlertStyleQuestion: return {QMessageBox::Question, "Alert_Title_Question"};
+    case kAlertStyleInformational: return {QMessageBox::Information, "Alert_Title_Informational"};
+    default: return {QMessageBox::Warning, "Alert_Title_Warning"};
+  }
+}
+
+}  // namespace
+
+QMessageBox* newMessageBox(int style, QWidget* parent) {
+  const AlertLook look = alertLook(style);
+  auto* box = new QMessageBox(parent);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  box->setIcon(look.icon);
+  // Without a title of its own a message box shows the program's file name.
+  box->setWindowTitle(localizedStringForKey(QString::fromLatin1(look.titleKey), QString()));
+  box->setTextFormat(Qt::PlainText);
+  return box;
+}
 
 namespace {
 
@@ -119,13 +200,7 @@ class QtAlert final : public Alert {
   void beginSheetModalForWindow(Window* window, std::function<void(int)> completion) override {
     auto* qtWindow = dynamic_cast<QtWindow*>(window);
     QWidget* parent = qtWindow ? qtWindow->widget() : nullptr;
-    auto* box = new QMessageBox(parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(style_ == kAlertStyleCritical ? QMessageBox::Critical
-                 : style_ == 1                 ? QMessageBox::Information
-                                               : QMessageBox::Warning);
-    box->setTextFormat(Qt::PlainText);
+    QMessageBox* box = newMessageBox(style_, parent);
     box->setText(message_);
     box->setInformativeText(informative_);
     auto buttons = std::make_shared<std::vector<QAbstractButton*>>();
@@ -135,6 +210,7 @@ class QtAlert final : public Alert {
                                                     : QMessageBox::ActionRole;
       buttons->push_back(box->addButton(buttons_[i], role));
     }
+    if (!buttons->empty()) box->setDefaultButton(qobject_cast<QPushButton*>(buttons->front()));
     auto pending = std::make_shared<std::function<void(int)>>(std::move(completion));
     QObject::connect(box, &QMessageBox::buttonClicked, box, [buttons, pending](QAbstractButton* clicked) {
       for (std::size_t i = 0; i < buttons->size(); ++i) {

@@ -26,6 +26,14 @@ const char* const kUsage =
     "                          hxm4,image=FILE,flash=FILE,arrive-after=1500 (repeatable)\n";
 
 int run(int argc, char** argv);
+// "status: TEXT" on standard output, a line break inside the text written as \n (and a
+// backslash as \\), so that each text is one line.
+void printStatus(const QString& text) {
+  QString line = text;
+  line.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+  std::printf("status: %s\n", line.toUtf8().constData());
+  std::fflush(stdout);
+}
 
 }  // namespace
 
@@ -101,6 +109,8 @@ int run(int argc, char** argv) {
       std::fprintf(stderr, "camfw-updater: %s\n", why.toLocal8Bit().constData());
       return camfw::launch::kExitFailed;
     }
+    // For scripts that drive the window: every status text shown, one line each.
+    if (!qEnvironmentVariableIsEmpty("CAMFW_PRINT_STATUS")) delegate.qtTextField()->setEcho(printStatus);
     QApplication::setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
     delegate.showWindow();
     delegate.applicationDidFinishLaunching();

@@ -57,7 +57,8 @@ class ProgressDisplay {
 inline constexpr int kAlertFirstButtonReturn = 1000;
 inline constexpr int kAlertSecondButtonReturn = 1001;
 inline constexpr int kAlertStyleCritical = 2;
-inline constexpr int kAlertStyleQuestion = 3;  // a question to the user: the question icon
+// A question to the user, such as the confirmation: the window shows it with the question icon.
+inline constexpr int kAlertStyleQuestion = 3;
 inline constexpr int kBezelStyleTexturedSquare = 8;
 
 class Alert {

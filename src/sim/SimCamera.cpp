@@ -41,6 +41,22 @@ void SimCamera::record(RecordedRequest r) {
   requests_.push_back(std::move(r));
 }
 
+void SimCamera::setRequestGate(std::function<void()> gate) {
+  std::lock_guard<std::mutex> lock(gateMutex_);
+  gated_ = static_cast<bool>(gate);
+  gate_ = gate ? std::make_shared<const std::function<void()>>(std::move(gate)) : nullptr;
+}
+
+void SimCamera::passGate() {
+  if (!gated_) return;
+  std::shared_ptr<const std::function<void()>> gate;
+  {
+    std::lock_guard<std::mutex> lock(gateMutex_);
+    gate = gate_;
+  }
+  if (gate) (*gate)();
+}
+
 namespace {
 
 constexpr usb::IOReturn kStall = usb::kIOUSBPipeStalled;
@@ -150,6 +166,7 @@ class CameraCore : public SimCamera {
   std::vector<usb::InterfaceDesc> interfaces() const override { return cameraInterfaces(family() == Family::Hxm4); }
 
   usb::IOReturn handleControl(usb::IOUSBDevRequestTO& req) final {
+    passGate();
     RecordedRequest rec;
     rec.bmRequestType = req.bmRequestType;
     rec.bRequest = req.bRequest;

@@ -83,13 +83,23 @@ class SimCamera {
   // Requests received while plugged, failed ones included.
   virtual std::uint64_t requestCount() const = 0;
 
+  // `gate` runs at the start of every request, on the requesting thread, before the request
+  // takes bus time or reaches the memory, and outside the camera's locks. While it blocks, the
+  // request waits as behind a camera slow to answer: a caller can hold a run at the stage it
+  // wants to look at (the window's screenshots do). Empty: no gate.
+  void setRequestGate(std::function<void()> gate);
+
  protected:
   void record(RecordedRequest r);
+  void passGate();
 
  private:
   mutable std::mutex recordMutex_;
   std::vector<RecordedRequest> requests_;
   std::atomic<bool> recording_{true};
+  std::mutex gateMutex_;
+  std::shared_ptr<const std::function<void()>> gate_;  // guarded by gateMutex_
+  std::atomic<bool> gated_{false};
 };
 
 }  // namespace camfw::sim

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -119,6 +120,30 @@ TEST_F(ProgressViewTest, LabelShowsThePercentageRoundedLikePrintf) {
   }
 }
 
+// In the window's ring (a 200 x 170 view: radius 68, the line's inner edge at 65.5) the label
+// is drawn 36 pixels high (digits about 26 of them) and keeps clear of the line.
+TEST_F(ProgressViewTest, TheLabelIsThirtySixPixelsHighAndKeepsClearOfTheRing) {
+  for (const float progress : {100.0f, 88.0f, 120.0f}) {
+    SCOPED_TRACE(progress);
+    const QSize size(200, 170);
+    const QImage image = render(progress, size);
+    double farthest = 0;
+    int top = size.height(), bottom = -1;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x)
+        if (isDark(image.pixel(x, y))) {
+          farthest = std::max(farthest, std::hypot(x + 0.5 - 100.0, y + 0.5 - 85.0));
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(bottom, top) << "a label is drawn";
+    const int inkHeight = bottom - top + 1;
+    EXPECT_GE(inkHeight, 36 * 6 / 10);
+    EXPECT_LE(inkHeight, 36 * 8 / 10) << "a 36-point font on a 96-dpi screen is 48 pixels high";
+    EXPECT_LT(farthest, 65.5 - 8.0) << "the label comes within 8 pixels of the ring";
+  }
+}
+
 TEST_F(ProgressViewTest, EnteringOrLeavingAWindowResetsProgressAndBuildsTheLabelFont) {
   QWidget window;
   auto* child = new ProgressView(&window);
@@ -128,7 +153,7 @@ TEST_F(ProgressViewTest, EnteringOrLeavingAWindowResetsProgressAndBuildsTheLabel
   EXPECT_EQ(child->progress(), 0.0f);
   ASSERT_TRUE(child->attributes());
   EXPECT_EQ(child->attributes()->font.family(), QStringLiteral("Helvetica"));
-  EXPECT_EQ(child->attributes()->font.pointSizeF(), 36.0);
+  EXPECT_EQ(child->attributes()->font.pixelSize(), 36) << "36 units of the view, whatever the screen's resolution";
   EXPECT_EQ(child->attributes()->foreground, QColor(Qt::black));
   child->setProgress(42.0f);
   EXPECT_EQ(child->progress(), 42.0f) << "setting has no side effect";

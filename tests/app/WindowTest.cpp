@@ -5,12 +5,27 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QKeySequence>
+#include <QPointer>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QtTest/QTest>
 
 #include "app/AppDelegate.h"
+#include "app/AppTestSupport.h"
 #include "discovery/DiscoveryTestSupport.h"
 #include "sim/SimHost.h"
+
+// Readable failures for the geometry types.
+inline void PrintTo(const QRect& r, std::ostream* os) {
+  *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
+inline void PrintTo(const QPoint& p, std::ostream* os) { *os << p.x() << "," << p.y(); }
+inline void PrintTo(const QSize& s, std::ostream* os) { *os << s.width() << "x" << s.height(); }
+
+namespace camfw::ui {
+inline void PrintTo(const Rect& r, std::ostream* os) { *os << r.x << "," << r.y << " " << r.width << "x" << r.height; }
+}  // namespace camfw::ui
 
 namespace camfw {
 namespace {
@@ -19,7 +34,10 @@ using test::drainMainQueue;
 
 class WindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { test::ensureQtApp<QApplication>(); }
+  static void SetUpTestSuite() {
+    test::ensureQtApp<QApplication>();
+    test::quietOffscreenSizeHints();
+  }
 
   void SetUp() override {
     ui::setStringsLanguage(QStringLiteral("en"));
@@ -61,6 +79,22 @@ class WindowTest : public ::testing::Test {
     return camera;
   }
 
+  // The message boxes on the window that are still open.
+  std::vector<QMessageBox*> openBoxes() const {
+    std::vector<QMessageBox*> open;
+    for (QMessageBox* box : delegate->windowWidget()->findChildren<QMessageBox*>())
+      if (box->isVisible()) open.push_back(box);
+    return open;
+  }
+
+  static std::string keyName(Qt::Key key) { return QKeySequence(key).toString().toStdString(); }
+
+  // Makes the window the active one, as a click into it would: keys and shortcuts reach it.
+  static void activate(QWidget* window) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  }
+
   QPoint topLeft() const { return delegate->windowWidget()->geometry().topLeft(); }
   std::filesystem::path dir() const { return resources.path().toStdString(); }
 
@@ -82,6 +116,63 @@ TEST_F(WindowTest, StartsCompactWithTheWaitingTextAndNoButton) {
   EXPECT_EQ(delegate->updateButton()->text(), QStringLiteral("Update Firmware"));
   EXPECT_EQ(delegate->statusLabel()->text(), QStringLiteral("Please connect your camera."));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Camera Firmware Updater"));
+  EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint) << "no maximise button";
+  EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "not resizable";
+}
+
+// The window's frame is its content area in y-up coordinates of the screen's available area,
+// read back as it was set.
+TEST_F(WindowTest, AFrameIsTheContentAreaMeasuredUpFromTheScreensBottomLeft) {
+  QWidget* window = delegate->windowWidget();
+  const QRect area = window->screen()->availableGeometry();
+  const ui::Rect frames[] = {{100, 50, 440, 160}, {10, 10, 440, 300}, {300, 400, 440, 300}, {37, 211, 440, 160}};
+  for (const ui::Rect& f : frames) {
+    SCOPED_TRACE(testing::Message() << f.x << "," << f.y << " " << f.width << "x" << f.height);
+    delegate->qtWindow()->setFrame(f, true, true);
+    drainMainQueue();
+    const int w = static_cast<int>(f.width), h = static_cast<int>(f.height);
+    EXPECT_EQ(window->geometry(),
+              QRect(area.x() + static_cast<int>(f.x), area.y() + area.height() - static_cast<int>(f.y) - h, w, h));
+    EXPECT_EQ(delegate->qtWindow()->frame(), f);
+    EXPECT_EQ(window->minimumSize(), QSize(w, h));
+    EXPECT_EQ(window->maximumSize(), QSize(w, h));
+  }
+}
+
+// A layout that keeps the window's top edge (its origin moved down by the growth) leaves the
+// window where it is: as it was shown, after the user moved it, and after it was maximised,
+// when it goes back to its place before that. Neither the content area nor the decorated
+// frame around it moves.
+TEST_F(WindowTest, TheWindowKeepsItsPlaceAcrossLayoutsThatKeepItsTopEdge) {
+  QWidget* window = delegate->windowWidget();
+  enum class Start { AsShown, Moved, Maximised };
+  for (const Start start : {Start::AsShown, Start::Moved, Start::Maximised}) {
+    SCOPED_TRACE(static_cast<int>(start));
+    window->showNormal();
+    delegate->qtWindow()->setFrame(ui::Rect{200, 300, 440, 160}, true, true);
+    if (start == Start::Moved) window->move(window->pos() + QPoint(-73, 41));  // places the decorated frame
+    drainMainQueue();
+    const QPoint content = window->geometry().topLeft();
+    const QPoint decorated = window->frameGeometry().topLeft();
+    if (start == Start::Maximised) {
+      window->showMaximized();
+      drainMainQueue();
+      ASSERT_TRUE(window->isMaximized());
+    }
+    for (const int height : {300, 160, 160, 300, 160}) {
+      SCOPED_TRACE(height);
+      ui::Rect f = delegate->qtWindow()->frame();
+      f.y += f.height - height;
+      f.height = height;
+      delegate->qtWindow()->setFrame(f, true, true);
+      drainMainQueue();
+      EXPECT_FALSE(window->isMaximized());
+      EXPECT_EQ(window->size(), QSize(440, height));
+      EXPECT_EQ(window->geometry().topLeft(), content);
+      EXPECT_EQ(window->frameGeometry().topLeft(), decorated);
+    }
+  }
 }
 
 TEST_F(WindowTest, LayoutsPlaceTheControlsFromTheBottomEdge) {
@@ -102,6 +193,8 @@ TEST_F(WindowTest, LayoutsPlaceTheControlsFromTheBottomEdge) {
     delegate->resize_app_window(c.large, c.needButton);
     drainMainQueue();
     EXPECT_EQ(delegate->windowWidget()->size(), QSize(440, c.height));
+    EXPECT_EQ(delegate->windowWidget()->minimumSize(), QSize(440, c.height)) << "the layout's size is fixed";
+    EXPECT_EQ(delegate->windowWidget()->maximumSize(), QSize(440, c.height)) << "the layout's size is fixed";
     EXPECT_EQ(topLeft(), shownTopLeft);
     EXPECT_EQ(delegate->statusLabel()->geometry(), QRect(20, c.textTop, 400, 110));
     EXPECT_EQ(delegate->updateButton()->geometry(), QRect(120, c.buttonTop, 200, 32));
@@ -173,6 +266,7 @@ TEST_F(WindowTest, RemovalDuringAnUpdateRaisesAWindowModalSheetThatEndsTheProgra
   EXPECT_EQ(exits, std::vector<int>{-1});
 }
 
+// The close button and Ctrl+Q alike: refused with a box while the camera is being written.
 TEST_F(WindowTest, TheWindowStaysWhileTheCameraIsBeingWritten) {
   QWidget* window = delegate->windowWidget();
   struct Case {
@@ -180,22 +274,163 @@ TEST_F(WindowTest, TheWindowStaysWhileTheCameraIsBeingWritten) {
     std::int8_t inProgress, completed;
     bool closes;
   };
-  for (const Case& c : {Case{"Writing", 1, 0, false}, Case{"Completed", 0, 1, true}, Case{"Idle", 0, 0, true}}) {
-    SCOPED_TRACE(c.name);
-    window->show();
-    delegate->downloadInProgress = c.inProgress;
-    delegate->downloadCompleted = c.completed;
-    EXPECT_EQ(window->close(), c.closes);
-    EXPECT_EQ(window->isVisible(), !c.closes);
-    if (!c.closes) {
-      auto* box = window->findChild<QMessageBox*>();
-      ASSERT_NE(box, nullptr);
-      EXPECT_EQ(box->text(), ui::localizedStringForKey(QStringLiteral("Status_Msg_Close_While_Updating"), QString()));
-      EXPECT_EQ(box->windowModality(), Qt::WindowModal);
-      box->close();
-      drainMainQueue();
+  for (const bool byKey : {false, true}) {
+    for (const Case& c : {Case{"Writing", 1, 0, false}, Case{"Completed", 0, 1, true}, Case{"Idle", 0, 0, true}}) {
+      SCOPED_TRACE(testing::Message() << c.name << (byKey ? " Ctrl+Q" : " close button"));
+      window->show();
+      activate(window);
+      delegate->downloadInProgress = c.inProgress;
+      delegate->downloadCompleted = c.completed;
+      if (byKey) {
+        QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+      } else {
+        EXPECT_EQ(window->close(), c.closes);
+      }
+      EXPECT_EQ(window->isVisible(), !c.closes);
+      if (!c.closes) {
+        const auto boxes = openBoxes();
+        ASSERT_EQ(boxes.size(), 1);
+        QMessageBox* box = boxes.front();
+        EXPECT_EQ(box->text(), ui::localizedStringForKey(QStringLiteral("Status_Msg_Close_While_Updating"), QString()));
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Camera Firmware Updater"));
+        box->close();
+        drainMainQueue();
+      }
     }
   }
+}
+
+TEST_F(WindowTest, ABoxThatRefusedACloseClosesWhenTheRunEnds) {
+  QWidget* window = delegate->windowWidget();
+  delegate->downloadInProgress = 1;
+  EXPECT_FALSE(window->close());
+  EXPECT_FALSE(window->close());
+  ASSERT_EQ(openBoxes().size(), 1) << "a second refusal shows the box already open";
+  QPointer<QMessageBox> box = openBoxes().front();
+
+  delegate->downloadInProgress = 0;
+  delegate->downloadCompleted = 1;
+  delegate->runEnded();
+  drainMainQueue();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(!box || !box->isVisible());
+  EXPECT_TRUE(openBoxes().empty());
+  EXPECT_TRUE(window->isVisible());
+  delegate->runEnded();  // with no box open it does nothing
+
+  // A refusal right after a box was closed, before it is gone, shows a box again.
+  delegate->downloadInProgress = 1;
+  delegate->downloadCompleted = 0;
+  EXPECT_FALSE(window->close());
+  ASSERT_EQ(openBoxes().size(), 1);
+  delegate->runEnded();
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(openBoxes().size(), 1);
+  delegate->runEnded();
+
+  delegate->downloadInProgress = 0;
+  delegate->downloadCompleted = 1;
+  EXPECT_TRUE(window->close()) << "the run has ended: the window may close";
+}
+
+// The button is the window's default button: shown, it has the keyboard focus, and the keys
+// that press a button press it.
+TEST_F(WindowTest, TheShownButtonHasTheFocusAndEnterReturnAndSpacePressIt) {
+  QWidget* window = delegate->windowWidget();
+  activate(window);
+  QPushButton* button = delegate->updateButton();
+  EXPECT_TRUE(button->isDefault());
+  EXPECT_NE(window->focusWidget(), button) << "hidden, it has no focus";
+  {
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(clicks.size(), 0) << "a hidden button is not pressed";
+  }
+
+  plug(0x100);
+  EXPECT_EQ(window->focusWidget(), button);
+  EXPECT_EQ(QApplication::focusWidget(), button);
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    SCOPED_TRACE(keyName(key));
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    // Through the window, as a key from the window system arrives.
+    QTest::keyClick(window->windowHandle(), key);
+    EXPECT_EQ(clicks.size(), 1);
+    const auto boxes = openBoxes();
+    ASSERT_EQ(boxes.size(), 1) << "the confirmation is asked";
+    boxes.front()->reject();  // Cancel
+    drainMainQueue();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    activate(window);
+    EXPECT_EQ(QApplication::focusWidget(), button) << "the focus comes back after the sheet";
+  }
+
+  // Hidden and shown again (the layout of a new verdict), it takes the focus again.
+  delegate->qtButton()->setHidden(true);
+  EXPECT_NE(window->focusWidget(), button);
+  delegate->qtButton()->setHidden(false);
+  EXPECT_EQ(window->focusWidget(), button);
+  // Shown while disabled it cannot have the focus; enabled, it takes it.
+  delegate->qtButton()->setHidden(true);
+  delegate->qtButton()->setEnabled(false);
+  delegate->qtButton()->setHidden(false);
+  EXPECT_NE(window->focusWidget(), button);
+  delegate->qtButton()->setEnabled(true);
+  EXPECT_EQ(window->focusWidget(), button);
+}
+
+// Each style's icon and title; the first button is the default one, so Enter answers it, and
+// the second is the one Escape answers. The titles come from the strings table.
+TEST_F(WindowTest, AlertStylesGiveIconTitleAndTheKeysOfTheirButtons) {
+  struct Case {
+    int style;
+    QMessageBox::Icon icon;
+  } cases[] = {
+      {ui::kAlertStyleQuestion, QMessageBox::Question},
+      {ui::kAlertStyleCritical, QMessageBox::Critical},
+      {ui::kAlertStyleWarning, QMessageBox::Warning},
+      {ui::kAlertStyleInformational, QMessageBox::Information},
+  };
+  struct Language {
+    const char* code;
+    const char* title;
+  } languages[] = {{"en", "Camera Firmware Updater"}, {"de", "Kamera-Firmware-Aktualisierung"},
+                   {"fr", "Mise à jour du micrologiciel de caméra"}};
+  for (const Language& language : languages) {
+    ui::setStringsLanguage(QString::fromLatin1(language.code));
+    for (const Case& c : cases) {
+      for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(testing::Message() << language.code << " style " << c.style << " " << keyName(key));
+        ui::QtAlertFactory factory;
+        auto alert = factory.newAlert();
+        alert->addButtonWithTitle(QStringLiteral("First"));
+        alert->addButtonWithTitle(QStringLiteral("Second"));
+        alert->setAlertStyle(c.style);
+        std::vector<int> answers;
+        alert->beginSheetModalForWindow(delegate->qtWindow(), [&answers](int code) { answers.push_back(code); });
+        const auto boxes = openBoxes();
+        ASSERT_EQ(boxes.size(), 1);
+        QMessageBox* box = boxes.front();
+        EXPECT_EQ(box->icon(), c.icon);
+        EXPECT_EQ(box->windowTitle(), QString::fromUtf8(language.title));
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("First"));
+        QTest::keyClick(box, key);
+        EXPECT_EQ(answers, std::vector<int>{key == Qt::Key_Return ? ui::kAlertFirstButtonReturn
+                                                                  : ui::kAlertSecondButtonReturn});
+        drainMainQueue();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      }
+    }
+  }
+  // The refusal of a close is titled the same way.
+  ui::setStringsLanguage(QStringLiteral("de"));
+  delegate->downloadInProgress = 1;
+  EXPECT_FALSE(delegate->windowWidget()->close());
+  ASSERT_EQ(openBoxes().size(), 1);
+  EXPECT_EQ(openBoxes().front()->windowTitle(), QStringLiteral("Kamera-Firmware-Aktualisierung"));
 }
 
 TEST_F(WindowTest, SheetButtonsAnswerInTheOrderTheyWereAdded) {

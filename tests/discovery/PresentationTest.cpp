@@ -161,6 +161,10 @@ constexpr KeyCase kKeys[] = {
     {"Alert_Removed_Button", 0},
     {"Alert_Removed_Message", 0},
     {"Alert_Removed_Informative", 0},
+    {"Alert_Title_Question", 0},
+    {"Alert_Title_Critical", 0},
+    {"Alert_Title_Warning", 0},
+    {"Alert_Title_Informational", 0},
 };
 
 // The Linguist files' messages (id -> translation; unfinished ones as empty texts).

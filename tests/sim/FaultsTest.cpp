@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "SimTestSupport.h"
 #include "sim/EepromModel.h"
@@ -185,6 +188,48 @@ TEST_F(FaultsTest, EveryRequestIsRecordedByteForByte) {
   I2cBus(*quiet).readAt(0x60, 4);
   EXPECT_TRUE(quiet->requests().empty());
   EXPECT_EQ(quiet->requestCount(), 2u);
+}
+
+// A gate runs before each request reaches the camera, and a gate that blocks holds the request
+// (and so the whole run behind it) until it lets go.
+TEST_F(FaultsTest, ARequestGateHoldsEachRequestBeforeTheCameraSeesIt) {
+  auto camera = makeCamera("hxm4,request-us=0");
+  HidBus bus(*camera);
+  std::vector<std::uint64_t> seenBefore;
+  camera->setRequestGate([&] { seenBefore.push_back(camera->requestCount()); });
+  bus.writeEnable();
+  EXPECT_EQ(seenBefore, (std::vector<std::uint64_t>{0, 1})) << "a command report and its frame";
+  EXPECT_TRUE(camera->flash()->status() & SpiFlashModel::kStatusLatch);
+
+  std::mutex m;
+  std::condition_variable cv;
+  bool entered = false, open = false;
+  camera->setRequestGate([&] {
+    std::unique_lock<std::mutex> lock(m);
+    entered = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return open; });
+  });
+  const std::uint64_t before = camera->requestCount();
+  std::thread host([&] { bus.erase(0); });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return entered; });
+  }
+  EXPECT_EQ(camera->requestCount(), before) << "the held request has not reached the camera";
+  EXPECT_EQ(camera->flash()->counters().erases, 0u);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    open = true;
+  }
+  cv.notify_all();
+  host.join();
+  EXPECT_EQ(camera->requestCount(), before + 2);
+  EXPECT_EQ(camera->flash()->counters().erases, 1u);
+
+  camera->setRequestGate(nullptr);
+  bus.writeEnable();  // no gate: nothing waits
+  EXPECT_EQ(camera->requestCount(), before + 4);
 }
 
 }  // namespace

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The window end to end under a real X server, as a user drives it: the updater starts on a
+# copy of the sample catalogue with a simulated serial-flash camera that carries older firmware;
+# the script finds the window and checks its title and fixed size, presses the focused update
+# button with Return, confirms the question with Return, waits for the completion text, checks
+# that the window still answers (it maps, and Ctrl+Q ends the program with status 0), and then
+# checks that the camera's flash holds the catalogue image.
+#
+#   usage: window-e2e.sh CAMFW_UPDATER CAMFW SOURCE_DIR
+#
+# It runs itself under `xvfb-run -a`, on a display of its own. Every wait is for a state (a
+# window, a text), bounded by a generous guard, so a loaded machine only makes it slower.
+set -euo pipefail
+
+if [ $# -ne 3 ]; then
+  echo "usage: $0 CAMFW_UPDATER CAMFW SOURCE_DIR" >&2
+  exit 2
+fi
+updater=$1
+camfw=$2
+source_dir=$3
+
+if [ -z "${CAMFW_E2E_DISPLAY:-}" ]; then
+  # Never the desktop's display: a server of its own, whose number xvfb-run picks.
+  CAMFW_E2E_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$0" "$@"
+fi
+
+title="Camera Firmware Updater"
+offer="is ready to be updated."
+completed="Firmware 000120 has been installed. Please reconnect your camera."
+failed="The firmware update failed"
+guard=${CAMFW_E2E_GUARD:-240}  # seconds for any one state; ctest's own time-out is above the sum
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/camfw-window-e2e.XXXXXX")
+pid=""
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "window-e2e: $*" >&2
+  echo "--- status texts and output of camfw-updater:" >&2
+  cat "$work/out.log" >&2 2>/dev/null || true
+  echo "--- its errors:" >&2
+  cat "$work/err.log" >&2 2>/dev/null || true
+  exit 1
+}
+
+# wait_for WHAT COMMAND...: polls COMMAND until it succeeds; fails when the program has ended
+# or the guard has passed. A failure text shown meanwhile ends the wait at once.
+wait_for() {
+  local what=$1
+  shift
+  local deadline=$((SECONDS + guard))
+  until "$@"; do
+    if shown "$failed" 2>/dev/null; then fail "the update failed while waiting for $what"; fi
+    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then fail "camfw-updater ended while waiting for $what"; fi
+    if [ "$SECONDS" -ge "$deadline" ]; then fail "no $what after ${guard} s"; fi
+    sleep 0.1
+  done
+}
+
+# A status text shown so far holds TEXT.
+shown() { grep '^status: ' "$work/out.log" | grep -qF -- "$1"; }
+# The program's visible windows other than the main window, the first of them in $dialog.
+find_dialog() {
+  dialog=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$window" | head -n 1 || true)
+  [ -n "$dialog" ]
+}
+find_window() {
+  window=$(xdotool search --onlyvisible --pid "$pid" --name "^${title}\$" 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ]
+}
+# Gives the X input focus to a window and presses a key there, as a user at the keyboard would.
+press() {
+  timeout 30 xdotool windowfocus --sync "$1" || fail "window $1 did not take the focus"
+  xdotool key --clearmodifiers "$2"
+}
+
+# A catalogue of its own and a camera whose flash is kept in the run's folder; the state
+# folder (records of unfinished updates) is the run's too.
+mkdir -p "$work/catalogue" "$work/state" "$work/runtime"
+chmod 700 "$work/runtime"
+cp "$source_dir"/resources/*.resource "$work/catalogue/"
+cp "$source_dir/resources/sample-passphrase" "$work/passphrase"
+camera="hxm4,image=$source_dir/resources/demo/QT40615_v0100.bin,flash=$work/flash.bin,request-us=200"
+common=(--resources "$work/catalogue" --passphrase-file "$work/passphrase")
+export XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime" LANGUAGE=en LC_ALL=C.UTF-8
+
+CAMFW_PRINT_STATUS=1 QT_QPA_PLATFORM=xcb "$updater" "${common[@]}" --simulate "$camera" \
+  >"$work/out.log" 2>"$work/err.log" &
+pid=$!
+
+wait_for "window titled \"$title\"" find_window
+[ "$(xdotool getwindowname "$window")" = "$title" ] || fail "the window is titled \"$(xdotool getwindowname "$window")\""
+wait_for "offer text" shown "$offer"
+
+# Not resizable: the size hints give the same minimum and maximum size.
+if command -v xprop >/dev/null; then
+  hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+  min=$(sed -n 's/.*minimum size: //p' <<<"$hints")
+  max=$(sed -n 's/.*maximum size: //p' <<<"$hints")
+  [ -n "$min" ] && [ "$min" = "$max" ] || fail "the window is resizable: $hints"
+fi
+
+# Return presses the update button, which has the focus; the question appears in a window of
+# its own, and Return there presses its default button, "Update".
+press "$window" Return
+wait_for "confirmation" find_dialog
+[ "$(xdotool getwindowname "$dialog")" = "$title" ] || fail "the confirmation is titled \"$(xdotool getwindowname "$dialog")\""
+press "$dialog" Return
+
+wait_for "completion text" shown "$completed"
+
+# Still answering: the window is mapped, and Ctrl+Q, with nothing being written, ends the
+# program normally (which also writes the camera's flash back to its file).
+[ "$(xdotool getwindowname "$window")" = "$title" ] || fail "the window is gone after the update"
+if command -v xwininfo >/dev/null; then
+  xwininfo -id "$window" | grep -q 'Map State: IsViewable' || fail "the window is no longer mapped"
+fi
+press "$window" ctrl+q
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+wait_for "end of the program after Ctrl+Q" ended
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "camfw-updater ended with status $status"
+
+# The camera now carries exactly the catalogue's image.
+"$camfw" verify "${common[@]}" --simulate "hxm4,flash=$work/flash.bin,request-us=200" >"$work/verify.log" 2>&1 ||
+  fail "the camera does not match its image after the update: $(cat "$work/verify.log")"
+echo "window-e2e: updated, confirmed, completed and verified"
