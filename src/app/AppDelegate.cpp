@@ -48,16 +48,22 @@ QString L(const char* key) { return ui::localizedStringForKey(QString::fromLatin
 
 }  // namespace
 
-AppDelegate::AppDelegate() { alerts = &alertFactory_; }
+AppDelegate::AppDelegate() {
+  core_.alerts = &alertFactory_;
+  core_.events = this;
+}
 
 AppDelegate::~AppDelegate() {
   // The controls go with the window; nothing may reach them through the outlets afterwards.
-  button_update = nullptr;
-  progressText = nullptr;
-  myProgressView = nullptr;
-  alerts = nullptr;
-  setWindow(nullptr);
+  core_.events = nullptr;
+  core_.button_update = nullptr;
+  core_.progressText = nullptr;
+  core_.myProgressView = nullptr;
+  core_.alerts = nullptr;
+  core_.setWindow(nullptr);
 }
+
+void AppDelegate::onUpdateFinished(const UpdateOutcome&) { runEnded(); }
 
 bool AppDelegate::loadInterface(const QString& uiFile, QString* error) {
   QFile file(uiFile);
@@ -93,10 +99,10 @@ bool AppDelegate::loadInterface(const QString& uiFile, QString* error) {
   progressAnchor_ = std::make_unique<ui::AnchoredFrame>(view);  // stays where it is, bottom-anchored
   new ui::AnchorKeeper(windowWidget_.get(), {&qtTextField_->anchor(), &qtButton_->anchor(), progressAnchor_.get()});
 
-  setWindow(qtWindow_.get());
-  button_update = qtButton_.get();
-  progressText = qtTextField_.get();
-  myProgressView = view;
+  core_.setWindow(qtWindow_.get());
+  core_.button_update = qtButton_.get();
+  core_.progressText = qtTextField_.get();
+  core_.myProgressView = view;
 
   QObject::connect(button, &QPushButton::clicked, button, [this, button] { Patch_Firmware(button); });
   new CloseGuard(windowWidget_.get(), this);
@@ -112,7 +118,7 @@ bool AppDelegate::loadInterface(const QString& uiFile, QString* error) {
 }
 
 bool AppDelegate::windowMayClose() {
-  const bool writing = downloadInProgress != 0 && downloadCompleted != 1;
+  const bool writing = core_.downloadInProgress != 0 && core_.downloadCompleted != 1;
   if (!writing) return true;
   if (refusal_ && refusal_->isVisible()) {  // a second try while the first box is open: that box says it
     refusal_->raise();

@@ -1,6 +1,8 @@
 #pragma once
 // The window program's application delegate: loads the installed interface description,
-// connects its four controls to the delegate, and quits when the window closes.
+// connects its four controls to the application's core, and quits when the window closes. The
+// core (state, discovery, engine, presenter) is a part of it, not a base; the names the window's
+// behaviour is known by are forwarded to it.
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -15,10 +17,24 @@
 
 namespace camfw {
 
-class AppDelegate : public UpdateDelegate {
+class AppDelegate final : private DelegateEvents {
  public:
   AppDelegate();
   ~AppDelegate() override;
+  AppDelegate(const AppDelegate&) = delete;
+  AppDelegate& operator=(const AppDelegate&) = delete;
+
+  // The application's state and components.
+  UpdateDelegate& core() { return core_; }
+
+  void applicationDidFinishLaunching() { core_.applicationDidFinishLaunching(); }
+  void applicationWillTerminate() { core_.applicationWillTerminate(); }
+  void Patch_Firmware(void* sender) { core_.Patch_Firmware(sender); }
+  void execute_hxm4() { core_.execute_hxm4(); }
+  void execute() { core_.execute(); }
+  void resize_app_window(bool large, bool needButton) { core_.resize_app_window(large, needButton); }
+  void update_status_text(const QString& text) { core_.update_status_text(text); }
+  void update_progress_bar(float progress, const QString& text) { core_.update_progress_bar(progress, text); }
 
   // Loads the window and its controls `window`, `button_update`, `progressText` and
   // `myProgressView` from a Qt Designer file and makes Patch_Firmware the button's action.
@@ -44,6 +60,9 @@ class AppDelegate : public UpdateDelegate {
   ui::QtTextField* qtTextField() const { return qtTextField_.get(); }
 
  private:
+  void onUpdateFinished(const UpdateOutcome& outcome) override;
+
+  UpdateDelegate core_;  // first: it goes last, once nothing of the window is left to reach
   std::unique_ptr<QWidget> windowWidget_;
   QPushButton* button_ = nullptr;
   QLabel* label_ = nullptr;

@@ -92,11 +92,11 @@ int run(int argc, char** argv) {
   int status = camfw::launch::kExitFailed;
   {
     camfw::AppDelegate delegate;
-    delegate.launchOptions.catalogue.resourceDir = resources;
-    delegate.launchOptions.catalogue.passphrase = std::move(passphrase);
+    delegate.core().launchOptions.catalogue.resourceDir = resources;
+    delegate.core().launchOptions.catalogue.passphrase = std::move(passphrase);
     // The removal alert ends the program at once; a simulated camera still keeps what was
     // written to its flash, as a real one would.
-    delegate.exitProcess = [](int exitStatus) {
+    delegate.core().exitProcess = [](int exitStatus) {
       camfw::launch::saveSimulatedCameras();
       std::_Exit(exitStatus);
     };

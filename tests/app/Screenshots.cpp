@@ -194,10 +194,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
     return 1;
   }
-  delegate.launchOptions.catalogue.resourceDir = dir;
-  delegate.launchOptions.stateFolder = std::filesystem::path(dir) / "state";
-  delegate.launchOptions.catalogue.passphrase = test::kTestPassphrase;
-  delegate.exitProcess = [](int) {};  // no removal alert is answered here
+  delegate.core().launchOptions.catalogue.resourceDir = dir;
+  delegate.core().launchOptions.stateFolder = std::filesystem::path(dir) / "state";
+  delegate.core().launchOptions.catalogue.passphrase = test::kTestPassphrase;
+  delegate.core().exitProcess = [](int) {};  // no removal alert is answered here
   delegate.showWindow();
   delegate.applicationDidFinishLaunching();
   Renderer renderer(delegate, out);

@@ -1,9 +1,12 @@
 // The window loaded from the installed interface description: start-up state, where the
 // layouts put the controls on screen, the verdict states and the removal alert as a sheet.
+#include <condition_variable>
+#include <mutex>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QKeySequence>
 #include <QPointer>
@@ -12,6 +15,7 @@
 #include <QtTest/QTest>
 
 #include "app/AppDelegate.h"
+#include "usb/MainQueue.h"
 #include "app/AppTestSupport.h"
 #include "discovery/DiscoveryTestSupport.h"
 #include "sim/SimHost.h"
@@ -29,6 +33,18 @@ inline void PrintTo(const Rect& r, std::ostream* os) { *os << r.x << "," << r.y 
 
 namespace camfw {
 namespace {
+
+// Runs the event loop until `done` holds; false when it did not within a minute (a guard for a
+// run that hangs, not a timing check). QTest's QTRY macros would not fail a gtest case.
+template <typename Done>
+bool eventually(Done done) {
+  QDeadlineTimer guard(std::chrono::seconds(60));
+  while (!done()) {
+    if (guard.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
 
 using test::drainMainQueue;
 
@@ -48,10 +64,10 @@ class WindowTest : public ::testing::Test {
     QString error;
     ASSERT_TRUE(delegate->loadInterface(QStringLiteral(CAMFW_SOURCE_DIR "/resources/ui/MainWindow.ui"), &error))
         << error.toStdString();
-    delegate->launchOptions.catalogue.resourceDir = dir();
-    delegate->launchOptions.stateFolder = std::filesystem::path(dir()) / "state";
-    delegate->launchOptions.catalogue.passphrase = test::kTestPassphrase;
-    delegate->exitProcess = [this](int status) { exits.push_back(status); };
+    delegate->core().launchOptions.catalogue.resourceDir = dir();
+    delegate->core().launchOptions.stateFolder = std::filesystem::path(dir()) / "state";
+    delegate->core().launchOptions.catalogue.passphrase = test::kTestPassphrase;
+    delegate->core().exitProcess = [this](int status) { exits.push_back(status); };
     delegate->showWindow();
     drainMainQueue();
     shownTopLeft = topLeft();
@@ -228,10 +244,12 @@ TEST_F(WindowTest, TheUpdateButtonConfirmsAndRunsTheUpdateToItsCompletionText) {
     if (b->text() == QStringLiteral("Update")) b->click();
 
   const QString done = QStringLiteral("Firmware 000110 has been installed. Please reconnect your camera.");
-  QTRY_COMPARE_WITH_TIMEOUT(delegate->statusLabel()->text(), done, 60000);
+  EXPECT_TRUE(eventually([&] { return delegate->statusLabel()->text() == done; }))
+      << delegate->statusLabel()->text().toStdString();
   EXPECT_TRUE(delegate->updateButton()->isHidden());
   EXPECT_EQ(delegate->windowWidget()->size(), QSize(440, 300)) << "the large layout shows the ring";
-  EXPECT_EQ(delegate->downloadCompleted, 1);
+  EXPECT_EQ(delegate->core().downloadCompleted, 1);
+  EXPECT_EQ(delegate->progressView()->progress(), 100.0f) << "full once verified";
 
   // Unplugging the updated camera goes back to waiting, without an alert.
   host->unplug(camera);
@@ -244,9 +262,47 @@ TEST_F(WindowTest, TheUpdateButtonConfirmsAndRunsTheUpdateToItsCompletionText) {
   EXPECT_TRUE(exits.empty());
 }
 
+TEST_F(WindowTest, ACloseRefusedDuringARunLeavesNoBoxOnceTheRunHasEnded) {
+  auto camera = plug(0x100);
+  // The camera holds the run's requests until the close has been refused.
+  struct Hold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = true;
+    void release() {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        held = false;
+      }
+      changed.notify_all();
+    }
+  };
+  auto hold = std::make_shared<Hold>();
+  const auto release = std::shared_ptr<void>(nullptr, [hold](void*) { hold->release(); });  // also on a failed check
+  camera->setRequestGate([hold] {
+    if (isMainThread()) return;
+    std::unique_lock<std::mutex> lock(hold->mutex);
+    hold->changed.wait(lock, [&] { return !hold->held; });
+  });
+  QTest::mouseClick(delegate->updateButton(), Qt::LeftButton);
+  auto boxes = delegate->windowWidget()->findChildren<QMessageBox*>();
+  ASSERT_EQ(boxes.size(), 1);
+  for (QAbstractButton* b : boxes.front()->buttons())
+    if (b->text() == QStringLiteral("Update")) b->click();
+  ASSERT_TRUE(eventually([&] { return delegate->core().downloadInProgress == 1; }));
+  EXPECT_FALSE(delegate->windowWidget()->close());
+  ASSERT_EQ(openBoxes().size(), 1);
+  QPointer<QMessageBox> refusal = openBoxes().front();
+  hold->release();
+  // The run's end closes it: the user is not left answering a question that no longer holds.
+  EXPECT_TRUE(eventually([&] { return !refusal || !refusal->isVisible(); }));
+  EXPECT_EQ(delegate->core().downloadCompleted, 1);
+  EXPECT_TRUE(delegate->windowWidget()->isVisible());
+}
+
 TEST_F(WindowTest, RemovalDuringAnUpdateRaisesAWindowModalSheetThatEndsTheProgram) {
   auto camera = plug(0x100);
-  delegate->downloadInProgress = 1;
+  delegate->core().downloadInProgress = 1;
   host->unplug(camera);
   drainMainQueue();
 
@@ -279,8 +335,8 @@ TEST_F(WindowTest, TheWindowStaysWhileTheCameraIsBeingWritten) {
       SCOPED_TRACE(testing::Message() << c.name << (byKey ? " Ctrl+Q" : " close button"));
       window->show();
       activate(window);
-      delegate->downloadInProgress = c.inProgress;
-      delegate->downloadCompleted = c.completed;
+      delegate->core().downloadInProgress = c.inProgress;
+      delegate->core().downloadCompleted = c.completed;
       if (byKey) {
         QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
       } else {
@@ -304,14 +360,14 @@ TEST_F(WindowTest, TheWindowStaysWhileTheCameraIsBeingWritten) {
 
 TEST_F(WindowTest, ABoxThatRefusedACloseClosesWhenTheRunEnds) {
   QWidget* window = delegate->windowWidget();
-  delegate->downloadInProgress = 1;
+  delegate->core().downloadInProgress = 1;
   EXPECT_FALSE(window->close());
   EXPECT_FALSE(window->close());
   ASSERT_EQ(openBoxes().size(), 1) << "a second refusal shows the box already open";
   QPointer<QMessageBox> box = openBoxes().front();
 
-  delegate->downloadInProgress = 0;
-  delegate->downloadCompleted = 1;
+  delegate->core().downloadInProgress = 0;
+  delegate->core().downloadCompleted = 1;
   delegate->runEnded();
   drainMainQueue();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -321,8 +377,8 @@ TEST_F(WindowTest, ABoxThatRefusedACloseClosesWhenTheRunEnds) {
   delegate->runEnded();  // with no box open it does nothing
 
   // A refusal right after a box was closed, before it is gone, shows a box again.
-  delegate->downloadInProgress = 1;
-  delegate->downloadCompleted = 0;
+  delegate->core().downloadInProgress = 1;
+  delegate->core().downloadCompleted = 0;
   EXPECT_FALSE(window->close());
   ASSERT_EQ(openBoxes().size(), 1);
   delegate->runEnded();
@@ -330,8 +386,8 @@ TEST_F(WindowTest, ABoxThatRefusedACloseClosesWhenTheRunEnds) {
   EXPECT_EQ(openBoxes().size(), 1);
   delegate->runEnded();
 
-  delegate->downloadInProgress = 0;
-  delegate->downloadCompleted = 1;
+  delegate->core().downloadInProgress = 0;
+  delegate->core().downloadCompleted = 1;
   EXPECT_TRUE(window->close()) << "the run has ended: the window may close";
 }
 
@@ -427,7 +483,7 @@ TEST_F(WindowTest, AlertStylesGiveIconTitleAndTheKeysOfTheirButtons) {
   }
   // The refusal of a close is titled the same way.
   ui::setStringsLanguage(QStringLiteral("de"));
-  delegate->downloadInProgress = 1;
+  delegate->core().downloadInProgress = 1;
   EXPECT_FALSE(delegate->windowWidget()->close());
   ASSERT_EQ(openBoxes().size(), 1);
   EXPECT_EQ(openBoxes().front()->windowTitle(), QStringLiteral("Kamera-Firmware-Aktualisierung"));
