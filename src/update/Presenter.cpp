@@ -283,6 +283,8 @@ QString Presenter::runFinished(const UpdateOutcome& outcome, bool cameraAttached
   // No ring after a failure: a full or part ring beside it would say something was achieved.
   setRing(0, text);
   if (cameraAttached) {
+    // The offer's layout: the text raised above the button, which the large layout would cover.
+    resize_app_window(false, true);
     tryAgain_ = true;
     showButton(L("Button_Try_Again"));
   }
