@@ -312,9 +312,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Update_Stage_Program"}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
-TEST_F(SerialFlashUpdateTest, LostRequestWhileProgrammingIsCaughtByTheVerification) {
-  // A data report lost on the way leaves a page short without the program failing: only the
-  // comparison of the read-back can tell.
+TEST_F(SerialFlashUpdateTest, LostRequestWhileProgrammingFailsTheProgramBeforeTheHeaders) {
+  // A data report lost on the way leaves a page short: the program stage fails there, before
+  // the headers are written, so the camera reads as one without firmware on any machine.
   addFlashImage("QT40615_v2.bin", 0x0200);
   auto reference = plugFlashCamera("");
   launch();
@@ -332,8 +332,13 @@ TEST_F(SerialFlashUpdateTest, LostRequestWhileProgrammingIsCaughtByTheVerificati
   ASSERT_EQ(camera->requests().size(), arrival);
   const UpdateOutcome outcome = update();
   EXPECT_FALSE(outcome.completed);
-  EXPECT_EQ(outcome.failedStage, UpdateStage::Verify);
-  EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_Verify"));
+  EXPECT_EQ(outcome.failedStage, UpdateStage::Program);
+  EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_Program"));
+  const Bytes flash = camera->flash()->memory();
+  for (const std::uint32_t header : {0u, 0x2000u}) {
+    EXPECT_TRUE(std::all_of(flash.begin() + header, flash.begin() + header + kSector, [](std::uint8_t b) { return b == 0xFF; }))
+        << "header sector " << header;
+  }
 }
 
 TEST_F(SerialFlashUpdateTest, FlipReadFaultDoesNotFailACorrectVerification) {
