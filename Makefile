@@ -1,13 +1,14 @@
 # camfw: every target installs what it needs first (scripts/bootstrap).
 BUILD ?= build
 BUILD_ASAN ?= build-asan
+BUILD_TSAN ?= build-tsan
 BUILD_DEB ?= build-deb
 BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap build test test-sanitize fuzz demo bench install package translations clean
+.PHONY: all bootstrap build test test-sanitize test-tsan fuzz demo bench install package translations clean
 
 all: build
 
@@ -38,6 +39,15 @@ test-sanitize: bootstrap
 fuzz: bootstrap
 	BUILD_FUZZ=$(BUILD_FUZZ) FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/fuzz
 
+# The tests whose programs run threads (update runs, USB event threads, simulated cameras),
+# under ThreadSanitizer. tests/tsan.supp names the libraries whose own locks it cannot see;
+# die_after_fork=0 lets the test that forks a camera-opening child run.
+test-tsan: bootstrap
+	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAMFW_TSAN=ON -DCAMFW_WERROR=ON -DCAMFW_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD_TSAN) -j $(JOBS)
+	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp die_after_fork=0 second_deadlock_stack=1" \
+	  ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) --timeout 900
+
 demo: build
 	@bash scripts/demo $(BUILD)
 
@@ -63,4 +73,4 @@ translations: bootstrap $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target translations
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_DEB) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_DEB) $(BUILD_FUZZ)

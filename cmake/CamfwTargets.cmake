@@ -17,6 +17,10 @@ if(CAMFW_FUZZ)
     -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(camfw_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(CAMFW_TSAN)
+  target_compile_options(camfw_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(camfw_options INTERFACE -fsanitize=thread)
+endif()
 target_include_directories(camfw_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(camfw_options INTERFACE
   CAMFW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -29,13 +33,22 @@ function(camfw_library name)
   target_link_libraries(${name} PUBLIC camfw_options ${ARG_DEPS})
 endfunction()
 
-# camfw_gtest(name SOURCES ... DEPS ... [LABELS ...])
+# camfw_gtest(name SOURCES ... DEPS ... [LABELS ...] [THREADS]). THREADS marks a program whose
+# tests run threads (update runs, USB event threads, cameras that go by themselves): in a
+# ThreadSanitizer build (CAMFW_TSAN) only those are built and run.
 function(camfw_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "THREADS" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(CAMFW_TSAN AND NOT ARG_THREADS)
+    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  else()
+    add_executable(${name} ${ARG_SOURCES})
+  endif()
   target_link_libraries(${name} PRIVATE camfw_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/TestStateHome.cpp)
   target_compile_definitions(${name} PRIVATE CAMFW_TEST_STATE_ROOT="${CMAKE_BINARY_DIR}/test-state")
+  if(CAMFW_TSAN AND NOT ARG_THREADS)
+    return()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     LABELS "${ARG_LABELS}")

@@ -78,19 +78,30 @@ bool spi_pageProgram(std::uint32_t address, std::uint32_t length, const std::uin
 
   const std::uint8_t header[4] = {spi_op::kPageProgram, static_cast<std::uint8_t>(address >> 16),
                                   static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address)};
-  if (length <= kProgramPiece) {
-    spi_writeTransfer(kEndOfTransaction, 4, header, length, data);
-  } else {
-    // The whole page goes to the flash in one SPI transaction: header, then 32-byte pieces.
-    spi_writeTransfer(kMoreFollows, 4, header, 0, nullptr);
+  // A transfer that did not go through leaves the page short of its data. The page program then
+  // fails, so that the update stops before it writes the headers that would make the camera read
+  // as carrying the new firmware.
+  const bool onePiece = length <= kProgramPiece;
+  if (!spi_writeTransfer(onePiece ? kEndOfTransaction : kMoreFollows, 4, header, onePiece ? length : 0, data)) {
+    // No program began, and the latch is set: a piece sent now would reach the flash as a
+    // command of its own.
+    spi_writeDisable();
+    return false;
+  }
+  bool whole = true;
+  if (!onePiece) {
+    // The whole page goes to the flash in one SPI transaction: header, then 32-byte pieces. After
+    // a lost piece the others still go, so that the last one's end flag closes the transaction.
     for (std::uint32_t done = 0; done < length;) {
       const std::uint32_t remaining = length - done;
       const std::uint32_t n = std::min(remaining, kProgramPiece);
-      spi_writeTransfer(remaining <= kProgramPiece ? kEndOfTransaction : kMoreFollows, 0, nullptr, n, data + done);
+      if (!spi_writeTransfer(remaining <= kProgramPiece ? kEndOfTransaction : kMoreFollows, 0, nullptr, n, data + done)) {
+        whole = false;
+      }
       done += n;
     }
   }
   if (!spi_pollStatus(spi_status::kBusyAndLatch, 0x00)) return false;
   spi_writeDisable();
-  return true;
+  return whole;
 }

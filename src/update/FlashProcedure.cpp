@@ -20,7 +20,9 @@ namespace {
 constexpr std::uint32_t kImagePrefix = fwinfo::kImagePrefix;
 constexpr std::uint32_t kSectorSize = fwinfo::kSectorSize;
 constexpr std::uint32_t kReadBackPiece = kSectorSize;  // one sector per read-back transaction
-constexpr int kVerifyReads = 3;                 // reads of a piece in all before it counts as differing
+constexpr int kVerifyReads = 3;
+// Bytes of data one page-program transfer carries with its opcode and address.
+constexpr std::uint32_t kLastTransfer = 32;                 // reads of a piece in all before it counts as differing
 
 // An image the flash can take: its prefix and a length that fits 32 bits.
 bool usableFlashImage(std::span<const std::uint8_t> image) {
@@ -83,6 +85,14 @@ std::vector<Page> programOrder(std::span<const std::uint8_t> flashContent, std::
   if (!bootPages.empty()) std::rotate(bootPages.begin(), bootPages.begin() + 1, bootPages.end());
   rest.insert(rest.end(), headerPages.begin(), headerPages.end());
   rest.insert(rest.end(), bootPages.begin(), bootPages.end());
+  // The boot header goes in one transfer of its own, the very last: a page sent in several
+  // transfers could lose a later one after the header had reached the flash, and the camera
+  // would then read as carrying firmware over a page that is not the image's.
+  if (!rest.empty() && rest.back().address == 0 && rest.back().length > kLastTransfer) {
+    const Page boot = rest.back();
+    rest.back() = Page{kLastTransfer, boot.length - kLastTransfer};
+    rest.push_back(Page{0, kLastTransfer});
+  }
   return rest;
 }
 

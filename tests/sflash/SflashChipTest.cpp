@@ -5,6 +5,7 @@
 #include "SimFixture.h"
 #include "sflash/SflashChip.h"
 #include "sflash/Spi.h"
+#include "sim/SpiFlashModel.h"
 
 namespace camfw::test {
 namespace {
@@ -146,6 +147,62 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase{"ThirtyThree", 0x002000, 33, {{4, 0}, {32, 0}, {1, 1}}},
                       ProgramCase{"ThirtyTwo", 0x003020, 32, {{36, 1}}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A transfer of the page lost on the way: the page program says so. Without its header no piece
+// follows (a piece would reach the flash as a command while the latch is set) and the latch is
+// cleared; a lost piece lets the others go, so that the transaction ends where it should.
+struct LostTransferCase {
+  const char* name;
+  friend std::ostream& operator<<(std::ostream& os, const LostTransferCase& c) { return os << c.name; }
+  std::size_t lostTransfer;  // from the header on: 0 the header, n the n-th piece
+  std::size_t transfersAfter;  // program transfers (header and pieces) sent after the lost one
+};
+
+class SflashPageProgramLost : public SflashChipTest, public ::testing::WithParamInterface<LostTransferCase> {};
+
+TEST_P(SflashPageProgramLost, FailsAndLeavesNoTransactionOpen) {
+  const LostTransferCase& c = GetParam();
+  std::vector<std::uint8_t> data(256);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
+  // Where the transfer's data report lies in a clean page program (1-based, as fail= counts).
+  auto reference = plugChip("c22010");
+  ASSERT_TRUE(spi_pageProgram(0x100, 256, data.data()));
+  const std::vector<sim::RecordedRequest> clean = reference->requests();
+  std::size_t header = 0;
+  // A data report: id, an unused byte, count, end flag, then the SPI bytes.
+  while (header < clean.size() && !(clean[header].data.size() > 5 && clean[header].data[0] == 0x93 &&
+                                    clean[header].data[2] == 4 && clean[header].data[4] == spi_op::kPageProgram)) {
+    ++header;
+  }
+  ASSERT_LT(header, clean.size());
+  host_->unplug(reference);
+
+  // fail= loses the data report (the command report comes before it).
+  auto camera = plugChip("c22010", ",fail=" + std::to_string(header + 1 + 2 * c.lostTransfer));
+  EXPECT_FALSE(spi_pageProgram(0x100, 256, data.data()));
+  std::vector<sim::RecordedRequest> wentThrough = camera->requests();
+  std::erase_if(wentThrough, [](const sim::RecordedRequest& r) { return r.status != 0; });
+  const auto transfers = spiTransfers(wentThrough);
+  std::size_t programTransfers = 0;
+  std::uint8_t lastEnd = 0;
+  for (const SpiTransfer& t : transfers) {
+    if (t.write && (t.bytes.size() == 4 && t.bytes[0] == spi_op::kPageProgram)) ++programTransfers;
+    if (t.write && t.bytes.size() == 32) {
+      ++programTransfers;
+      lastEnd = t.end;
+    }
+  }
+  EXPECT_EQ(programTransfers, c.lostTransfer + c.transfersAfter);
+  if (c.transfersAfter > 0) {
+    EXPECT_EQ(lastEnd, 1) << "the last piece closes the transaction";
+  }
+  EXPECT_EQ(camera->flash()->status() & 0x03, 0) << "neither busy nor latched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfers, SflashPageProgramLost,
+                         ::testing::Values(LostTransferCase{"Header", 0, 0}, LostTransferCase{"ThirdPiece", 3, 5},
+                                           LostTransferCase{"LastPiece", 8, 0}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SflashChipTest, PageProgramWithoutLatchFailsAndSendsNoData) {
   auto camera = plugChip("c22010", ",no-latch");

@@ -1,8 +1,8 @@
 // The EEPROM update under the faults a real bus has: the camera unplugged after each request of
-// the run in turn, requests lost at random, and bytes read back with flipped bits. Whatever
-// happens, a run never says "completed" for an EEPROM that is not exactly the image with the
-// camera's own identity block, the identity block is never altered, and a second run on a
-// sound bus leaves the camera byte-exact.
+// the run in turn, each request of the run lost in turn, requests lost at random, and bytes
+// read back with flipped bits. Whatever happens, a run never says "completed" for an EEPROM that
+// is not exactly the image with the camera's own identity block, the identity block is never
+// altered, and a second run on a sound bus leaves the camera byte-exact.
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -25,8 +25,31 @@ struct Campaign {
   friend void PrintTo(const Campaign& c, std::ostream* os) { *os << c.name; }
 };
 
+// How one run ended.
+struct RunEnd {
+  bool ended = false;  // false: the guard stopped waiting for it
+  bool completed = false;
+};
+
 class EepromReliabilityTest : public UpdateTest, public ::testing::WithParamInterface<Campaign> {
  protected:
+  // The one place that reaches into the updater. One run as the command line makes it: open
+  // the camera, read its version and product, then the EEPROM pipeline to its end.
+  RunEnd runOnce(const std::shared_ptr<sim::SimCamera>& camera) {
+    delegate->outcomes.clear();
+    delegate->myHardware = std::make_shared<kvHardwareLib>();
+    if (!delegate->myHardware->initDevice(camera->vid(), camera->pid(), usb::kUSBAnyValue)) return {true, false};
+    delegate->myHardware->GetFirmwareVersion();
+    delegate->myHardware->GetProductString();
+    delegate->UnzippedBinFileData = {image_};
+    delegate->UnzippedBinFileNames = {"eeprom-camera.bin"};
+    delegate->binIndex = 0;
+    delegate->deviceEstablished = true;
+    delegate->execute();
+    const bool completed = waitForOutcome().completed;
+    return {!delegate->outcomes.empty(), completed};
+  }
+
   void SetUp() override {
     UpdateTest::SetUp();
     SyntheticEepromSpec oldSpec;
@@ -57,22 +80,6 @@ class EepromReliabilityTest : public UpdateTest, public ::testing::WithParamInte
     return plug("eeprom,eeprom=" + file("eeprom.bin").string() + (options.empty() ? "" : "," + options));
   }
 
-  // One run as the command line makes it: open the camera, read its version and product, then
-  // the EEPROM pipeline. False when it did not complete (or could not even be started).
-  bool runOnce(const std::shared_ptr<sim::SimCamera>& camera) {
-    delegate->outcomes.clear();
-    delegate->myHardware = std::make_shared<kvHardwareLib>();
-    if (!delegate->myHardware->initDevice(camera->vid(), camera->pid(), usb::kUSBAnyValue)) return false;
-    delegate->myHardware->GetFirmwareVersion();
-    delegate->myHardware->GetProductString();
-    delegate->UnzippedBinFileData = {image_};
-    delegate->UnzippedBinFileNames = {"eeprom-camera.bin"};
-    delegate->binIndex = 0;
-    delegate->deviceEstablished = true;
-    delegate->execute();
-    return waitForOutcome().completed;
-  }
-
   bool identityKept(const Bytes& memory) const {
     return std::equal(old_.begin() + kIdentityStart, old_.begin() + kVerifiedStart, memory.begin() + kIdentityStart);
   }
@@ -84,18 +91,25 @@ TEST_P(EepromReliabilityTest, NeverAFalseCompletionNeverAnAlteredIdentityAndASec
   const Campaign& campaign = GetParam();
   // A clean run: how many requests the whole run takes.
   std::shared_ptr<sim::SimCamera> reference = plugOld("request-us=0");
-  ASSERT_TRUE(runOnce(reference));
+  ASSERT_TRUE(runOnce(reference).completed);
   ASSERT_TRUE(reference->eeprom()->memory() == expected_);
   const auto requests = static_cast<int>(reference->requestCount());
   host_->unplug(reference);
 
   const int runs = campaign.runs > 0 ? campaign.runs : requests + 1;
-  int completed = 0, falseCompletions = 0, alteredIdentities = 0, notRepaired = 0;
+  int completed = 0, falseCompletions = 0, hangs = 0, alteredIdentities = 0, unrecovered = 0;
   for (int i = 1; i <= runs; ++i) {
     SCOPED_TRACE(std::string(campaign.name) + " " + campaign.fault(i));
     std::shared_ptr<sim::SimCamera> camera = plugOld("request-us=0," + campaign.fault(i));
     ASSERT_TRUE(camera);
-    const bool done = runOnce(camera);
+    const RunEnd first = runOnce(camera);
+    if (!first.ended) {
+      ++hangs;
+      ADD_FAILURE() << "the run did not end";
+      host_->unplug(camera);  // a camera that is gone ends every wait of the run
+      break;
+    }
+    const bool done = first.completed;
     const Bytes memory = camera->eeprom()->memory();
     // Unplugged after request k: only a run whose every request went through may complete.
     const bool everyRequest = camera->options().unplugAfter == 0 || camera->options().unplugAfter >= static_cast<std::uint64_t>(requests);
@@ -112,23 +126,32 @@ TEST_P(EepromReliabilityTest, NeverAFalseCompletionNeverAnAlteredIdentityAndASec
       writeBytes(file("eeprom.bin"), memory);
       again = plug("eeprom,request-us=0,eeprom=" + file("eeprom.bin").string());
     }
-    const bool repaired = runOnce(again);
+    const RunEnd repair = runOnce(again);
+    if (!repair.ended) {
+      ++hangs;
+      ADD_FAILURE() << "the repair run did not end";
+      host_->unplug(again);
+      break;
+    }
     const Bytes after = again->eeprom()->memory();
-    if (!repaired || after != expected_) ++notRepaired;
+    if (!repair.completed || after != expected_) ++unrecovered;
     if (!identityKept(after)) ++alteredIdentities;
     host_->unplug(again);
   }
-  std::printf("%s: %d runs, %d completed, %d false completions, %d altered identities, %d not repaired\n",
-              campaign.name, runs, completed, falseCompletions, alteredIdentities, notRepaired);
+  std::printf("%s: %d runs, %d completed, %d false completions, %d hangs, %d altered identities, "
+              "%d unrecovered cameras\n",
+              campaign.name, runs, completed, falseCompletions, hangs, alteredIdentities, unrecovered);
   EXPECT_EQ(falseCompletions, 0);
+  EXPECT_EQ(hangs, 0);
   EXPECT_EQ(alteredIdentities, 0);
-  EXPECT_EQ(notRepaired, 0);
+  EXPECT_EQ(unrecovered, 0);
   EXPECT_GT(completed, 0) << "the campaign let some runs through";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, EepromReliabilityTest,
     ::testing::Values(Campaign{"UnpluggedAfterEachRequest", [](int k) { return "unplug-after=" + std::to_string(k); }, 0},
+                      Campaign{"EachRequestLost", [](int n) { return "fail=" + std::to_string(n); }, 0},
                       Campaign{"LostRequests", [](int seed) { return "fail-rate=0.01,seed=" + std::to_string(seed); }, 100},
                       Campaign{"FlippedReads", [](int seed) { return "flip-read=0.001,seed=" + std::to_string(seed); }, 50}),
     [](const ::testing::TestParamInfo<Campaign>& p) { return std::string(p.param.name); });

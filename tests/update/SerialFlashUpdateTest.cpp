@@ -26,8 +26,11 @@ std::vector<ProgramHeader> pagePrograms(const std::vector<sim::RecordedRequest>&
   std::vector<ProgramHeader> out;
   for (std::size_t i = 0; i < requests.size(); ++i) {
     const sim::RecordedRequest& r = requests[i];
-    if (r.bmRequestType == 0x21 && (r.wValue & 0xFF) == 0x93 && r.data.size() >= 8 && r.data[2] == 4 &&
-        r.data[3] == 0 && r.data[4] == 0x02) {
+    // A page program's header alone (4 bytes, more to follow), or a whole program of 32 bytes in
+    // one transfer (36 bytes, end of transaction).
+    const bool headerOnly = r.data.size() >= 8 && r.data[2] == 4 && r.data[3] == 0;
+    const bool wholeInOne = r.data.size() >= 8 && r.data[2] == 36 && r.data[3] == 1;
+    if (r.bmRequestType == 0x21 && (r.wValue & 0xFF) == 0x93 && (headerOnly || wholeInOne) && r.data[4] == 0x02) {
       out.push_back({static_cast<std::uint32_t>(r.data[5] << 16 | r.data[6] << 8 | r.data[7]), i});
     }
   }
@@ -106,7 +109,10 @@ TEST_P(SerialFlashProgramTest, FlashHoldsTheImageFromOffsetFourAndIsBlankToTheEn
 
   const sim::SpiFlashModel::Counters counters = camera->flash()->counters();
   EXPECT_EQ(counters.erases, 2u * c.sectors) << "every sector of the range is erased twice";
-  EXPECT_EQ(counters.programs, c.pages);
+  // Every page once; on pages larger than one transfer, the boot header's first 32 bytes are a
+  // page program of their own, the last.
+  const bool bootSplit = std::string(c.jedec) != "c22210";
+  EXPECT_EQ(counters.programs, c.pages + (bootSplit ? 1 : 0));
   // One ring over the whole run: a report per sector, page and read-back piece, then the
   // completion's, the only one at 100.
   const std::vector<float>& progress = ctl->journal.progress;
@@ -314,9 +320,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Update_Stage_Program"}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
-TEST_F(SerialFlashUpdateTest, LostRequestWhileProgrammingIsCaughtByTheVerification) {
-  // A data report lost on the way leaves a page short without the program failing: only the
-  // comparison of the read-back can tell.
+TEST_F(SerialFlashUpdateTest, LostRequestWhileProgrammingFailsTheProgramBeforeTheHeaders) {
+  // A data report lost on the way leaves a page short: the program stage fails there, before
+  // the headers are written, so the camera reads as one without firmware on any machine.
   addFlashImage("QT40615_v2.bin", 0x0200);
   auto reference = plugFlashCamera("");
   launch();
@@ -334,8 +340,13 @@ TEST_F(SerialFlashUpdateTest, LostRequestWhileProgrammingIsCaughtByTheVerificati
   ASSERT_EQ(camera->requests().size(), arrival);
   const UpdateOutcome outcome = update();
   EXPECT_FALSE(outcome.completed);
-  EXPECT_EQ(outcome.failedStage, UpdateStage::Verify);
-  EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_Verify"));
+  EXPECT_EQ(outcome.failedStage, UpdateStage::Program);
+  EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_Program"));
+  const Bytes flash = camera->flash()->memory();
+  for (const std::uint32_t header : {0u, 0x2000u}) {
+    EXPECT_TRUE(std::all_of(flash.begin() + header, flash.begin() + header + kSector, [](std::uint8_t b) { return b == 0xFF; }))
+        << "header sector " << header;
+  }
 }
 
 TEST_F(SerialFlashUpdateTest, FlipReadFaultDoesNotFailACorrectVerification) {
@@ -436,7 +447,8 @@ TEST_P(SerialFlashHeaderOrder, ProgramsEveryOtherPageFirst) {
   }
   for (std::uint32_t a = c.headerSector; a < c.headerSector + kSector; a += 256) expected.push_back(a);
   for (std::uint32_t a = 256; a < kSector; a += 256) expected.push_back(a);
-  expected.push_back(0);
+  expected.push_back(32);  // the rest of the boot page
+  expected.push_back(0);   // and its first 32 bytes, the boot header, in one transfer
   std::vector<std::uint32_t> order;
   for (const ProgramHeader& p : pagePrograms(camera->requests())) order.push_back(p.address);
   EXPECT_EQ(order, expected);
