@@ -121,8 +121,12 @@ if command -v xwininfo >/dev/null; then
   xwininfo -id "$window" | grep -q 'Map State: IsViewable' || fail "the window is no longer mapped"
 fi
 press "$window" ctrl+q
-ended() { ! kill -0 "$pid" 2>/dev/null; }
-wait_for "end of the program after Ctrl+Q" ended
+# Here the program's end is what is waited for, not a failure.
+deadline=$((SECONDS + guard))
+while kill -0 "$pid" 2>/dev/null; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "camfw-updater did not end within ${guard} s of Ctrl+Q"
+  sleep 0.1
+done
 status=0
 wait "$pid" || status=$?
 pid=""
