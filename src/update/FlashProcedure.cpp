@@ -32,6 +32,8 @@ bool usableFlashImage(std::span<const std::uint8_t> image) {
 // The unit that failed: its address, and the first request in it that did not go through.
 bool failedAt(UpdateOutcome& outcome, std::uint32_t address) {
   outcome.failedStatus = usb::firstRequestFailure();
+  // A camera found gone before the unit's first request: that is what stopped it.
+  if (outcome.failedStatus == usb::kIOReturnSuccess && usb::cameraGone()) outcome.failedStatus = usb::kIOReturnNoDevice;
   outcome.failedAddress = address;
   return false;
 }

@@ -41,12 +41,12 @@ TEST_F(RunPresentationTest, TheMainThreadAnswersWhileTheQueueHoldsTheTokenThroug
     while (!handled && !limit.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     gate->open();
   });
-  postToMain([&handled] { handled = true; });
-  bool handledWhileHeld = false;
-  while (!handled && !guard.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    if (handled) handledWhileHeld = gate->holding();
-  }
+  std::atomic<bool> handledWhileHeld{false};
+  postToMain([&] {
+    handledWhileHeld = gate->holding();
+    handled = true;
+  });
+  while (!handled && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
   watchdog.join();
   EXPECT_TRUE(handledWhileHeld) << "a posted event waited for the erase to end";
   EXPECT_TRUE(waitForOutcome().completed);
