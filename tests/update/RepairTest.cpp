@@ -38,7 +38,7 @@ TEST_F(RepairTest, AnInterruptedRunIsRecordedAndRepairedOnItsOwnPort) {
   auto camera = plugFlashCamera("port=1-4,unplug-after=" + std::to_string(halfWay));
   launch();
   EXPECT_TRUE(store().all().empty()) << "nothing is recorded before the camera is written";
-  EXPECT_FALSE(update(/*passTimeMs=*/100).completed);
+  EXPECT_FALSE(update().completed);
 
   const std::vector<RepairRecord> records = store().all();
   ASSERT_EQ(records.size(), 1u);
@@ -145,7 +145,7 @@ TEST_F(RepairTest, AnArrivalDuringARunIsJudgedOnlyOnceTheRunHasEnded) {
   const Bytes secondBefore = second->flash()->memory();
   gate->open();
 
-  const UpdateOutcome outcome = waitForOutcome(/*passTimeMs=*/100);
+  const UpdateOutcome outcome = waitForOutcome();
   EXPECT_FALSE(outcome.completed);
   drainMainQueue();
   EXPECT_EQ(second->flash()->memory(), secondBefore) << "no byte of the first camera's run reached it";

@@ -69,7 +69,7 @@ TEST_P(RingTest, FollowsTheWholeRunAndIsFullOnlyOnceVerified) {
   launch();
   ctl->journal.progress.clear();
   ctl->journal.texts.clear();
-  const UpdateOutcome outcome = update(/*passTimeMs=*/100);
+  const UpdateOutcome outcome = update();
   ASSERT_EQ(outcome.completed, c.completes);
 
   const std::vector<float>& ring = ctl->journal.progress;

@@ -529,7 +529,7 @@ TEST_F(SerialFlashUpdateTest, UnplugWhileProgrammingRaisesTheAlertAndNeverComple
   addFlashImage("QT40615_v2.bin", 0x0200);
   auto camera = plugFlashCamera("unplug-after=" + std::to_string(firstProgram + 300));
   launch();
-  const UpdateOutcome outcome = update(/*passTimeMs=*/100);
+  const UpdateOutcome outcome = update();
   EXPECT_FALSE(outcome.completed);
   EXPECT_EQ(outcome.failedStage, UpdateStage::Program);
   ASSERT_EQ(ctl->alerts.shown().size(), 2u) << "the confirmation, then the removal alert";
