@@ -112,8 +112,10 @@ int run(int argc, char** argv) {
     // For scripts that drive the window: every status text shown, one line each.
     if (!qEnvironmentVariableIsEmpty("CAMFW_PRINT_STATUS")) delegate.qtTextField()->setEcho(printStatus);
     QApplication::setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
-    delegate.showWindow();
+    // The start-up lays out the compact window before it is centred and shown; the attached
+    // cameras are judged once the event loop runs, with the window on the screen.
     delegate.applicationDidFinishLaunching();
+    delegate.showWindow();
     status = QApplication::exec();
   }
   camfw::launch::saveSimulatedCameras();
