@@ -83,35 +83,42 @@ struct SeenEntries {
   }
 };
 
+// The plain images of the folder Opt, each read whole and handed to `take` in turn, with its
+// name and length in the catalogue; one that cannot be read is left out with a problem line.
+// Plain images are offered whatever their version. False when Opt holds no image file.
+template <typename Take>
+bool readOptImages(const CatalogueOptions& options, Catalogue& catalogue, Take take) {
+  std::vector<fs::path> plain;
+  for (const char* extension : {"BIN", "bin", "Bin"}) {
+    std::vector<fs::path> found = lookup(options.resourceDir / "Opt", extension);
+    plain.insert(plain.end(), found.begin(), found.end());
+  }
+  if (plain.empty()) return false;
+  catalogue.source = CatalogueSource::Opt;
+  catalogue.present = true;
+  for (const fs::path& path : plain) {
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!package::readImageFile(path, &bytes, &why)) {
+      logProblem(catalogue, options.log, path.filename().string() + ": left out: " + why);
+      continue;
+    }
+    catalogue.UnzippedBinFileByteLengths.push_back(bytes.size());
+    catalogue.UnzippedBinFileNames.push_back(path.filename().string());
+    take(std::move(bytes));
+  }
+  catalogue.forceUpdate = true;
+  return true;
+}
+
 }  // namespace
 
 Catalogue loadCatalogue(const CatalogueOptions& options) {
   Catalogue catalogue;
-  const fs::path opt = options.resourceDir / "Opt";
-
-  std::vector<fs::path> plain;
-  for (const char* extension : {"BIN", "bin", "Bin"}) {
-    std::vector<fs::path> found = lookup(opt, extension);
-    plain.insert(plain.end(), found.begin(), found.end());
-  }
-
-  if (!plain.empty()) {
-    catalogue.source = CatalogueSource::Opt;
-    catalogue.present = true;
-    for (const fs::path& path : plain) {
-      std::vector<std::uint8_t> bytes;
-      std::string why;
-      if (!package::readImageFile(path, &bytes, &why)) {
-        logProblem(catalogue, options.log, path.filename().string() + ": left out: " + why);
-        continue;
-      }
-      catalogue.UnzippedBinFileByteLengths.push_back(bytes.size());
-      catalogue.UnzippedBinFileNames.push_back(path.filename().string());
-      catalogue.UnzippedBinFileData.push_back(std::move(bytes));
-    }
-    // Plain images are offered whatever their version.
-    catalogue.forceUpdate = true;
-  } else {
+  const bool fromOpt = readOptImages(options, catalogue, [&catalogue](std::vector<std::uint8_t> bytes) {
+    catalogue.UnzippedBinFileData.push_back(std::move(bytes));
+  });
+  if (!fromOpt) {
     package::PackageLists lists;
     std::string error;
     switch (package::loadPackage(options.resourceDir, options.passphrase, &lists, &error)) {
@@ -141,30 +148,8 @@ Catalogue loadCatalogue(const CatalogueOptions& options) {
 Catalogue loadCatalogueEntries(const CatalogueOptions& options) {
   Catalogue catalogue;
   SeenEntries seen;
-  const fs::path opt = options.resourceDir / "Opt";
-
-  std::vector<fs::path> plain;
-  for (const char* extension : {"BIN", "bin", "Bin"}) {
-    std::vector<fs::path> found = lookup(opt, extension);
-    plain.insert(plain.end(), found.begin(), found.end());
-  }
-
-  if (!plain.empty()) {
-    catalogue.source = CatalogueSource::Opt;
-    catalogue.present = true;
-    for (const fs::path& path : plain) {
-      std::vector<std::uint8_t> bytes;
-      std::string why;
-      if (!package::readImageFile(path, &bytes, &why)) {
-        logProblem(catalogue, options.log, path.filename().string() + ": left out: " + why);
-        continue;
-      }
-      catalogue.UnzippedBinFileByteLengths.push_back(bytes.size());
-      catalogue.UnzippedBinFileNames.push_back(path.filename().string());
-      seen.add(bytes);
-    }
-    catalogue.forceUpdate = true;
-  } else {
+  const bool fromOpt = readOptImages(options, catalogue, [&seen](std::vector<std::uint8_t> bytes) { seen.add(bytes); });
+  if (!fromOpt) {
     package::PackageIndex index;
     std::string error;
     const auto visit = [&seen](std::size_t, std::span<const std::uint8_t> image) { seen.add(image); };
