@@ -44,8 +44,6 @@ class CloseGuard final : public QObject {
   AppDelegate* delegate_;
 };
 
-QString L(const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key), QString()); }
-
 }  // namespace
 
 AppDelegate::AppDelegate() {
@@ -126,7 +124,7 @@ bool AppDelegate::windowMayClose() {
     return false;
   }
   refusal_ = ui::newMessageBox(ui::kAlertStyleWarning, windowWidget_.get());
-  refusal_->setText(L("Status_Msg_Close_While_Updating"));
+  refusal_->setText(Presenter::closeRefusedText());
   refusal_->setStandardButtons(QMessageBox::Ok);
   refusal_->open();
   return false;

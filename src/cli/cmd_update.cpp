@@ -60,8 +60,7 @@ constexpr int kExitInterrupted = 130;
 QString hex06(std::uint32_t v) { return QString::asprintf("%06X", v); }
 
 QString stageLabel(UpdateStage stage) {
-  const char* key = stageKey(stage);
-  QString text = key ? ui::localizedStringForKey(QString::fromLatin1(key), QString()) : QString();
+  QString text = Presenter::stageDoing(stage);
   if (!text.isEmpty()) text[0] = text[0].toUpper();
   return text;
 }
@@ -320,7 +319,7 @@ class UpdateCommand {
                        .arg(hex06(cameraVersion)));
     terminal_.line(QStringLiteral("Catalogue image %1, firmware %2, %3 bytes").arg(name, hex06(imageVersion)).arg(image.size()));
     if (record) {
-      terminal_.line(ui::localizedStringForKey(QStringLiteral("Status_Msg_Repair_Needed"), QString()).arg(hex06(imageVersion)));
+      terminal_.line(Presenter::repairText(imageVersion));
     }
     d.beginUpdateConfirmation([&d] { d.execute(); });
   }

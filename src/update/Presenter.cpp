@@ -138,7 +138,7 @@ void Presenter::showVerdict(ArrivalVerdict& verdict) {
     // The status lines, each also a line of the system log.
     QStringList lines;
     if (verdict.kind == VerdictKind::Repair) {
-      lines << L("Status_Msg_Repair_Needed").arg(hex06(verdict.imageVersion));
+      lines << repairText(verdict.imageVersion);
     } else if (verdict.kind == VerdictKind::NoFirmware) {
       lines << L("Status_Msg_No_Firmware_On_Camera").arg(hex06(verdict.imageVersion));
     } else {
@@ -228,6 +228,15 @@ QString Presenter::stageText(UpdateStage stage) {
   return warning;
 }
 
+QString Presenter::stageDoing(UpdateStage stage) {
+  const char* key = stageKey(stage);
+  return key ? L(key) : QString();
+}
+
+QString Presenter::repairText(std::uint32_t imageVersion) { return L("Status_Msg_Repair_Needed").arg(hex06(imageVersion)); }
+
+QString Presenter::closeRefusedText() { return L("Status_Msg_Close_While_Updating"); }
+
 void Presenter::stageStarted(UpdateStage stage) { setRing(ring_, stageText(stage)); }
 
 void Presenter::stageProgress(UpdateStage stage, std::uint64_t done, std::uint64_t total) {
@@ -278,8 +287,7 @@ QString Presenter::runFinished(const UpdateOutcome& outcome, bool cameraAttached
     setRing(100, text);
     return text;
   }
-  const char* key = stageKey(outcome.failedStage);
-  const QString text = L("Status_Msg_Update_Failed").arg(key ? L(key) : QString());
+  const QString text = L("Status_Msg_Update_Failed").arg(stageDoing(outcome.failedStage));
   // No ring after a failure: a full or part ring beside it would say something was achieved.
   setRing(0, text);
   if (cameraAttached) {

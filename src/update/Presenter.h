@@ -61,6 +61,12 @@ class Presenter {
 
   // The status text of a stage ("Erasing…" and the warning not to unplug, ...).
   static QString stageText(UpdateStage stage);
+  // What a stage does, as the failure text names it ("writing the firmware"); empty for None.
+  static QString stageDoing(UpdateStage stage);
+  // The verdict's text for a camera whose last update did not finish.
+  static QString repairText(std::uint32_t imageVersion);
+  // Why the window stays open while the camera is being written.
+  static QString closeRefusedText();
   // What stopped a failed run, for logs and the command line: the USB status and the address,
   // "USB status e00002ed (not responding) at address 0x012000"; empty when there is none.
   static QString failureContext(const UpdateOutcome& outcome);
