@@ -17,7 +17,6 @@
 #include "usb/UsbHost.h"
 #include "discovery/CameraText.h"
 #include "discovery/CameraDiscovery.h"
-#include "sflash/SflashHeader.h"
 
 namespace camfw::cli {
 namespace {
@@ -210,7 +209,10 @@ Outcome verifyCamera(const Catalogue& catalogue, Terminal& terminal) {
                       .arg(idsText(d.vid, d.pid))
                       .arg(chip, 2, 16, QLatin1Char('0'))
                       .arg(out.imageName, hex06(*out.imageVersion)));
-    compareMemory(image.data() + kImagePrefix, static_cast<std::uint32_t>(out.length), kPiece, sflash_readAgreed,
+    const auto read = [&hardware](std::uint32_t address, std::uint32_t n, std::uint8_t* bytes) {
+      return hardware.readFlash(address, n, bytes);
+    };
+    compareMemory(image.data() + kImagePrefix, static_cast<std::uint32_t>(out.length), kPiece, read,
                   [](std::uint32_t) { return true; }, terminal, &out);
     hardware.custom_dealloc();
     return out;
