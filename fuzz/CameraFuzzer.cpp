@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "CameraFuzzSupport.h"
 #include "FuzzSupport.h"
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
@@ -34,8 +35,6 @@ namespace {
 constexpr std::size_t kHeadBytes = 5;
 
 enum class Fault { None, FailAt, FailRate, FlipRead, UnplugAfter };
-
-std::FILE* gDiscard = nullptr;
 
 template <typename T>
 bool allErased(const T& block) {
@@ -76,16 +75,13 @@ void checkHeader(kvHardwareLib& hardware, const std::vector<std::uint8_t>& flash
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setClock(std::make_shared<ManualClock>());
-  setSystemLogSink([](const std::string&) {});
-  gDiscard = std::fopen("/dev/null", "w");
-  device::setConsoleLogStream(gDiscard);
+  fuzz::quietCameraLayers();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kHeadBytes) return 0;
-  if (gDiscard == nullptr) LLVMFuzzerInitialize(nullptr, nullptr);
+  fuzz::quietCameraLayers();
   const bool eeprom = (data[0] & 1u) != 0;
   const unsigned faultBits = (data[0] >> 1) & 7u;
   const Fault fault = faultBits <= 4 ? static_cast<Fault>(faultBits) : Fault::None;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "CameraFuzzSupport.h"
 #include "FuzzSupport.h"
 #include "HidReplyScript.h"
 #include "device/ConsoleLog.h"
@@ -28,8 +29,6 @@
 using namespace camfw;
 
 namespace {
-
-std::FILE* gDiscard = nullptr;
 
 // One device that hands out the scripted interface.
 class ScriptedDevice final : public usb::UsbDevice {
@@ -67,16 +66,13 @@ class ScriptedHost final : public usb::UsbHost {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setClock(std::make_shared<ManualClock>());
-  setSystemLogSink([](const std::string&) {});
-  gDiscard = std::fopen("/dev/null", "w");
-  device::setConsoleLogStream(gDiscard);
+  fuzz::quietCameraLayers();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  if (gDiscard == nullptr) LLVMFuzzerInitialize(nullptr, nullptr);
+  fuzz::quietCameraLayers();
   const unsigned operation = data[0] % 5u;
   const std::uint32_t readLength = data[1] * 17u;  // up to 4335 bytes: one sector and more
   auto camera = std::make_shared<fuzz::ScriptedInterface>(data + 2, size - 2);

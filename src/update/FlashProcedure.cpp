@@ -29,6 +29,11 @@ bool usableFlashImage(std::span<const std::uint8_t> image) {
   return image.size() >= kImagePrefix && image.size() <= std::numeric_limits<std::uint32_t>::max();
 }
 
+// One sector more than L / 4096: the range always covers the L - 4 bytes to be programmed.
+std::uint32_t sectorsToErase(std::span<const std::uint8_t> image) {
+  return static_cast<std::uint32_t>(image.size() / kSectorSize + 1);
+}
+
 // The unit that failed: its address, and the first request in it that did not go through.
 bool failedAt(UpdateOutcome& outcome, std::uint32_t address) {
   outcome.failedStatus = usb::firstRequestFailure();
@@ -129,8 +134,8 @@ RunPlan flashPlan(std::span<const std::uint8_t> image) {
   RunPlan p;
   if (!usableFlashImage(image)) return p;
   const std::uint64_t count = image.size() - kImagePrefix;
-  p.eraseRequests = (image.size() / kSectorSize + 1) * plan::kRequestsPerSectorErase;
-  p.programRequests = (count + 255) / 256 * plan::kRequestsPerPage;
+  p.eraseRequests = sectorsToErase(image) * plan::kRequestsPerSectorErase;
+  p.programRequests = (count + plan::kPlannedPageSize - 1) / plan::kPlannedPageSize * plan::kRequestsPerPage;
   p.verifyRequests = (count + kReadBackPiece - 1) / kReadBackPiece * plan::kRequestsPerReadBackSector;
   return p;
 }
@@ -170,9 +175,7 @@ bool flashTakesImage(std::span<const std::uint8_t> image, RunEvents& events, Upd
 
 bool eraseFlash(std::span<const std::uint8_t> image, RunEvents& events, UpdateOutcome& outcome) {
   if (!usableFlashImage(image)) return false;
-  const auto length = static_cast<std::uint32_t>(image.size());
-  // One sector more than L / 4096: the range always covers the L - 4 bytes to be programmed.
-  const std::uint32_t sectors = length / kSectorSize + 1;
+  const std::uint32_t sectors = sectorsToErase(image);
   for (std::uint32_t k = 0; k < sectors; ++k) {
     usb::clearRequestFailure();
     if (usb::cameraGone() || !spi_sectorErase(k * kSectorSize)) return failedAt(outcome, k * kSectorSize);

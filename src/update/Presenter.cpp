@@ -118,9 +118,8 @@ void Presenter::leaveTryAgain() {
 void Presenter::startUp() {
   resize_app_window(false, false);
   update_status_text(L("Status_Msg_Please_Connect_Your_Cam"));
+  hideButton();
   if (ui::Button* button = state_.button_update) {
-    button->setEnabled(false);
-    button->setHidden(true);
     button->setBezelStyle(ui::kBezelStyleTexturedSquare);
     button->setTitle(L("Button_Update"));
   }
@@ -183,7 +182,6 @@ void Presenter::askConfirmation(std::function<void()> start) {
 }
 
 void Presenter::cameraRemoved(bool updateRunning) {
-  ring_ = 0;
   if (updateRunning) {
     if (state_.alerts) {
       std::unique_ptr<ui::Alert> alert = state_.alerts->newAlert();
@@ -237,7 +235,7 @@ QString Presenter::repairText(std::uint32_t imageVersion) { return L("Status_Msg
 
 QString Presenter::closeRefusedText() { return L("Status_Msg_Close_While_Updating"); }
 
-void Presenter::stageStarted(UpdateStage stage) { setRing(ring_, stageText(stage)); }
+void Presenter::stageStarted(UpdateStage stage) { setRing(state_.percentage, stageText(stage)); }
 
 void Presenter::stageProgress(UpdateStage stage, std::uint64_t done, std::uint64_t total) {
   const double f = fraction(done, total);
@@ -277,7 +275,7 @@ void Presenter::eepromVerified() {
 }
 
 void Presenter::eepromFinished() {
-  setRing(ring_, QStringLiteral("Firmware update completed. please reconnect your device."));
+  setRing(state_.percentage, QStringLiteral("Firmware update completed. please reconnect your device."));
 }
 
 QString Presenter::runFinished(const UpdateOutcome& outcome, bool cameraAttached) {
@@ -300,7 +298,6 @@ QString Presenter::runFinished(const UpdateOutcome& outcome, bool cameraAttached
 }
 
 void Presenter::setRing(double percent, const QString& text) {
-  ring_ = percent;
   state_.percentage = percent;
   if (state_.progressText) state_.progressText->setStringValue(text);
   if (state_.myProgressView) {

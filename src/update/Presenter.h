@@ -57,7 +57,7 @@ class Presenter {
 
   // The ring's percentage over the whole run, each stage weighted by its request count; below
   // 100 until verification has passed.
-  double ringPercent() const { return ring_; }
+  double ringPercent() const { return state_.percentage; }
 
   // The status text of a stage ("Erasing…" and the warning not to unplug, ...).
   static QString stageText(UpdateStage stage);
@@ -79,7 +79,6 @@ class Presenter {
   void hideButton();
   AppState& state_;
   RunPlan plan_;
-  double ring_ = 0;
   bool tryAgain_ = false;
   std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };

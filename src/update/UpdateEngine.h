@@ -93,6 +93,7 @@ class UpdateObserver {
 namespace plan {
 inline constexpr std::uint64_t kRequestsPerSectorErase = 12;
 inline constexpr std::uint64_t kRequestsPerPage = 28;
+inline constexpr std::uint64_t kPlannedPageSize = 256;  // the plan is made before the chip is known
 inline constexpr std::uint64_t kRequestsPerReadBackSector = fwinfo::kSectorSize / 32 * 2;
 inline constexpr std::uint64_t kRequestsPerEepromPiece = 1;
 }  // namespace plan
