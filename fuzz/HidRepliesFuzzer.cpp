@@ -34,7 +34,7 @@ namespace {
 class ScriptedDevice final : public usb::UsbDevice {
  public:
   explicit ScriptedDevice(std::shared_ptr<usb::UsbInterface> interface) : mInterface(std::move(interface)) {}
-  usb::DeviceInfo info() const override { return usb::DeviceInfo{1, 0x1234, 0x5678, "fuzz-1"}; }
+  usb::DeviceInfo info() const override { return usb::DeviceInfo{1, 0x1234, 0x5678, "fuzz-1", 1, 1, {}}; }
   usb::IOReturn CreateInterfaceIterator(const usb::InterfaceFind&, std::vector<usb::InterfaceDesc>* out) override {
     out->assign(1, usb::InterfaceDesc{2, 0, 3, 0, 0});
     return usb::kIOReturnSuccess;
@@ -55,6 +55,9 @@ class ScriptedHost final : public usb::UsbHost {
   usb::IOReturn openDevice(std::uint16_t, std::uint16_t, std::shared_ptr<usb::UsbDevice>* out, std::string*) override {
     *out = std::make_shared<ScriptedDevice>(mInterface);
     return usb::kIOReturnSuccess;
+  }
+  usb::IOReturn openAttached(const usb::DeviceInfo&, std::shared_ptr<usb::UsbDevice>* out, std::string* why) override {
+    return openDevice(0, 0, out, why);
   }
   bool startWatching(usb::UsbWatchCallbacks, std::vector<usb::DeviceInfo>*) override { return false; }
   void stopWatching() override {}

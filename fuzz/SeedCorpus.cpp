@@ -196,6 +196,13 @@ class RecordingHost final : public usb::UsbHost {
     if (status == usb::kIOReturnSuccess) *out = std::make_shared<RecordingDevice>(inner, mScript);
     return status;
   }
+  usb::IOReturn openAttached(const usb::DeviceInfo& device, std::shared_ptr<usb::UsbDevice>* out,
+                             std::string* why) override {
+    std::shared_ptr<usb::UsbDevice> inner;
+    const usb::IOReturn status = mInner->openAttached(device, &inner, why);
+    if (status == usb::kIOReturnSuccess) *out = std::make_shared<RecordingDevice>(inner, mScript);
+    return status;
+  }
   bool startWatching(usb::UsbWatchCallbacks, std::vector<usb::DeviceInfo>*) override { return false; }
   void stopWatching() override {}
 

@@ -24,7 +24,7 @@ kvHardwareLib::kvHardwareLib() = default;
 kvHardwareLib::~kvHardwareLib() = default;
 
 bool kvHardwareLib::initDevice(std::uint32_t VID, std::uint32_t PID, std::uint16_t interfaceClass) {
-  // Steps 1-2: the first attached device with these ids. Ids beyond 16 bits match no device.
+  // The first attached device with these ids. Ids beyond 16 bits match no device.
   std::shared_ptr<camfw::usb::UsbDevice> device;
   std::string why;
   IOReturn status = kNoObject;
@@ -32,6 +32,20 @@ bool kvHardwareLib::initDevice(std::uint32_t VID, std::uint32_t PID, std::uint16
     status = camfw::usb::host().openDevice(static_cast<std::uint16_t>(VID), static_cast<std::uint16_t>(PID), &device,
                                            &why);
   }
+  return connect(status, device, why, static_cast<std::uint16_t>(VID), static_cast<std::uint16_t>(PID),
+                 interfaceClass);
+}
+
+bool kvHardwareLib::initDevice(const camfw::usb::DeviceInfo& which, std::uint16_t interfaceClass) {
+  std::shared_ptr<camfw::usb::UsbDevice> device;
+  std::string why;
+  const IOReturn status = camfw::usb::host().openAttached(which, &device, &why);
+  return connect(status, device, why, which.vid, which.pid, interfaceClass);
+}
+
+bool kvHardwareLib::connect(IOReturn status, const std::shared_ptr<camfw::usb::UsbDevice>& device,
+                            const std::string& why, std::uint16_t VID, std::uint16_t PID,
+                            std::uint16_t interfaceClass) {
   if (status != camfw::usb::kIOReturnSuccess) {
     consoleLog("CameraControl Error: IOCreatePlugInInterfaceForService returned 0x%08x\n", status);
     // The host can say how to fix it (for example missing permissions): tell the user.
@@ -75,8 +89,8 @@ bool kvHardwareLib::initDevice(std::uint32_t VID, std::uint32_t PID, std::uint16
   camfw::usb::setInterfaceNumber(kHidInterfaceNumber);
   camfw::usb::setInterfaceHandle(interface);
   mDevice = device;
-  mPid = static_cast<std::uint16_t>(PID);
-  mVid = static_cast<std::uint16_t>(VID);
+  mPid = PID;
+  mVid = VID;
 
   // Recognise the serial-flash family by the chip-id exchange. The record and the flag start
   // clear for every camera, so no camera is ever shown an earlier camera's firmware.

@@ -42,6 +42,9 @@ class kvHardwareLib {
 
   // Connection
   bool initDevice(std::uint32_t VID, std::uint32_t PID, std::uint16_t interfaceClass);
+  // The same for exactly this attachment: with several cameras of the same ids attached, the one
+  // that arrived (or was chosen) is the one opened.
+  bool initDevice(const camfw::usb::DeviceInfo& device, std::uint16_t interfaceClass);
   std::shared_ptr<camfw::usb::UsbInterface> GetUSBInterfaceInterfaceHandle();
   std::uint8_t isHXM4Hardware() const { return is_hxm4_hardware; }
   std::uint16_t GetVendorID() const { return mVid; }
@@ -90,6 +93,8 @@ class kvHardwareLib {
   std::atomic<bool> mTransferMayBeOpen{false};
   std::mutex mEepromAccess;  // keeps the address and data phases of one access together
   std::uint32_t closeOpenTransfer();  // under mEepromAccess
+  bool connect(camfw::usb::IOReturn opened, const std::shared_ptr<camfw::usb::UsbDevice>& device,
+               const std::string& why, std::uint16_t VID, std::uint16_t PID, std::uint16_t interfaceClass);
   std::uint16_t mPid = 0;
   std::uint16_t mVid = 0;
   std::uint8_t is_hxm4_hardware = 0;

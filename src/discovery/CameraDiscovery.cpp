@@ -137,7 +137,7 @@ void CameraDiscovery::deviceAdded(DeviceIterator& iterator) {
       continue;
     }
     if (!self->myHardware) self->myHardware = std::make_shared<kvHardwareLib>();
-    if (!self->myHardware->initDevice(device->vid, device->pid, usb::kUSBAnyValue)) {
+    if (!self->myHardware->initDevice(*device, usb::kUSBAnyValue)) {
       listener_.deviceSilent(*device);
       continue;
     }

@@ -1,5 +1,6 @@
 #include "sim/CameraOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <string_view>
@@ -177,6 +178,17 @@ std::optional<CameraOptions> parseCameraOptions(const std::string& text, std::st
         options.port = std::string(value);
       } else {
         problem = "bad port path in port=" + std::string(value) + " (like 1-2 or 3-1.4)";
+      }
+    } else if (name == "bus" || name == "address") {
+      problem = number(name == "bus" ? 255 : 127, &n);
+      if (!problem && n == 0) problem = name + "=0: " + name + "es are counted from 1";
+      if (!problem) (name == "bus" ? options.bus : options.address) = static_cast<std::uint8_t>(n);
+    } else if (name == "serial") {
+      const bool printable = std::all_of(value.begin(), value.end(), [](char c) { return c > ' ' && c < 0x7F; });
+      if (hasValue && !value.empty() && value.size() <= 126 && printable) {
+        options.serial = std::string(value);
+      } else {
+        problem = "bad serial text in serial=" + std::string(value) + " (1 to 126 printable characters, no spaces)";
       }
     } else {
       return fail("unknown option '" + name + "'");

@@ -4,7 +4,7 @@
 //        erase-ms=45,program-us=700,wrsr-ms=5,stuck-busy,no-latch
 //   eeprom,vid=0x1234,pid=0x5679,eeprom=FILE,write-us=3000,stuck-busy
 // and for both: fail=N, fail-rate=P, seed=S, unplug-after=N, flip-read=P, arrive-after=MS,
-// request-us=N, record=0|1, port=PATH.
+// request-us=N, record=0|1, port=PATH, bus=N, address=N, serial=TEXT.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -45,6 +45,11 @@ struct CameraOptions {
   // The USB port path the camera is plugged into ("1-2.3"); empty: "sim-N", N counting the
   // simulated cameras from 1 in the order they were first plugged in.
   std::string port;
+  std::uint8_t bus = 1;
+  // The address on the bus; 0: the next one the host hands out, a new one on every plug-in, as a
+  // real host does.
+  std::uint8_t address = 0;
+  std::string serial;  // the serial-number text; empty: the camera reports none
 };
 
 // Parses a description. On failure returns nothing and says which option is wrong and why.

@@ -121,6 +121,13 @@ struct SimHost::Impl : std::enable_shared_from_this<SimHost::Impl> {
   bool watching = false;
   std::uint64_t watchGeneration = 0;
   usb::UsbWatchCallbacks callbacks;
+  std::uint8_t lastAddress = 0;
+
+  // Under the lock: the next address, 1 to 127, as a host hands them out on each plug-in.
+  std::uint8_t nextAddress() {
+    lastAddress = static_cast<std::uint8_t>(lastAddress % 127 + 1);
+    return lastAddress;
+  }
 
   // Under the lock: the camera shows up on the bus.
   usb::DeviceInfo attachLocked(const std::shared_ptr<SimCamera>& camera) {
@@ -137,6 +144,9 @@ struct SimHost::Impl : std::enable_shared_from_this<SimHost::Impl> {
       const auto at = std::find(known.begin(), known.end(), camera);
       info.location = "sim-" + std::to_string(at - known.begin() + 1);
     }
+    info.bus = camera->options().bus;
+    info.address = camera->options().address != 0 ? camera->options().address : nextAddress();
+    info.serial = camera->options().serial;
     attached.push_back({camera, info});
     std::weak_ptr<Impl> weak = weak_from_this();
     camera->setUnplugListener([weak, raw = camera.get()] {
@@ -273,6 +283,19 @@ usb::IOReturn SimHost::openDevice(std::uint16_t vid, std::uint16_t pid, std::sha
     std::snprintf(ids, sizeof ids, "%04x:%04x", vid, pid);
     *why = std::string("no simulated camera ") + ids + " is attached";
   }
+  return usb::kIOReturnNoDevice;
+}
+
+usb::IOReturn SimHost::openAttached(const usb::DeviceInfo& device, std::shared_ptr<usb::UsbDevice>* out,
+                                    std::string* why) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  for (const auto& a : impl_->attached) {
+    if (a.info.id == device.id && a.camera->plugged()) {
+      if (out) *out = std::make_shared<SimDevice>(a.camera, a.info);
+      return usb::kIOReturnSuccess;
+    }
+  }
+  if (why) *why = "the simulated camera at " + device.location + " is no longer attached";
   return usb::kIOReturnNoDevice;
 }
 

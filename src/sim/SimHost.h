@@ -25,6 +25,8 @@ class SimHost final : public usb::UsbHost {
   std::vector<usb::DeviceInfo> attachedDevices() override;
   usb::IOReturn openDevice(std::uint16_t vid, std::uint16_t pid, std::shared_ptr<usb::UsbDevice>* out,
                            std::string* why) override;
+  usb::IOReturn openAttached(const usb::DeviceInfo& device, std::shared_ptr<usb::UsbDevice>* out,
+                             std::string* why) override;
   bool startWatching(usb::UsbWatchCallbacks callbacks, std::vector<usb::DeviceInfo>* alreadyAttached) override;
   void stopWatching() override;
 

@@ -13,6 +13,10 @@ class NoHost final : public UsbHost {
     if (why) *why = "no USB host available";
     return kIOReturnNoDevice;
   }
+  IOReturn openAttached(const DeviceInfo&, std::shared_ptr<UsbDevice>*, std::string* why) override {
+    if (why) *why = "no USB host available";
+    return kIOReturnNoDevice;
+  }
   bool startWatching(UsbWatchCallbacks, std::vector<DeviceInfo>* already) override {
     if (already) already->clear();
     return true;

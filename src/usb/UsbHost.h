@@ -32,6 +32,9 @@ struct DeviceInfo {
   std::uint16_t vid = 0;
   std::uint16_t pid = 0;
   std::string location;  // the port path: "bus-port.port" for libusb, "sim-N" or port= for a simulated camera
+  std::uint8_t bus = 0;      // the bus number and the address on it, as /dev/bus/usb/BBB/AAA names them;
+  std::uint8_t address = 0;  // a camera plugged in again usually gets a new address
+  std::string serial;        // the serial-number text the device reports; empty when it has none
 };
 
 // Find request of an interface iterator; 0xFFFF matches any value.
@@ -90,6 +93,9 @@ class UsbHost {
   // `why` says in words what went wrong (for example missing permissions and how to fix them).
   virtual IOReturn openDevice(std::uint16_t vid, std::uint16_t pid, std::shared_ptr<UsbDevice>* out,
                               std::string* why) = 0;
+  // Exactly this attachment (the id of `device`), so that one of several cameras with the same
+  // ids is the one opened; no-device once it has gone away.
+  virtual IOReturn openAttached(const DeviceInfo& device, std::shared_ptr<UsbDevice>* out, std::string* why) = 0;
   // Starts delivering arrivals and removals (posted to the main thread's event loop).
   // Returns the devices attached at this moment, which the caller evaluates itself.
   virtual bool startWatching(UsbWatchCallbacks callbacks, std::vector<DeviceInfo>* alreadyAttached) = 0;

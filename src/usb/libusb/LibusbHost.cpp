@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <fstream>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -45,6 +46,16 @@ std::string locationOf(libusb_device* dev) {
     loc += std::to_string(ports[i]);
   }
   return loc;
+}
+
+// The serial-number text as the kernel read it at enumeration: no need to open the device, which
+// this user may not be allowed to, nor to disturb a device that is no camera.
+std::string serialOf(const std::string& location) {
+  std::ifstream in("/sys/bus/usb/devices/" + location + "/serial");
+  std::string serial;
+  if (!in || !std::getline(in, serial)) return {};
+  if (serial.size() > 126) serial.resize(126);  // a string descriptor holds at most 126 units
+  return serial;
 }
 
 // The libusb context, shared by the host and every device and interface opened through it,
@@ -162,6 +173,9 @@ DeviceInfo Context::infoFor(libusb_device* dev, bool markReported, bool* wasRepo
   info.vid = desc.idVendor;
   info.pid = desc.idProduct;
   info.location = locationOf(dev);
+  info.bus = libusb_get_bus_number(dev);
+  info.address = libusb_get_device_address(dev);
+  info.serial = serialOf(info.location);
   known_.push_back(Known{libusb_ref_device(dev), info, markReported});
   return info;
 }
@@ -572,13 +586,34 @@ class LibusbHost final : public UsbHost {
 
   IOReturn openDevice(std::uint16_t vid, std::uint16_t pid, std::shared_ptr<UsbDevice>* out,
                       std::string* why) override {
+    return openFirst([&](const DeviceInfo& info) { return info.vid == vid && info.pid == pid; },
+                     "no USB device " + hex4(vid) + ":" + hex4(pid) + " is attached", out, why);
+  }
+
+  IOReturn openAttached(const DeviceInfo& device, std::shared_ptr<UsbDevice>* out, std::string* why) override {
+    return openFirst([&](const DeviceInfo& info) { return info.id == device.id; },
+                     "the USB device " + hex4(device.vid) + ":" + hex4(device.pid) + " at " + device.location +
+                         " is no longer attached",
+                     out, why);
+  }
+
+  bool startWatching(UsbWatchCallbacks callbacks, std::vector<DeviceInfo>* alreadyAttached) override {
+    return ctx_->startWatching(std::move(callbacks), alreadyAttached);
+  }
+  void stopWatching() override { ctx_->stopWatching(); }
+
+ private:
+  // Opens the first attached device `wanted` accepts; `absent` says why when none is attached.
+  template <typename Wanted>
+  IOReturn openFirst(Wanted wanted, std::string absent, std::shared_ptr<UsbDevice>* out, std::string* why) {
     if (out) out->reset();
     std::vector<libusb_device*> devices;
     std::vector<DeviceInfo> infos = ctx_->listAttached(false, &devices);
     IOReturn status = kIOReturnNoDevice;
-    std::string reason = "no USB device " + hex4(vid) + ":" + hex4(pid) + " is attached";
+    std::string reason = std::move(absent);
     for (std::size_t i = 0; i < devices.size(); ++i) {
-      if (infos[i].vid != vid || infos[i].pid != pid) continue;
+      if (!wanted(infos[i])) continue;
+      const std::string ids = hex4(infos[i].vid) + ":" + hex4(infos[i].pid);
       libusb_device_handle* h = nullptr;
       int r = libusb_open(devices[i], &h);
       if (r == 0) {
@@ -589,13 +624,11 @@ class LibusbHost final : public UsbHost {
         status = mapLibusbError(r);
         if (r == LIBUSB_ERROR_ACCESS) {
           std::string node = deviceNodePath(devices[i]);
-          reason = "permission denied: this user may not open " + node + " (USB device " + hex4(vid) + ":" +
-                   hex4(pid) +
+          reason = "permission denied: this user may not open " + node + " (USB device " + ids +
                    "). Install the udev rule 70-camfw.rules into /etc/udev/rules.d/, run "
                    "'udevadm control --reload' and re-plug the camera, or run as root.";
         } else {
-          reason = "cannot open USB device " + hex4(vid) + ":" + hex4(pid) + " at " + deviceNodePath(devices[i]) +
-                   ": " + libusb_strerror(r);
+          reason = "cannot open USB device " + ids + " at " + deviceNodePath(devices[i]) + ": " + libusb_strerror(r);
         }
       }
       break;
@@ -605,12 +638,6 @@ class LibusbHost final : public UsbHost {
     return status;
   }
 
-  bool startWatching(UsbWatchCallbacks callbacks, std::vector<DeviceInfo>* alreadyAttached) override {
-    return ctx_->startWatching(std::move(callbacks), alreadyAttached);
-  }
-  void stopWatching() override { ctx_->stopWatching(); }
-
- private:
   std::shared_ptr<Context> ctx_;
 };
 
