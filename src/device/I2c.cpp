@@ -42,6 +42,7 @@ IOReturn transfer(kvHardwareLib* device, Direction direction, int address, int c
   IOReturn status = camfw::usb::kIOReturnSuccess;
   try {
     if (device == nullptr) return camfw::usb::kStatusNoInterfaceI2c;
+    const camfw::usb::ConnectionScope scope(device->connection());
     std::lock_guard<std::mutex> lock(device->mLock);
     // Our own reference: a teardown on the main thread cannot free it under this transfer.
     const std::shared_ptr<camfw::usb::UsbInterface> handle = device->GetUSBInterfaceInterfaceHandle();

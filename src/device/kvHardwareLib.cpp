@@ -19,7 +19,10 @@ constexpr std::uint8_t kHidInterfaceNumber = 2;
 constexpr IOReturn kNoObject = camfw::usb::kIOReturnNoDevice;
 }  // namespace
 
-kvHardwareLib::kvHardwareLib() = default;
+kvHardwareLib::kvHardwareLib() : mConnection(camfw::usb::processConnection()) {}
+
+kvHardwareLib::kvHardwareLib(std::shared_ptr<camfw::usb::Connection> connection)
+    : mConnection(connection ? std::move(connection) : camfw::usb::processConnection()) {}
 
 kvHardwareLib::~kvHardwareLib() = default;
 
@@ -46,6 +49,7 @@ bool kvHardwareLib::initDevice(const camfw::usb::DeviceInfo& which, std::uint16_
 bool kvHardwareLib::connect(IOReturn status, const std::shared_ptr<camfw::usb::UsbDevice>& device,
                             const std::string& why, std::uint16_t VID, std::uint16_t PID,
                             std::uint16_t interfaceClass) {
+  const camfw::usb::ConnectionScope scope(mConnection);
   if (status != camfw::usb::kIOReturnSuccess) {
     consoleLog("CameraControl Error: IOCreatePlugInInterfaceForService returned 0x%08x\n", status);
     // The host can say how to fix it (for example missing permissions): tell the user.
@@ -86,8 +90,8 @@ bool kvHardwareLib::connect(IOReturn status, const std::shared_ptr<camfw::usb::U
 
   // The handle is shared-owned: an earlier camera's interface object lives on only
   // as long as a transfer still holds it.
-  camfw::usb::setInterfaceNumber(kHidInterfaceNumber);
-  camfw::usb::setInterfaceHandle(interface);
+  mConnection->setInterfaceNumber(kHidInterfaceNumber);
+  mConnection->setInterfaceHandle(interface);
   mDevice = device;
   mPid = PID;
   mVid = VID;
@@ -107,19 +111,23 @@ bool kvHardwareLib::connect(IOReturn status, const std::shared_ptr<camfw::usb::U
   return true;
 }
 
-camfw::usb::IOReturn kvHardwareLib::readChipID(std::uint8_t* chipID) { return usbreq_getChipID(chipID); }
+camfw::usb::IOReturn kvHardwareLib::readChipID(std::uint8_t* chipID) {
+  const camfw::usb::ConnectionScope scope(mConnection);
+  return usbreq_getChipID(chipID);
+}
 
 bool kvHardwareLib::readFlash(std::uint32_t address, std::uint32_t length, std::uint8_t* out) {
+  const camfw::usb::ConnectionScope scope(mConnection);
   return spi_readDataStable(address, length, out);
 }
 
 std::shared_ptr<camfw::usb::UsbInterface> kvHardwareLib::GetUSBInterfaceInterfaceHandle() {
-  return camfw::usb::interfaceHandle();
+  return mConnection->interfaceHandle();
 }
 
 void kvHardwareLib::custom_dealloc() {
   // A transfer still running keeps its own reference to the interface object.
-  camfw::usb::setInterfaceHandle(nullptr);
+  mConnection->setInterfaceHandle(nullptr);
   mDevice.reset();
   std::lock_guard<std::mutex> lock(mIdentityLock);
   my256ByteData.reset();

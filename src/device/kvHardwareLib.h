@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "usb/InterfaceHandle.h"
 #include "usb/UsbHost.h"
 #include "package/FirmwareInfo.h"
 #include "sflash/SflashHeader.h"
@@ -35,7 +36,9 @@ inline std::uint32_t imageVersion(const std::vector<std::uint8_t>& image) {
 
 class kvHardwareLib {
  public:
-  kvHardwareLib();  // init
+  kvHardwareLib();  // init; talks through the process's connection
+  // Talks through a connection of its own, for a program that works on several cameras at once.
+  explicit kvHardwareLib(std::shared_ptr<camfw::usb::Connection> connection);
   ~kvHardwareLib();
   kvHardwareLib(const kvHardwareLib&) = delete;
   kvHardwareLib& operator=(const kvHardwareLib&) = delete;
@@ -46,6 +49,8 @@ class kvHardwareLib {
   // that arrived (or was chosen) is the one opened.
   bool initDevice(const camfw::usb::DeviceInfo& device, std::uint16_t interfaceClass);
   std::shared_ptr<camfw::usb::UsbInterface> GetUSBInterfaceInterfaceHandle();
+  // The connection the transports use for this camera; an update queue binds it to its thread.
+  const std::shared_ptr<camfw::usb::Connection>& connection() const { return mConnection; }
   std::uint8_t isHXM4Hardware() const { return is_hxm4_hardware; }
   std::uint16_t GetVendorID() const { return mVid; }
   std::uint16_t GetProductID() const { return mPid; }
@@ -102,6 +107,7 @@ class kvHardwareLib {
   SflashHeaderState myHeaderState = SflashHeaderState::Unreadable;
   camfw::usb::IOReturn myChipExchangeStatus = camfw::usb::kIOReturnNotOpen;
   std::shared_ptr<camfw::usb::UsbDevice> mDevice;  // the matched device, kept while connected
+  std::shared_ptr<camfw::usb::Connection> mConnection;
 };
 
 // I2C over vendor control requests (the device object gives its lock and interface handle).

@@ -156,6 +156,7 @@ void UpdateDelegate::runFinished(const UpdateOutcome& finished) {
 // --- one stage by itself ---------------------------------------------------------------------
 
 bool UpdateDelegate::runStage(const std::function<bool(RunEvents&, UpdateOutcome&)>& stage) {
+  const usb::ConnectionScope bound(myHardware ? myHardware->connection() : nullptr);
   NoEvents none;
   UpdateOutcome outcome;
   const bool ok = stage(none, outcome);

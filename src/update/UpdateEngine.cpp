@@ -11,6 +11,7 @@
 #include "sflash/SystemLog.h"
 #include "update/FairSemaphore.h"
 #include "update/SerialQueue.h"
+#include "usb/InterfaceHandle.h"
 #include "usb/MainQueue.h"
 
 namespace camfw {
@@ -78,6 +79,8 @@ struct UpdateEngine::Run final : RunEvents {
   void eepromFinished() override {
     post([](UpdateObserver& o) { o.eepromFinished(); });
   }
+  // The camera's own connection, bound on the queue so that side-by-side runs never mix cameras.
+  std::shared_ptr<usb::Connection> connection() const { return job.hardware ? job.hardware->connection() : nullptr; }
   void fail(UpdateStage stage) {
     success = false;
     if (outcome.failedStage == UpdateStage::None) outcome.failedStage = stage;
@@ -163,6 +166,7 @@ bool UpdateEngine::start(UpdateJob job) {
   const std::span<const std::uint8_t> image = run->job.image;
   if (!run->job.eeprom) {
     queue.async([run, image, recordStart] {
+      const usb::ConnectionScope bound(run->connection());
       run->token.acquire();
       if (run->cancelled) {
         run->token.release();
@@ -184,6 +188,7 @@ bool UpdateEngine::start(UpdateJob job) {
       });
     });
     queue.async([run, image] {
+      const usb::ConnectionScope bound(run->connection());
       run->token.acquire();
       if (run->success && !run->cancelled) {
         run->success = procedure::programFlash(image, *run, run->outcome);
@@ -197,6 +202,7 @@ bool UpdateEngine::start(UpdateJob job) {
     });
   } else {
     queue.async([run, image, recordStart] {
+      const usb::ConnectionScope bound(run->connection());
       run->token.acquire();  // kept: the EEPROM run has no further main steps to order
       if (run->cancelled) return;
       const std::shared_ptr<kvHardwareLib> hardware = run->job.hardware;

@@ -62,7 +62,7 @@ struct UpdateJob {
   bool eeprom = false;
   // The image as the catalogue holds it; it must stay in place until the run has ended.
   std::span<const std::uint8_t> image;
-  std::shared_ptr<kvHardwareLib> hardware;  // the EEPROM family's connection
+  std::shared_ptr<kvHardwareLib> hardware;  // the camera's connection
   std::uint32_t version = 0;
   RepairRecord record;                    // written before the camera is first changed
   std::optional<RepairRecord> repaired;   // the record (maybe of another port) this run repairs

@@ -1,41 +1,48 @@
 #include "usb/InterfaceHandle.h"
 
-#include <atomic>
-#include <mutex>
 #include <utility>
 
 namespace camfw::usb {
 namespace {
-std::mutex gHandleMutex;
-std::shared_ptr<UsbInterface> gHandle;
-std::atomic<std::uint8_t> gInterfaceNumber{0};
-std::atomic<bool> gCameraGone{false};
+thread_local Connection* tBound = nullptr;
 }  // namespace
 
-std::shared_ptr<UsbInterface> interfaceHandle() {
-  std::lock_guard<std::mutex> lock(gHandleMutex);
-  return gHandle;
+std::shared_ptr<UsbInterface> Connection::interfaceHandle() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return handle_;
 }
 
-void setInterfaceHandle(std::shared_ptr<UsbInterface> handle) {
+void Connection::setInterfaceHandle(std::shared_ptr<UsbInterface> handle) {
   std::shared_ptr<UsbInterface> old;
   {
-    std::lock_guard<std::mutex> lock(gHandleMutex);
+    std::lock_guard<std::mutex> lock(mutex_);
     // Cleared under the lock, so a transfer never sees the new handle with the old camera's state.
-    if (handle) gCameraGone.store(false);
-    old = std::exchange(gHandle, std::move(handle));
+    if (handle) cameraGone_.store(false);
+    old = std::exchange(handle_, std::move(handle));
   }
   // `old` is released here, outside the lock; a transfer still holding it keeps it alive.
 }
 
-std::uint8_t interfaceNumber() { return gInterfaceNumber.load(); }
-void setInterfaceNumber(std::uint8_t number) { gInterfaceNumber.store(number); }
-
-bool cameraGone() { return gCameraGone.load(); }
-bool setCameraGone(const UsbInterface* failed) {
-  std::lock_guard<std::mutex> lock(gHandleMutex);
-  if (gHandle.get() != failed) return false;
-  return !gCameraGone.exchange(true);
+bool Connection::setCameraGone(const UsbInterface* failed) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (handle_.get() != failed) return false;
+  return !cameraGone_.exchange(true);
 }
+
+const std::shared_ptr<Connection>& processConnection() {
+  static const std::shared_ptr<Connection> connection = std::make_shared<Connection>();
+  return connection;
+}
+
+ConnectionScope::ConnectionScope(const std::shared_ptr<Connection>& connection)
+    : previous_(tBound), bound_(connection != nullptr) {
+  if (bound_) tBound = connection.get();
+}
+
+ConnectionScope::~ConnectionScope() {
+  if (bound_) tBound = previous_;
+}
+
+Connection& currentConnection() { return tBound ? *tBound : *processConnection(); }
 
 }  // namespace camfw::usb
