@@ -324,14 +324,7 @@ class UpdateCommand {
       return;
     }
     report_.stage = outcome.failedStage;
-    QString message = QStringLiteral("the update failed at the %1 stage (%2)")
-                          .arg(QString::fromLatin1(stageName(outcome.failedStage)), stageLabel(outcome.failedStage).toLower());
-    const std::string& refusal = outcome.refusal;
-    if (outcome.failedStage == UpdateStage::Erase && !refusal.empty()) {
-      message += QStringLiteral(": %1; the camera was not changed").arg(QString::fromStdString(refusal));
-    } else if (const QString context = Presenter::failureContext(outcome); !context.isEmpty()) {
-      message += QStringLiteral(": ") + context;
-    }
+    QString message = Presenter::failureSummary(outcome);
     if (outcome.failedStatus != usb::kIOReturnSuccess) report_.usbStatus = outcome.failedStatus;
     report_.address = outcome.failedAddress;
     if (alerts_.removalAlertShown) message += QStringLiteral(": the camera was removed during the update");

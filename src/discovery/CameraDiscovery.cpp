@@ -35,6 +35,19 @@ void CameraDiscovery::prepareData() {
   if (catalogue.forceUpdate) s.forceUpdate = true;
 }
 
+void CameraDiscovery::useCatalogue(std::shared_ptr<const Catalogue> catalogue) {
+  AppState& s = state_;
+  s.UnzippedBinFileData.clear();
+  s.UnzippedBinFileNames = catalogue->UnzippedBinFileNames;
+  s.UnzippedBinFileByteLengths = catalogue->UnzippedBinFileByteLengths;
+  s.myDevicesInfo = catalogue->myDevicesInfo;
+  s.catalogueLoaded = catalogue->present;
+  s.catalogueSource = catalogue->source;
+  s.catalogueError = catalogue->packageError;
+  if (catalogue->forceUpdate) s.forceUpdate = true;
+  s.sharedCatalogue = std::move(catalogue);
+}
+
 // --- USB notifications -----------------------------------------------------------------------
 
 bool CameraDiscovery::registerForUSBNotifications() {

@@ -77,6 +77,9 @@ struct ArrivalVerdict {
 // read and written on the main thread unless marked.
 struct AppState {
   std::vector<std::vector<std::uint8_t>> UnzippedBinFileData;
+  // A catalogue loaded once for several cameras: its images stay there, and UnzippedBinFileData
+  // is then empty.
+  std::shared_ptr<const Catalogue> sharedCatalogue;
   std::vector<std::string> UnzippedBinFileNames;
   std::vector<std::uint64_t> UnzippedBinFileByteLengths;
   bool catalogueLoaded = false;  // false: the lists are absent
@@ -150,6 +153,9 @@ class CameraDiscovery {
 
   // Catalogue
   void prepareData();
+  // Takes a catalogue already loaded (for several cameras at once) instead of loading one: the
+  // lists and entries are copied, the images are used where they are.
+  void useCatalogue(std::shared_ptr<const Catalogue> catalogue);
 
   // USB notifications. Registration judges the cameras already attached in a step of their own
   // on the main queue, so the window is shown before any camera traffic.

@@ -342,4 +342,15 @@ QString Presenter::failureContext(const UpdateOutcome& outcome) {
   return text;
 }
 
+QString Presenter::failureSummary(const UpdateOutcome& outcome) {
+  QString message = QStringLiteral("the update failed at the %1 stage (%2)")
+                        .arg(QString::fromLatin1(stageName(outcome.failedStage)), stageDoing(outcome.failedStage));
+  if (outcome.failedStage == UpdateStage::Erase && !outcome.refusal.empty()) {
+    message += QStringLiteral(": %1; the camera was not changed").arg(QString::fromStdString(outcome.refusal));
+  } else if (const QString context = failureContext(outcome); !context.isEmpty()) {
+    message += QStringLiteral(": ") + context;
+  }
+  return message;
+}
+
 }  // namespace camfw

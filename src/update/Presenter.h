@@ -70,6 +70,9 @@ class Presenter {
   // What stopped a failed run, for logs and the command line: the USB status and the address,
   // "USB status e00002ed (not responding) at address 0x012000"; empty when there is none.
   static QString failureContext(const UpdateOutcome& outcome);
+  // A failed run in one line for the command line: "the update failed at the program stage
+  // (writing the firmware): USB status …", or the refusal and that the camera was not changed.
+  static QString failureSummary(const UpdateOutcome& outcome);
   // A name for a USB status: "not responding", "no device", ...; empty for one without a name.
   static QString statusName(usb::IOReturn status);
 

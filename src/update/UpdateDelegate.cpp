@@ -91,11 +91,13 @@ void UpdateDelegate::execute_hxm4() { setUpRun(false); }
 void UpdateDelegate::execute() { setUpRun(true); }
 
 std::span<const std::uint8_t> UpdateDelegate::selectedImage() const {
-  if (binIndex < 0 || static_cast<std::size_t>(binIndex) >= UnzippedBinFileData.size()) return {};
-  return UnzippedBinFileData[static_cast<std::size_t>(binIndex)];
+  const std::vector<std::vector<std::uint8_t>>& images =
+      sharedCatalogue ? sharedCatalogue->UnzippedBinFileData : UnzippedBinFileData;
+  if (binIndex < 0 || static_cast<std::size_t>(binIndex) >= images.size()) return {};
+  return images[static_cast<std::size_t>(binIndex)];
 }
 
-void UpdateDelegate::setUpRun(bool eeprom) {
+bool UpdateDelegate::setUpRun(bool eeprom) {
   UpdateJob job;
   job.eeprom = eeprom;
   job.image = selectedImage();
@@ -119,7 +121,7 @@ void UpdateDelegate::setUpRun(bool eeprom) {
   job.record.version = binVersion;
   if (lastVerdict && lastVerdict->repair) job.repaired = lastVerdict->repair;
   lastRefusal_.clear();
-  engine_.start(std::move(job));
+  return engine_.start(std::move(job));
 }
 
 void UpdateDelegate::runStarting(const RunPlan& plan) {

@@ -84,6 +84,9 @@ class UpdateDelegate : public AppState, private DiscoveryListener, private Updat
   // The serial-flash and the EEPROM pipelines; each sets up a run and returns at once.
   void execute_hxm4();
   void execute();
+  // The same, saying whether the run could be set up: when it could not, nothing was touched
+  // and no outcome follows.
+  bool startRun(bool eeprom) { return setUpRun(eeprom); }
 
   // The procedures on the selected image, for callers that run one stage by itself (on the
   // calling thread; the engine runs them on its queue).
@@ -123,7 +126,7 @@ class UpdateDelegate : public AppState, private DiscoveryListener, private Updat
   void eepromFinished() override { presenter_.eepromFinished(); }
   void runFinished(const UpdateOutcome& outcome) override;
 
-  void setUpRun(bool eeprom);
+  bool setUpRun(bool eeprom);
   std::span<const std::uint8_t> selectedImage() const;
   bool runStage(const std::function<bool(RunEvents&, UpdateOutcome&)>& stage);
 

@@ -1,0 +1,183 @@
+#include "fleet/CameraWorker.h"
+
+#include "usb/InterfaceHandle.h"
+
+namespace camfw::fleet {
+
+const char* resultName(WorkerResult result) {
+  switch (result) {
+    case WorkerResult::Pending: return "";
+    case WorkerResult::Completed: return "completed";
+    case WorkerResult::Failed: return "failed";
+    case WorkerResult::UpToDate: return "up-to-date";
+    case WorkerResult::NoImage: return "no-image";
+    case WorkerResult::Unreadable: return "unreadable";
+    case WorkerResult::CatalogueUnavailable: return "error";
+    case WorkerResult::NotACamera: return "not-a-camera";
+  }
+  return "";
+}
+
+CameraWorker::CameraWorker(usb::DeviceInfo device, const WorkerSettings& settings, WorkerListener& listener)
+    : device_(std::move(device)), settings_(settings), listener_(listener) {
+  UpdateDelegate& d = delegate_;
+  d.setWindow(&window_);
+  d.button_update = &button_;
+  d.progressText = &text_;
+  d.myProgressView = &progress_;
+  d.alerts = &alerts_;
+  d.exitProcess = [](int) {};  // a removal ends this camera's turn, never the program
+  d.launchOptions.stateFolder = settings.stateFolder;
+  d.launchOptions.repairAnyPort = settings.repairAnyPort;
+  // A connection of its own: this camera's interface and removal are nobody else's.
+  d.myHardware = std::make_shared<kvHardwareLib>(std::make_shared<usb::Connection>());
+  if (settings.catalogue) d.discovery().useCatalogue(settings.catalogue);
+  d.events = this;
+}
+
+CameraWorker::~CameraWorker() { delegate_.events = nullptr; }
+
+void CameraWorker::judge() {
+  DeviceIterator arrival({device_});
+  delegate_.discovery().deviceAdded(arrival);
+  const std::optional<ArrivalVerdict>& v = delegate_.lastVerdict;
+  if (silent_ || !v) {
+    listener_.judged(*this);
+    end(WorkerResult::NotACamera);
+    return;
+  }
+  if (v->offered()) {
+    wantsWrite_ = true;
+  } else if (v->kind == VerdictKind::UpToDate && settings_.reinstall) {
+    wantsWrite_ = true;
+    reinstalling_ = true;
+    delegate_.deviceEstablished = true;  // as an offer would: this camera is the one to write
+  }
+  listener_.judged(*this);
+  if (wantsWrite_) return;
+  switch (v->kind) {
+    case VerdictKind::UpToDate: end(WorkerResult::UpToDate); break;
+    case VerdictKind::NoImage: end(WorkerResult::NoImage); break;
+    case VerdictKind::CatalogueUnavailable: end(WorkerResult::CatalogueUnavailable); break;
+    default: end(WorkerResult::Unreadable); break;
+  }
+}
+
+void CameraWorker::write() {
+  if (!wantsWrite_ || runStarted_ || result_ != WorkerResult::Pending) return;
+  runStarted_ = true;
+  writing_ = true;
+  if (!delegate_.startRun(false)) {
+    // The run could not even be set up: the camera was not touched.
+    writing_ = false;
+    UpdateOutcome failed;
+    failed.failedStage = UpdateStage::Erase;
+    failed.refusal = "the update could not be started";
+    outcome_ = failed;
+    end(WorkerResult::Failed);
+  }
+}
+
+void CameraWorker::deviceRemoved(const usb::DeviceInfo& device) {
+  if (device.id != device_.id) return;
+  DeviceIterator removal({device});
+  delegate_.discovery().deviceRemoved(removal);
+}
+
+QString CameraWorker::verdictName() const {
+  const std::optional<ArrivalVerdict>& v = delegate_.lastVerdict;
+  if (!v) return QString();
+  if (reinstalling_) return QStringLiteral("reinstall");
+  switch (v->kind) {
+    case VerdictKind::Offered: return QStringLiteral("offered");
+    case VerdictKind::Repair: return QStringLiteral("repair");
+    case VerdictKind::NoFirmware: return QStringLiteral("no-firmware");
+    case VerdictKind::UpToDate: return QStringLiteral("up-to-date");
+    case VerdictKind::NoImage: return QStringLiteral("no-image");
+    case VerdictKind::Unreadable:
+    case VerdictKind::CatalogueUnavailable: break;
+  }
+  return QString();
+}
+
+QString CameraWorker::imageName() const {
+  const std::optional<ArrivalVerdict>& v = delegate_.lastVerdict;
+  if (!v || !v->imageSelected || v->binIndex < 0) return QString();
+  const auto index = static_cast<std::size_t>(v->binIndex);
+  if (index >= delegate_.UnzippedBinFileNames.size()) return QString();
+  return QString::fromStdString(delegate_.UnzippedBinFileNames[index]);
+}
+
+std::optional<std::uint32_t> CameraWorker::versionBefore() const {
+  const std::optional<ArrivalVerdict>& v = delegate_.lastVerdict;
+  if (!v || v->kind == VerdictKind::Unreadable || v->kind == VerdictKind::NoFirmware) return std::nullopt;
+  return v->deviceVersion;
+}
+
+std::optional<std::uint32_t> CameraWorker::versionAfter() const {
+  if (result_ == WorkerResult::Completed && outcome_) return outcome_->version;
+  // A camera that was not written carries what it carried; one whose run failed is unknown.
+  if (!runStarted_ && result_ != WorkerResult::Pending) return versionBefore();
+  return std::nullopt;
+}
+
+QString CameraWorker::summary() const {
+  const auto version = [](std::uint32_t v) { return QString::asprintf("%06X", v); };
+  switch (result_) {
+    case WorkerResult::Pending: return QString();
+    case WorkerResult::Completed:
+      return QStringLiteral("updated to firmware %1 and verified in %2 s")
+          .arg(version(outcome_->version))
+          .arg(outcome_->executionTime, 0, 'f', 1);
+    case WorkerResult::Failed: {
+      QString text = outcome_ ? Presenter::failureSummary(*outcome_) : QStringLiteral("the update failed");
+      if (removedWhileWriting_) text += QStringLiteral(": the camera was removed during the update");
+      return text;
+    }
+    case WorkerResult::UpToDate: {
+      const std::optional<std::uint32_t> v = versionBefore();
+      return QStringLiteral("up to date (firmware %1)").arg(v ? version(*v) : QStringLiteral("?"));
+    }
+    case WorkerResult::NoImage: return QStringLiteral("the catalogue has no firmware for this camera's chip");
+    case WorkerResult::Unreadable: return QStringLiteral("could not be read; nothing was written");
+    case WorkerResult::CatalogueUnavailable:
+      return QStringLiteral("the firmware catalogue could not be opened; nothing was written");
+    case WorkerResult::NotACamera: return QStringLiteral("not a serial-flash camera");
+  }
+  return QString();
+}
+
+void CameraWorker::onDeviceSilent(const usb::DeviceInfo& device) {
+  if (device.id == device_.id) silent_ = true;
+}
+
+void CameraWorker::onCameraRemoved(const usb::DeviceInfo& device, bool alertShown) {
+  (void)device;
+  if (alertShown) removedWhileWriting_ = true;
+}
+
+void CameraWorker::onStageStarted(UpdateStage stage) {
+  stage_ = stage;
+  listener_.stageStarted(*this, stage);
+}
+
+void CameraWorker::onStageProgress(UpdateStage stage, std::uint64_t done, std::uint64_t total) {
+  (void)stage;
+  (void)done;
+  (void)total;
+  listener_.progressed(*this);
+}
+
+void CameraWorker::onUpdateFinished(const UpdateOutcome& outcome) {
+  writing_ = false;
+  outcome_ = outcome;
+  end(outcome.completed ? WorkerResult::Completed : WorkerResult::Failed);
+}
+
+void CameraWorker::end(WorkerResult result) {
+  if (result_ != WorkerResult::Pending) return;
+  result_ = result;
+  listener_.finished(*this);
+}
+
+}  // namespace camfw::fleet
