@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/Common.h"
+
 namespace camfw::cli {
 
 int cmd_list(std::vector<std::string> args);       // cmd_list.cpp
@@ -14,5 +16,15 @@ int cmd_dump(std::vector<std::string> args);       // cmd_dump.cpp
 int cmd_update(std::vector<std::string> args);     // cmd_update.cpp
 int cmd_verify(std::vector<std::string> args);     // cmd_verify.cpp
 int cmd_udev_rules(std::vector<std::string> args); // cmd_udev_rules.cpp
+int cmd_station(std::vector<std::string> args);    // cmd_station.cpp
+
+// camfw update --all (cmd_update_all.cpp).
+struct UpdateAllOptions {
+  CommonOptions common;
+  bool yes = false;
+  bool reinstall = false;
+  bool repair = false;
+};
+int updateAll(const UpdateAllOptions& options);
 
 }  // namespace camfw::cli

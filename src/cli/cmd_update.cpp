@@ -33,7 +33,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: camfw update [--yes] [--json] [--resources DIR] [--passphrase-file FILE]\n"
-    "                    [--simulate CAMERA]... [--reinstall] [--repair]\n"
+    "                    [--simulate CAMERA]... [--reinstall] [--repair] [--all]\n"
     "                    [--family eeprom --image NAME [--device VID:PID]]\n"
     "\n"
     "Checks the attached camera against the firmware catalogue as the updater window does, and\n"
@@ -41,6 +41,8 @@ constexpr const char* kUsage =
     "cameras; write, verify and finish for EEPROM cameras. Do not unplug the camera meanwhile.\n"
     "\n"
     "  --yes                   update without asking (needed when no terminal can ask)\n"
+    "  --all                   every attached serial-flash camera that is offered an update or a\n"
+    "                          repair, all at once, one line each; asks once for all of them\n"
     "  --json                  one JSON document on standard output\n"
     "  --resources DIR         the catalogue and strings (default: installed)\n"
     "  --passphrase-file FILE  the catalogue package's passphrase setting (default: installed)\n"
@@ -365,6 +367,7 @@ int cmd_update(std::vector<std::string> args) {
   flags.yes = a.flag("yes");
   flags.reinstall = a.flag("reinstall");
   flags.repair = a.flag("repair");
+  const bool all = a.flag("all");
   const CommonOptions options = a.common(true, true);
   std::string error;
   const std::optional<FamilyOptions> family = takeFamilyOptions(a, &error);
@@ -373,6 +376,10 @@ int cmd_update(std::vector<std::string> args) {
   if (!a.finish(&positional, &error)) return usageError(error, "update");
   if (!positional.empty()) return usageError("unexpected argument " + positional.front(), "update");
   const bool eeprom = family->eeprom;
+  if (all) {
+    if (eeprom) return usageError("--all updates the serial-flash cameras; an EEPROM camera is updated by itself", "update");
+    return updateAll(UpdateAllOptions{options, flags.yes, flags.reinstall, flags.repair});
+  }
   const std::optional<std::string> image = eeprom ? std::optional<std::string>(family->image) : std::nullopt;
   const std::optional<DeviceIds> eepromDevice = family->device;
 

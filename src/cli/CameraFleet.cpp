@@ -1,0 +1,277 @@
+#include "cli/CameraFleet.h"
+
+#include <unistd.h>
+
+#include <QJsonValue>
+#include <algorithm>
+
+#include "cli/UpdateReport.h"
+#include "usb/Clock.h"
+
+namespace camfw::cli {
+namespace {
+
+constexpr std::uint64_t kRedrawNs = 100'000'000;  // at most ten redraws a second
+constexpr int kBarWidth = 20;
+
+QJsonValue orNull(const QString& text) { return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text); }
+QJsonValue orNull(const std::optional<std::uint32_t>& version) {
+  return version ? QJsonValue(hex06(*version)) : QJsonValue(QJsonValue::Null);
+}
+
+QString ids(const usb::DeviceInfo& device) {
+  return QStringLiteral("%1:%2").arg(device.vid, 4, 16, QLatin1Char('0')).arg(device.pid, 4, 16, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QString cameraLabel(const usb::DeviceInfo& device) {
+  QString label = QStringLiteral("%1 (%2:%3, %4")
+                      .arg(QString::fromStdString(device.location))
+                      .arg(device.bus)
+                      .arg(device.address)
+                      .arg(ids(device));
+  if (!device.serial.empty()) label += QStringLiteral(", serial %1").arg(QString::fromStdString(device.serial));
+  return label + QStringLiteral(")");
+}
+
+QJsonObject deviceJson(const usb::DeviceInfo& device) {
+  QJsonObject o;
+  o["bus"] = device.bus;
+  o["address"] = device.address;
+  o["port"] = QString::fromStdString(device.location);
+  o["vid"] = device.vid;
+  o["pid"] = device.pid;
+  o["ids"] = ids(device);
+  o["serial"] = orNull(QString::fromStdString(device.serial));
+  return o;
+}
+
+QJsonObject workerJson(const fleet::CameraWorker& worker) {
+  QJsonObject o;
+  o["device"] = deviceJson(worker.device());
+  o["verdict"] = orNull(worker.verdictName());
+  o["result"] = orNull(QString::fromLatin1(fleet::resultName(worker.result())));
+  const std::optional<UpdateOutcome>& outcome = worker.outcome();
+  const bool failed = worker.result() == fleet::WorkerResult::Failed && outcome;
+  o["stage"] = failed ? QJsonValue(QString::fromLatin1(stageName(outcome->failedStage))) : QJsonValue(QJsonValue::Null);
+  QJsonObject versions;
+  versions["before"] = orNull(worker.versionBefore());
+  const std::optional<ArrivalVerdict>& verdict = worker.verdict();
+  versions["image"] = orNull(verdict && verdict->imageSelected ? std::optional<std::uint32_t>(verdict->imageVersion)
+                                                               : std::nullopt);
+  versions["after"] = orNull(worker.versionAfter());
+  o["versions"] = versions;
+  o["image"] = orNull(worker.imageName());
+  o["product"] = orNull(verdict ? verdict->productName : QString());
+  o["execution_time"] = outcome && outcome->completed ? QJsonValue(outcome->executionTime) : QJsonValue(QJsonValue::Null);
+  o["usb_status"] = failed && outcome->failedStatus != usb::kIOReturnSuccess
+                        ? QJsonValue(QStringLiteral("0x%1").arg(outcome->failedStatus, 8, 16, QLatin1Char('0')))
+                        : QJsonValue(QJsonValue::Null);
+  o["failed_address"] = failed && outcome->failedAddress
+                            ? QJsonValue(QStringLiteral("0x%1").arg(*outcome->failedAddress, 6, 16, QLatin1Char('0')))
+                            : QJsonValue(QJsonValue::Null);
+  o["message"] = worker.summary();
+  return o;
+}
+
+bool needsAttention(const fleet::CameraWorker& worker) {
+  switch (worker.result()) {
+    case fleet::WorkerResult::Failed:
+    case fleet::WorkerResult::Unreadable:
+    case fleet::WorkerResult::NoImage:
+    case fleet::WorkerResult::CatalogueUnavailable: return true;
+    default: return false;
+  }
+}
+
+// --- the lines --------------------------------------------------------------------------------
+
+CameraLines::CameraLines(std::FILE* out) : out_(out), tty_(isatty(fileno(out)) != 0) {}
+
+CameraLines::~CameraLines() {
+  if (tty_ && drawn_ > 0) std::fflush(out_);
+}
+
+void CameraLines::message(const QString& text) {
+  clearBlock();
+  std::fprintf(out_, "%s\n", text.toLocal8Bit().constData());
+  drawBlock();
+}
+
+void CameraLines::warn(const QString& text) {
+  clearBlock();
+  std::fflush(out_);
+  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  std::fflush(stderr);
+  drawBlock();
+}
+
+QString CameraLines::textOf(const fleet::CameraWorker& worker, QString* plainState) const {
+  QString state;
+  const fleet::WorkerResult result = worker.result();
+  if (result != fleet::WorkerResult::Pending) {
+    state = worker.summary();
+    *plainState = state;
+    return cameraLabel(worker.device()) + QStringLiteral(": ") + state;
+  }
+  if (!worker.writing()) {
+    *plainState = QStringLiteral("judging");
+    return cameraLabel(worker.device()) + QStringLiteral(": looking at the camera");
+  }
+  state = worker.stage() == UpdateStage::None ? QStringLiteral("Starting") : stageLabel(worker.stage());
+  *plainState = state;
+  const double percent = std::clamp(worker.percent(), 0.0, 100.0);
+  const auto filled = static_cast<int>(percent / 100.0 * kBarWidth);
+  const QString bar = QString(filled, QLatin1Char('#')) + QString(kBarWidth - filled, QLatin1Char('.'));
+  return QStringLiteral("%1: [%2] %3% %4").arg(cameraLabel(worker.device()), bar).arg(static_cast<int>(percent), 3).arg(state);
+}
+
+void CameraLines::show(const fleet::CameraWorker& worker, bool final) {
+  auto it = std::find_if(lines_.begin(), lines_.end(), [&](const Line& l) { return l.worker == &worker; });
+  QString plainState;
+  const QString text = textOf(worker, &plainState);
+  if (!tty_) {
+    // A plain line only when something other than the percentage changed.
+    if (it == lines_.end()) it = lines_.insert(lines_.end(), Line{&worker, QString(), QString()});
+    if (it->plainState == plainState) return;
+    it->plainState = plainState;
+    it->text = text;
+    std::fprintf(out_, "%s: %s\n", cameraLabel(worker.device()).toLocal8Bit().constData(),
+                 plainState.toLocal8Bit().constData());
+    std::fflush(out_);
+    if (final && !keepFinished) lines_.erase(it);
+    return;
+  }
+  if (final && !keepFinished) {
+    if (it != lines_.end()) {
+      clearBlock();
+      lines_.erase(it);
+    } else {
+      clearBlock();
+    }
+    std::fprintf(out_, "%s\n", text.toLocal8Bit().constData());
+    drawBlock();
+    return;
+  }
+  if (it == lines_.end()) {
+    clearBlock();
+    lines_.push_back(Line{&worker, text, plainState});
+    drawBlock();
+    return;
+  }
+  const bool changed = it->plainState != plainState || final;
+  it->text = text;
+  it->plainState = plainState;
+  const std::uint64_t now = clock().nowNs();
+  if (!changed && now - lastDrawNs_ < kRedrawNs) return;
+  clearBlock();
+  drawBlock();
+}
+
+void CameraLines::remove(const fleet::CameraWorker& worker) {
+  auto it = std::find_if(lines_.begin(), lines_.end(), [&](const Line& l) { return l.worker == &worker; });
+  if (it == lines_.end()) return;
+  clearBlock();
+  lines_.erase(it);
+  drawBlock();
+}
+
+void CameraLines::clearBlock() {
+  if (!tty_ || drawn_ == 0) return;
+  std::fprintf(out_, "\033[%zuA\r\033[J", drawn_);
+  drawn_ = 0;
+}
+
+void CameraLines::drawBlock() {
+  if (tty_) {
+    for (const Line& line : lines_) std::fprintf(out_, "\033[K%s\n", line.text.toLocal8Bit().constData());
+    drawn_ = lines_.size();
+    lastDrawNs_ = clock().nowNs();
+  }
+  std::fflush(out_);
+}
+
+// --- the catalogue and the fleet ----------------------------------------------------------------
+
+std::shared_ptr<const Catalogue> loadSharedCatalogue(const CommonOptions& options, package::Passphrase passphrase,
+                                                     std::string* error) {
+  CatalogueOptions catalogueOptions;
+  catalogueOptions.resourceDir = resourceDir(options);
+  catalogueOptions.passphrase = std::move(passphrase);
+  auto catalogue = std::make_shared<Catalogue>(loadCatalogue(catalogueOptions));
+  if (!catalogue->packageError.empty()) {
+    *error = "the firmware catalogue could not be opened: " + catalogue->packageError + "; nothing was written";
+    return nullptr;
+  }
+  return catalogue;
+}
+
+CameraFleet::~CameraFleet() {
+  stopWatching();
+  alive_.reset();
+  workers_.clear();  // each waits for a run that has begun writing its camera
+}
+
+bool CameraFleet::watch(std::vector<usb::DeviceInfo>* attached) {
+  std::weak_ptr<char> alive = alive_;
+  usb::UsbWatchCallbacks callbacks;
+  callbacks.added = [this, alive](const std::vector<usb::DeviceInfo>& devices) {
+    if (alive.expired() || !watching_ || !arrived) return;
+    for (const usb::DeviceInfo& device : devices) arrived(device);
+  };
+  callbacks.removed = [this, alive](const std::vector<usb::DeviceInfo>& devices) {
+    if (alive.expired()) return;
+    for (const usb::DeviceInfo& device : devices) {
+      for (const auto& worker : workers_) worker->deviceRemoved(device);
+      if (onRemoved) onRemoved(device);
+    }
+  };
+  if (!usb::host().startWatching(std::move(callbacks), attached)) return false;
+  watching_ = true;
+  return true;
+}
+
+void CameraFleet::stopWatching() {
+  if (!watching_) return;
+  watching_ = false;
+  usb::host().stopWatching();
+}
+
+fleet::CameraWorker* CameraFleet::add(const usb::DeviceInfo& device) {
+  for (const auto& worker : workers_) {
+    if (worker->device().id == device.id) return nullptr;  // this arrival has had its turn
+  }
+  workers_.push_back(std::make_unique<fleet::CameraWorker>(device, settings_, *this));
+  fleet::CameraWorker* worker = workers_.back().get();
+  worker->judge();
+  return worker;
+}
+
+void CameraFleet::forget(const fleet::CameraWorker& worker) {
+  if (worker.writing()) return;
+  std::erase_if(workers_, [&](const auto& w) { return w.get() == &worker; });
+}
+
+std::size_t CameraFleet::writing() const {
+  return static_cast<std::size_t>(
+      std::count_if(workers_.begin(), workers_.end(), [](const auto& w) { return w->writing(); }));
+}
+
+void CameraFleet::judged(fleet::CameraWorker& worker) {
+  if (onJudged) onJudged(worker);
+}
+
+void CameraFleet::stageStarted(fleet::CameraWorker& worker, UpdateStage) {
+  if (onChanged) onChanged(worker);
+}
+
+void CameraFleet::progressed(fleet::CameraWorker& worker) {
+  if (onChanged) onChanged(worker);
+}
+
+void CameraFleet::finished(fleet::CameraWorker& worker) {
+  if (onFinished) onFinished(worker);
+}
+
+}  // namespace camfw::cli

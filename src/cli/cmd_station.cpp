@@ -1,0 +1,321 @@
+// camfw station: the production line. Waits for cameras; every camera plugged in is judged and,
+// when it is offered an update (or a repair), written at once, side by side with the others, with
+// no question asked: starting the station was the operator's go-ahead. Each camera whose turn has
+// ended is announced and logged as one JSON line. An attachment is judged once, so a camera is
+// never written twice without being plugged in again. Ctrl-C stops taking cameras and waits for
+// the ones being written.
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/CameraFleet.h"
+#include "cli/Commands.h"
+#include "cli/TerminalUi.h"
+#include "cli/UpdateReport.h"
+#include "device/ConsoleLog.h"
+#include "usb/MainQueue.h"
+
+namespace camfw::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: camfw station [--json-lines FILE] [--count N] [--reinstall] [--repair]\n"
+    "                     [--resources DIR] [--passphrase-file FILE] [--simulate CAMERA]...\n"
+    "\n"
+    "Waits for cameras and updates each one plugged in that is offered newer firmware (or a\n"
+    "repair of an unfinished update) at once, without asking, several at a time. Every camera is\n"
+    "announced when its turn has ended. A camera is written at most once per plug-in. Ctrl-C stops\n"
+    "taking cameras and waits for those being written; a second Ctrl-C stops at once.\n"
+    "\n"
+    "  --json-lines FILE       append one JSON line per camera to FILE ('-': standard output):\n"
+    "                          time, port, bus, address, ids, serial, versions before and after,\n"
+    "                          result and failed stage\n"
+    "  --count N               stop after N cameras (waiting for those being written)\n"
+    "  --reinstall             write every camera, also one that already has the catalogue's firmware\n"
+    "  --repair                a recorded unfinished update of a camera with the same ids and chip\n"
+    "                          counts on whatever port it was\n"
+    "  --resources DIR         the catalogue and strings (default: installed)\n"
+    "  --passphrase-file FILE  the catalogue package's passphrase setting (default: installed)\n"
+    "  --simulate CAMERA       a simulated camera instead of the USB bus (repeatable; arrive-after=MS\n"
+    "                          plugs it in later)\n"
+    "\n"
+    "Exit status: 0 when every camera written was verified and none needs attention, 1 otherwise,\n"
+    "2 usage error, 130 stopped while cameras were being written.\n";
+
+constexpr int kExitInterrupted = 130;
+
+// The log of the line: one JSON line per camera, each written whole and synced, so that a power
+// cut loses at most the line being written.
+class JsonLines {
+ public:
+  bool open(const std::string& path, std::string* error) {
+    if (path == "-") {
+      fd_ = STDOUT_FILENO;
+      return true;
+    }
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd_ < 0) {
+      *error = "cannot open " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      *error = path + " is not a regular file";
+      ::close(fd_);
+      fd_ = -1;
+      return false;
+    }
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    owned_ = true;
+    return true;
+  }
+  ~JsonLines() {
+    if (owned_) ::close(fd_);
+  }
+  bool enabled() const { return fd_ >= 0; }
+  bool toStandardOutput() const { return fd_ == STDOUT_FILENO; }
+  // False when the line could not be written whole.
+  bool write(const QJsonObject& line) {
+    if (fd_ < 0) return true;
+    QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact);
+    bytes.append('\n');
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd_, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += n;
+    }
+    if (owned_) ::fdatasync(fd_);
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+};
+
+QJsonObject logLine(const fleet::CameraWorker& w, const QString& result) {
+  const QJsonObject camera = workerJson(w);
+  const QJsonObject device = camera["device"].toObject();
+  const QJsonObject versions = camera["versions"].toObject();
+  QJsonObject o;
+  o["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+  o["port"] = device["port"];
+  o["bus"] = device["bus"];
+  o["address"] = device["address"];
+  o["ids"] = device["ids"];
+  o["serial"] = device["serial"];
+  o["product"] = camera["product"];
+  o["verdict"] = camera["verdict"];
+  o["version_before"] = versions["before"];
+  o["version_after"] = result == QStringLiteral("interrupted") ? QJsonValue(QJsonValue::Null) : versions["after"];
+  o["image"] = camera["image"];
+  o["result"] = result;
+  o["stage"] = camera["stage"];
+  o["usb_status"] = camera["usb_status"];
+  o["failed_address"] = camera["failed_address"];
+  o["message"] = result == QStringLiteral("interrupted") ? QStringLiteral("stopped while the camera was being written")
+                                                        : camera["message"].toString();
+  return o;
+}
+
+class StationCommand {
+ public:
+  StationCommand(fleet::WorkerSettings settings, JsonLines& log, std::optional<std::uint64_t> count)
+      : log_(log), count_(count), lines_(log.toStandardOutput() ? stderr : stdout), fleet_(std::move(settings)) {
+    lines_.keepFinished = false;
+  }
+
+  int run() {
+    fleet_.onJudged = [this](fleet::CameraWorker& w) { onJudged(w); };
+    fleet_.onChanged = [this](fleet::CameraWorker& w) { lines_.show(w); };
+    fleet_.onFinished = [this](fleet::CameraWorker& w) { onFinished(w); };
+    fleet_.onRemoved = [this](const usb::DeviceInfo& d) { onRemoved(d); };
+    fleet_.arrived = [this](const usb::DeviceInfo& d) { arrive(d); };
+    interrupts_ = std::make_unique<InterruptWatch>([this] { stop(true); }, [this] { stopAtOnce(); });
+    std::vector<usb::DeviceInfo> attached;
+    if (!fleet_.watch(&attached)) {
+      std::fprintf(stderr, "camfw station: the USB devices cannot be watched\n");
+      return kExitFailed;
+    }
+    lines_.message(QStringLiteral("Station ready: plug in the cameras. Ctrl-C stops."));
+    postToMain([this, attached] {
+      for (const usb::DeviceInfo& d : attached) arrive(d);
+    });
+    const int status = QCoreApplication::exec();
+    interrupts_.reset();
+    return status;
+  }
+
+ private:
+  void arrive(const usb::DeviceInfo& device) {
+    if (stopping_) return;
+    fleet::CameraWorker* w = fleet_.add(device);
+    device::finishConsoleLogLine();
+    if (w && w->wantsWrite()) {
+      w->write();
+      lines_.show(*w);
+    }
+  }
+
+  void onJudged(fleet::CameraWorker& w) {
+    if (w.result() == fleet::WorkerResult::NotACamera) return;
+    const std::optional<ArrivalVerdict>& v = w.verdict();
+    if (!v) return;
+    QString text = cameraLabel(w.device()) + QStringLiteral(": plugged in");
+    if (v->kind != VerdictKind::Unreadable) {
+      text += QStringLiteral(", firmware %1")
+                  .arg(v->kind == VerdictKind::NoFirmware ? QStringLiteral("none") : hex06(v->deviceVersion));
+    }
+    if (w.wantsWrite()) text += QStringLiteral(", writing %1 (%2)").arg(hex06(v->imageVersion), w.verdictName());
+    lines_.message(text);
+  }
+
+  void onFinished(fleet::CameraWorker& w) {
+    if (w.result() == fleet::WorkerResult::NotACamera) return;
+    ++finished_;
+    if (needsAttention(w)) ++attention_;
+    if (w.result() == fleet::WorkerResult::Completed) ++updated_;
+    if (!log_.write(logLine(w, QString::fromLatin1(fleet::resultName(w.result()))))) {
+      lines_.message(QStringLiteral("camfw station: the line of %1 could not be written to the log")
+                         .arg(cameraLabel(w.device())));
+      ++attention_;
+    }
+    lines_.show(w, true);
+    if (count_ && finished_ >= *count_) stop(false);
+    if (stopping_ && fleet_.writing() == 0) postToMain([this] { finish(); });
+  }
+
+  void onRemoved(const usb::DeviceInfo& device) {
+    for (const auto& w : fleet_.workers()) {
+      if (w->device().id != device.id || w->writing()) continue;
+      lines_.remove(*w);
+      fleet_.forget(*w);  // its turn is over; the next plug-in is a new arrival
+      return;
+    }
+  }
+
+  // Takes no more cameras; ends once the cameras being written are done.
+  void stop(bool interrupted) {
+    if (stopping_) return;
+    stopping_ = true;
+    fleet_.stopWatching();
+    const std::size_t writing = fleet_.writing();
+    if (writing == 0) {
+      postToMain([this] { finish(); });
+      return;
+    }
+    QString text = QStringLiteral("Stopping: no more cameras are taken. Waiting for %1 camera%2 being written; do not "
+                                  "unplug %3.")
+                       .arg(writing)
+                       .arg(writing == 1 ? QString() : QStringLiteral("s"))
+                       .arg(writing == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    if (interrupted) text += QStringLiteral(" Press Ctrl-C again to stop at once and leave them partly written.");
+    lines_.message(text);
+  }
+
+  void stopAtOnce() {
+    std::size_t cut = 0;
+    for (const auto& w : fleet_.workers()) {
+      if (!w->writing()) continue;
+      ++cut;
+      log_.write(logLine(*w, QStringLiteral("interrupted")));
+    }
+    std::fprintf(stderr,
+                 "camfw station: stopped while %zu camera%s being written; %s partly written and may not start. "
+                 "Plug %s in again with the station running to repair %s.\n",
+                 cut, cut == 1 ? " was" : "s were", cut == 1 ? "it is" : "they are", cut == 1 ? "it" : "them",
+                 cut == 1 ? "it" : "them");
+    saveSimulatedCameras();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // The update queues are inside transfers: end at once rather than unwinding under them.
+    std::_Exit(kExitInterrupted);
+  }
+
+  void finish() {
+    if (finishing_) return;
+    finishing_ = true;
+    lines_.message(QStringLiteral("Station stopped: %1 camera%2 done, %3 updated, %4 needing attention.")
+                       .arg(finished_)
+                       .arg(finished_ == 1 ? QString() : QStringLiteral("s"))
+                       .arg(updated_)
+                       .arg(attention_));
+    QCoreApplication::exit(attention_ == 0 ? kExitOk : kExitFailed);
+  }
+
+  JsonLines& log_;
+  std::optional<std::uint64_t> count_;
+  CameraLines lines_;
+  std::unique_ptr<InterruptWatch> interrupts_;
+  bool stopping_ = false;
+  bool finishing_ = false;
+  std::uint64_t finished_ = 0, updated_ = 0, attention_ = 0;
+  CameraFleet fleet_;  // last: it goes first, waiting for the runs, while the rest still stands
+};
+
+}  // namespace
+
+int cmd_station(std::vector<std::string> args) {
+  Args a(std::move(args), kUsage);
+  if (a.help()) {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  const std::optional<std::string> jsonLines = a.value("json-lines");
+  const std::optional<std::string> countText = a.value("count");
+  fleet::WorkerSettings settings;
+  settings.reinstall = a.flag("reinstall");
+  settings.repairAnyPort = a.flag("repair");
+  const CommonOptions options = a.common(false, true);
+  std::vector<std::string> positional;
+  std::string error;
+  if (!a.finish(&positional, &error)) return usageError(error, "station");
+  if (!positional.empty()) return usageError("unexpected argument " + positional.front(), "station");
+  if (jsonLines && jsonLines->empty()) return usageError("--json-lines needs a file name", "station");
+  std::optional<std::uint64_t> count;
+  if (countText) {
+    std::uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(countText->data(), countText->data() + countText->size(), n);
+    if (ec != std::errc() || end != countText->data() + countText->size() || n == 0) {
+      return usageError("--count takes a number of cameras from 1, not '" + *countText + "'", "station");
+    }
+    count = n;
+  }
+
+  const auto fail = [](const std::string& message) {
+    std::fprintf(stderr, "camfw station: %s\n", message.c_str());
+    return kExitFailed;
+  };
+  JsonLines log;
+  if (jsonLines && !log.open(*jsonLines, &error)) return fail(error);
+  if (!checkResourceDir(options, &error) || !installHost(options, &error)) return fail(error);
+  package::Passphrase passphrase = readPassphrase(options, &error);
+  if (!error.empty()) return fail(error);
+  settings.catalogue = loadSharedCatalogue(options, std::move(passphrase), &error);
+  if (!settings.catalogue) return fail(error);
+  device::setConsoleLogStream(stderr);
+  std::signal(SIGPIPE, SIG_IGN);  // a reader that goes away must not stop the cameras half-written
+
+  StationCommand station(std::move(settings), log, count);
+  return station.run();
+}
+
+}  // namespace camfw::cli
