@@ -167,15 +167,11 @@ class StationCommand {
  private:
   void arrive(const usb::DeviceInfo& device) {
     if (stopping_) return;
-    fleet::CameraWorker* w = fleet_.add(device);
-    device::finishConsoleLogLine();
-    if (w && w->wantsWrite()) {
-      w->write();
-      lines_.show(*w);
-    }
+    fleet_.add(device);  // read on a thread of its own; written once judged
   }
 
   void onJudged(fleet::CameraWorker& w) {
+    device::finishConsoleLogLine();
     if (w.result() == fleet::WorkerResult::NotACamera) return;
     const std::optional<ArrivalVerdict>& v = w.verdict();
     if (!v) return;
@@ -184,8 +180,13 @@ class StationCommand {
       text += QStringLiteral(", firmware %1")
                   .arg(v->kind == VerdictKind::NoFirmware ? QStringLiteral("none") : hex06(v->deviceVersion));
     }
-    if (w.wantsWrite()) text += QStringLiteral(", writing %1 (%2)").arg(hex06(v->imageVersion), w.verdictName());
+    if (w.wantsWrite() && !stopping_) text += QStringLiteral(", writing %1 (%2)").arg(hex06(v->imageVersion), w.verdictName());
     lines_.message(text);
+    // No question: starting the station was the go-ahead. A camera judged after Ctrl-C is left.
+    if (w.wantsWrite() && !stopping_) {
+      w.write();
+      lines_.show(w);
+    }
   }
 
   void onFinished(fleet::CameraWorker& w) {

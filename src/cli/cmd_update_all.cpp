@@ -35,6 +35,10 @@ class UpdateAllCommand {
   int run() {
     fleet_.onChanged = [this](fleet::CameraWorker& w) { lines_.show(w); };
     fleet_.onFinished = [this](fleet::CameraWorker& w) { onFinished(w); };
+    // Every camera is read side by side; the cameras are listed and written once all are judged.
+    fleet_.onJudged = [this](fleet::CameraWorker&) {
+      if (--unjudged_ == 0) postToMain([this] { proceed(); });
+    };
     std::vector<usb::DeviceInfo> attached;
     if (!fleet_.watch(&attached)) {
       fail("the USB devices cannot be watched");
@@ -76,7 +80,12 @@ class UpdateAllCommand {
   }
 
   void start(const std::vector<usb::DeviceInfo>& attached) {
+    unjudged_ = attached.size();
     for (const usb::DeviceInfo& device : attached) fleet_.add(device);
+    if (attached.empty()) proceed();
+  }
+
+  void proceed() {
     device::finishConsoleLogLine();
     std::vector<fleet::CameraWorker*> cameras, toWrite;
     for (const auto& w : fleet_.workers()) {
@@ -189,6 +198,7 @@ class UpdateAllCommand {
   QString result_;
   QString message_;
   std::unique_ptr<InterruptWatch> interrupts_;
+  std::size_t unjudged_ = 0;
   CameraFleet fleet_;  // last: it goes first, waiting for the runs, while the rest still stands
 };
 

@@ -139,6 +139,26 @@ void deviceRemoved(void* refCon, DeviceIterator& iterator) {
   static_cast<CameraDiscovery*>(refCon)->deviceRemoved(iterator);
 }
 
+ArrivalReading readArrival(kvHardwareLib& hardware, const usb::DeviceInfo& device) {
+  ArrivalReading reading;
+  reading.device = device;
+  if (!hardware.initDevice(device, usb::kUSBAnyValue)) return reading;
+  const bool camera = hardware.isHXM4Hardware() != 0;
+  // A device without the exchange refuses it (a stall, no such interface); a serial-flash
+  // camera whose request was lost or went unanswered could not be asked, which is no verdict.
+  const usb::IOReturn exchange = hardware.chipExchangeStatus();
+  const bool lost = exchange == usb::kIOReturnTimeout || exchange == usb::kIOReturnNotResponding ||
+                    exchange == usb::kIOReturnIOError;
+  if (!camera && !lost) return reading;
+  reading.kind = ArrivalReading::Kind::Unreadable;
+  if (!camera || hardware.readChipID(&reading.chip) != 0 ||
+      hardware.firmwareHeaderState() == SflashHeaderState::Unreadable) {
+    return reading;  // nothing of what was read can be trusted
+  }
+  reading.kind = ArrivalReading::Kind::Camera;
+  return reading;
+}
+
 void CameraDiscovery::deviceAdded(DeviceIterator& iterator) {
   AppState* self = &state_;
   while (std::optional<usb::DeviceInfo> device = iterator.IOIteratorNext()) {
@@ -150,79 +170,74 @@ void CameraDiscovery::deviceAdded(DeviceIterator& iterator) {
       continue;
     }
     if (!self->myHardware) self->myHardware = std::make_shared<kvHardwareLib>();
-    if (!self->myHardware->initDevice(*device, usb::kUSBAnyValue)) {
-      listener_.deviceSilent(*device);
-      continue;
-    }
-    ArrivalVerdict verdict;
-    verdict.device = *device;
-    const bool camera = self->myHardware->isHXM4Hardware() != 0;
-    // A device without the exchange refuses it (a stall, no such interface); a serial-flash
-    // camera whose request was lost or went unanswered could not be asked, which is no verdict.
-    const usb::IOReturn exchange = self->myHardware->chipExchangeStatus();
-    const bool lost = exchange == usb::kIOReturnTimeout || exchange == usb::kIOReturnNotResponding ||
-                      exchange == usb::kIOReturnIOError;
-    if (!camera && !lost) {
-      listener_.deviceSilent(*device);
-      continue;
-    }
-    std::uint8_t chip = 0;
-    if (!camera || self->myHardware->readChipID(&chip) != 0 ||
-        self->myHardware->firmwareHeaderState() == SflashHeaderState::Unreadable) {
-      // Nothing of what was read can be trusted: no verdict, and the camera is not kept.
-      self->connectedDevice = *device;
-      verdict.kind = VerdictKind::Unreadable;
-      listener_.verdictReached(verdict);
-      continue;
-    }
-    self->chipID = chip;
-    self->connectedDevice = *device;  // a camera: its removal is the one that counts
-
-    verdict.chipID = chip;
-    const bool hasFirmware = self->myHardware->firmwareHeaderState() == SflashHeaderState::Read;
-    verdict.productName = removeEndSpaceFrom(cameraText(self->myHardware->GetProductString()));
-    verdict.deviceVersion = hasFirmware ? self->myHardware->GetFirmwareVersion() : 0;
-
-    if (!self->catalogueError.empty()) {
-      verdict.kind = VerdictKind::CatalogueUnavailable;
-      listener_.verdictReached(verdict);
-      continue;
-    }
-
-    const char* model = chipModelText(chip);
-    if (model) verdict.chipModel = QString::fromLatin1(model);
-    const std::int32_t selected = selectImageForChip(self->UnzippedBinFileNames, self->myDevicesInfo, model);
-    if (selected < 0) {
-      verdict.kind = VerdictKind::NoImage;
-      verdict.forced = self->forceUpdate;
-      listener_.verdictReached(verdict);
-      continue;
-    }
-    const auto index = static_cast<std::size_t>(selected);
-    self->binVersion = static_cast<std::uint32_t>(self->myDevicesInfo[index]->firmwareVersion());
-    self->binIndex = selected;
-    if (hasFirmware && verdict.deviceVersion == kForcedUpdateVersion) self->forceUpdate = true;
-    verdict.imageSelected = true;
-    verdict.imageVersion = self->binVersion;
-    verdict.binIndex = selected;
-    verdict.forced = self->forceUpdate;
-
-    // A record of an update of this camera that was never verified outweighs the version the
-    // camera reports: its header may already be the new one over a half-written flash.
-    verdict.repair = self->repairStore().find(device->vid, device->pid, chip, device->location,
-                                              self->launchOptions.repairAnyPort);
-    if (verdict.repair) {
-      verdict.kind = VerdictKind::Repair;
-    } else if (!hasFirmware) {
-      verdict.kind = VerdictKind::NoFirmware;
-    } else if (self->binVersion > verdict.deviceVersion || self->forceUpdate) {
-      verdict.kind = VerdictKind::Offered;
-    } else {
-      verdict.kind = VerdictKind::UpToDate;
-    }
-    if (verdict.offered()) self->deviceEstablished = true;
-    listener_.verdictReached(verdict);
+    judgeArrival(readArrival(*self->myHardware, *device));
   }
+}
+
+void CameraDiscovery::judgeArrival(const ArrivalReading& reading) {
+  AppState* self = &state_;
+  if (reading.kind == ArrivalReading::Kind::Silent) {
+    listener_.deviceSilent(reading.device);
+    return;
+  }
+  const usb::DeviceInfo* device = &reading.device;
+  ArrivalVerdict verdict;
+  verdict.device = *device;
+  if (reading.kind == ArrivalReading::Kind::Unreadable) {
+    // No verdict, and the camera is not kept.
+    self->connectedDevice = *device;
+    verdict.kind = VerdictKind::Unreadable;
+    listener_.verdictReached(verdict);
+    return;
+  }
+  const std::uint8_t chip = reading.chip;
+  self->chipID = chip;
+  self->connectedDevice = *device;  // a camera: its removal is the one that counts
+
+  verdict.chipID = chip;
+  const bool hasFirmware = self->myHardware->firmwareHeaderState() == SflashHeaderState::Read;
+  verdict.productName = removeEndSpaceFrom(cameraText(self->myHardware->GetProductString()));
+  verdict.deviceVersion = hasFirmware ? self->myHardware->GetFirmwareVersion() : 0;
+
+  if (!self->catalogueError.empty()) {
+    verdict.kind = VerdictKind::CatalogueUnavailable;
+    listener_.verdictReached(verdict);
+    return;
+  }
+
+  const char* model = chipModelText(chip);
+  if (model) verdict.chipModel = QString::fromLatin1(model);
+  const std::int32_t selected = selectImageForChip(self->UnzippedBinFileNames, self->myDevicesInfo, model);
+  if (selected < 0) {
+    verdict.kind = VerdictKind::NoImage;
+    verdict.forced = self->forceUpdate;
+    listener_.verdictReached(verdict);
+    return;
+  }
+  const auto index = static_cast<std::size_t>(selected);
+  self->binVersion = static_cast<std::uint32_t>(self->myDevicesInfo[index]->firmwareVersion());
+  self->binIndex = selected;
+  if (hasFirmware && verdict.deviceVersion == kForcedUpdateVersion) self->forceUpdate = true;
+  verdict.imageSelected = true;
+  verdict.imageVersion = self->binVersion;
+  verdict.binIndex = selected;
+  verdict.forced = self->forceUpdate;
+
+  // A record of an update of this camera that was never verified outweighs the version the
+  // camera reports: its header may already be the new one over a half-written flash.
+  verdict.repair = self->repairStore().find(device->vid, device->pid, chip, device->location,
+                                            self->launchOptions.repairAnyPort);
+  if (verdict.repair) {
+    verdict.kind = VerdictKind::Repair;
+  } else if (!hasFirmware) {
+    verdict.kind = VerdictKind::NoFirmware;
+  } else if (self->binVersion > verdict.deviceVersion || self->forceUpdate) {
+    verdict.kind = VerdictKind::Offered;
+  } else {
+    verdict.kind = VerdictKind::UpToDate;
+  }
+  if (verdict.offered()) self->deviceEstablished = true;
+  listener_.verdictReached(verdict);
 }
 
 // --- removal ---------------------------------------------------------------------------------

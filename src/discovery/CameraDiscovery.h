@@ -41,6 +41,22 @@ struct LaunchOptions {
   bool repairAnyPort = false;
 };
 
+// What an arrival read from a device, before any verdict: whether it answered as a serial-flash
+// camera, and its chip. The firmware header read with it stays in the device access object.
+struct ArrivalReading {
+  usb::DeviceInfo device;
+  enum class Kind {
+    Silent,      // it did not open, or refused the chip-id exchange: no serial-flash camera
+    Unreadable,  // a serial-flash camera whose requests failed: nothing read can be trusted
+    Camera,      // chip id and firmware header were read
+  } kind = Kind::Silent;
+  std::uint8_t chip = 0;
+};
+
+// The camera traffic of an arrival, through `hardware`, which nobody else may use meanwhile; any
+// thread, so that cameras plugged in together are read side by side.
+ArrivalReading readArrival(kvHardwareLib& hardware, const usb::DeviceInfo& device);
+
 // What an arrival evaluation concluded.
 enum class VerdictKind {
   Offered,               // the catalogue image is newer (or an update is forced)
@@ -170,6 +186,8 @@ class CameraDiscovery {
 
   void deviceAdded(DeviceIterator& iterator);
   void deviceRemoved(DeviceIterator& iterator);
+  // The verdict on a device read by readArrival through the state's device access object.
+  void judgeArrival(const ArrivalReading& reading);
 
  private:
   AppState& state_;

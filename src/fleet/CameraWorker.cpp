@@ -1,6 +1,7 @@
 #include "fleet/CameraWorker.h"
 
 #include "usb/InterfaceHandle.h"
+#include "usb/MainQueue.h"
 
 namespace camfw::fleet {
 
@@ -35,11 +36,34 @@ CameraWorker::CameraWorker(usb::DeviceInfo device, const WorkerSettings& setting
   d.events = this;
 }
 
-CameraWorker::~CameraWorker() { delegate_.events = nullptr; }
+CameraWorker::~CameraWorker() {
+  alive_.reset();  // a reading still on its way finds the worker gone
+  if (reader_.joinable()) reader_.join();
+  delegate_.events = nullptr;
+}
 
 void CameraWorker::judge() {
-  DeviceIterator arrival({device_});
-  delegate_.discovery().deviceAdded(arrival);
+  if (judging_ || judged_) return;
+  judging_ = true;
+  std::weak_ptr<char> alive = alive_;
+  reader_ = std::thread([this, alive, hardware = delegate_.myHardware, device = device_] {
+    const ArrivalReading reading = readArrival(*hardware, device);
+    postToMain([this, alive, reading] {
+      if (!alive.expired()) judgeReading(reading);
+    });
+  });
+}
+
+void CameraWorker::judgeReading(const ArrivalReading& reading) {
+  judging_ = false;
+  judged_ = true;
+  if (goneBeforeJudged_) {
+    // Unplugged while it was read: what was read cannot be trusted, and there is nothing to write.
+    listener_.judged(*this);
+    end(reading.kind == ArrivalReading::Kind::Silent ? WorkerResult::NotACamera : WorkerResult::Unreadable);
+    return;
+  }
+  delegate_.discovery().judgeArrival(reading);
   const std::optional<ArrivalVerdict>& v = delegate_.lastVerdict;
   if (silent_ || !v) {
     listener_.judged(*this);
@@ -80,6 +104,10 @@ void CameraWorker::write() {
 
 void CameraWorker::deviceRemoved(const usb::DeviceInfo& device) {
   if (device.id != device_.id) return;
+  if (judging_) {
+    goneBeforeJudged_ = true;
+    return;
+  }
   DeviceIterator removal({device});
   delegate_.discovery().deviceRemoved(removal);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "discovery/HeadlessToolkit.h"
 #include "package/Catalogue.h"
@@ -62,9 +63,11 @@ class CameraWorker final : private DelegateEvents {
   CameraWorker(const CameraWorker&) = delete;
   CameraWorker& operator=(const CameraWorker&) = delete;
 
-  // Judges the camera as its arrival would, and tells the listener (judged; finished too when
-  // there is nothing to write).
+  // Judges the camera as its arrival would: the camera is read on a thread of its own, so that
+  // cameras plugged in together are read side by side, and the verdict is given on the main
+  // thread. The listener hears `judged`, and `finished` too when there is nothing to write.
   void judge();
+  bool judged() const { return judged_; }
   // The verdict asks for writing: an update, a repair, no firmware on the camera, or a reinstall.
   bool wantsWrite() const { return wantsWrite_; }
   // Writes the camera (the caller has the go-ahead) and returns at once; the listener hears the
@@ -102,11 +105,15 @@ class CameraWorker final : private DelegateEvents {
   void onUpdateFinished(const UpdateOutcome& outcome) override;
 
   void end(WorkerResult result);
+  void judgeReading(const ArrivalReading& reading);
 
   usb::DeviceInfo device_;
   WorkerSettings settings_;
   WorkerListener& listener_;
   bool silent_ = false;
+  bool judging_ = false;
+  bool judged_ = false;
+  bool goneBeforeJudged_ = false;
   bool wantsWrite_ = false;
   bool reinstalling_ = false;
   bool runStarted_ = false;
@@ -120,7 +127,11 @@ class CameraWorker final : private DelegateEvents {
   ui::HeadlessButton button_;
   ui::HeadlessProgress progress_;
   ui::RecordingAlertFactory alerts_;
-  UpdateDelegate delegate_;  // last: it goes first, waiting for its run, while the rest still stands
+  UpdateDelegate delegate_;  // it goes before the rest, waiting for its run
+  // The reading thread's result is posted to the main thread; this token tells it whether the
+  // worker is still there.
+  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+  std::thread reader_;
 };
 
 }  // namespace camfw::fleet

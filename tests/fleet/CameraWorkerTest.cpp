@@ -51,6 +51,15 @@ class CameraWorkerTest : public UpdateTest {
     return workers;
   }
 
+  static void judgeAll(const std::vector<std::unique_ptr<fleet::CameraWorker>>& workers) {
+    for (const auto& w : workers) w->judge();
+    QDeadlineTimer guard(std::chrono::seconds(120));
+    const auto unjudged = [&] {
+      return std::any_of(workers.begin(), workers.end(), [](const auto& w) { return !w->judged(); });
+    };
+    while (unjudged() && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+
   // Runs the main loop until every worker has ended (a guard stops a hung run).
   static void waitForAll(const std::vector<std::unique_ptr<fleet::CameraWorker>>& workers) {
     QDeadlineTimer guard(std::chrono::seconds(120));
@@ -79,7 +88,7 @@ TEST_F(CameraWorkerTest, FiveCamerasAreWrittenSideBySideAndOneCutOffFailsAlone) 
   // The third camera goes away in the middle of its run; the others must not notice.
   auto workers = workersFor({"", "", "unplug-after=1500", "", ""}, listener);
   ASSERT_EQ(workers.size(), 5u);
-  for (auto& w : workers) w->judge();
+  judgeAll(workers);
   EXPECT_EQ(listener.judged_, 5);
   for (auto& w : workers) {
     ASSERT_TRUE(w->wantsWrite()) << w->device().location;
@@ -121,7 +130,7 @@ TEST_F(CameraWorkerTest, TheArrivingAttachmentIsTheOneJudgedAndWritten) {
   auto workers = workersFor({""}, listener);
   ASSERT_EQ(workers.size(), 2u);
   const Bytes before = flashStart(cameras_.front(), flashImage().size());
-  for (auto& w : workers) w->judge();
+  judgeAll(workers);
   EXPECT_EQ(workers.front()->result(), fleet::WorkerResult::NoImage);
   EXPECT_FALSE(workers.front()->wantsWrite());
   ASSERT_TRUE(workers.back()->wantsWrite());
@@ -139,8 +148,10 @@ TEST_F(CameraWorkerTest, ACameraThatIsNoSerialFlashCameraIsLeftAlone) {
   fleet::WorkerSettings settings;
   settings.catalogue = catalogue_;
   settings.stateFolder = resources() / "state";
-  fleet::CameraWorker worker(host_->attachedDevices().front(), settings, listener);
-  worker.judge();
+  std::vector<std::unique_ptr<fleet::CameraWorker>> workers;
+  workers.push_back(std::make_unique<fleet::CameraWorker>(host_->attachedDevices().front(), settings, listener));
+  fleet::CameraWorker& worker = *workers.front();
+  judgeAll(workers);
   EXPECT_FALSE(worker.wantsWrite());
   EXPECT_EQ(worker.result(), fleet::WorkerResult::NotACamera);
   ASSERT_EQ(listener.finishedOrder.size(), 1u);
