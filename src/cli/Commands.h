@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "cli/Common.h"
+#include "launch/DeviceSelector.h"
 
 namespace camfw::cli {
 
@@ -24,6 +27,7 @@ struct UpdateAllOptions {
   bool yes = false;
   bool reinstall = false;
   bool repair = false;
+  std::optional<DeviceSelector> device;  // only the cameras it matches (several may)
 };
 int updateAll(const UpdateAllOptions& options);
 

@@ -24,10 +24,10 @@ inline QString stageLabel(UpdateStage stage) {
 // What the program found and did, for the closing message and the JSON document.
 struct Report {
   QString verdict;  // "offered", "repair", "no-firmware", "reinstall", "up-to-date", "no-image",
-                    // "no-camera", "selected"; empty before any camera was looked at or when the
-                    // camera could not be read
-  QString result;   // "completed", "failed", "up-to-date", "no-image", "no-camera", "cancelled",
-                    // "refused", "interrupted", "unreadable", "error"
+                    // "no-camera", "ambiguous" (several cameras would do), "selected"; empty before
+                    // any camera was looked at or when the camera could not be read
+  QString result;   // "completed", "failed", "up-to-date", "no-image", "no-camera", "ambiguous",
+                    // "cancelled", "refused", "interrupted", "unreadable", "error"
   UpdateStage stage = UpdateStage::None;
   QString message;
   std::optional<std::uint32_t> cameraVersion;

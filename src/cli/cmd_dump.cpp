@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "cli/CameraChoice.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "device/ConsoleLog.h"
@@ -24,7 +25,7 @@ namespace camfw::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: camfw dump [--simulate CAMERA]... --out FILE [--length N]\n"
+    "usage: camfw dump [--simulate CAMERA]... [--device DEVICE] --out FILE [--length N]\n"
     "\n"
     "Reads the attached camera's flash (serial-flash cameras, from address 0) or EEPROM\n"
     "(EEPROM cameras, from address 0) into FILE. Keep it as a backup before an update.\n"
@@ -32,9 +33,13 @@ constexpr const char* kUsage =
     "the way is not taken for the camera's content. FILE appears only once every byte was read.\n"
     "FILE is a new name or a regular file, which is replaced; a device, pipe or folder is refused.\n"
     "\n"
-    "  --out FILE          where to write the memory content\n"
-    "  --length N          bytes to read (default 65536; 0x prefix for hexadecimal)\n"
-    "  --simulate CAMERA   a simulated camera instead of the USB bus (repeatable)\n";
+    "  --out FILE              where to write the memory content\n"
+    "  --length N              bytes to read (default 65536; 0x prefix for hexadecimal)\n"
+    "  --simulate CAMERA       a simulated camera instead of the USB bus (repeatable)\n"
+    "  --device DEVICE         the camera to use when several are attached:\n"
+    CAMFW_DEVICE_FORMS_HELP
+    "\n"
+    "With several cameras attached, nothing is read until --device names one.\n";
 
 constexpr std::uint32_t kDefaultLength = 64 * 1024;
 constexpr std::uint64_t kMaxFlashLength = 1u << 24;   // 24-bit flash addresses
@@ -214,19 +219,6 @@ bool writeOutput(const fs::path& out, std::span<const std::uint8_t> content, std
 
 enum class Memory { Flash, Eeprom };
 
-// The first attached device that opens as a camera: a serial-flash camera, or one whose EEPROM
-// answers on the I2C bridge.
-std::optional<std::pair<usb::DeviceInfo, Memory>> openCamera(kvHardwareLib& hardware) {
-  for (const usb::DeviceInfo& d : usb::host().attachedDevices()) {
-    if (!hardware.initDevice(d.vid, d.pid, usb::kUSBAnyValue)) continue;
-    if (hardware.isHXM4Hardware()) return std::make_pair(d, Memory::Flash);
-    std::uint8_t probe = 0;
-    if (hardware.fEEPROMRead(0, 1, &probe) == usb::kIOReturnSuccess) return std::make_pair(d, Memory::Eeprom);
-    hardware.custom_dealloc();
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 int cmd_dump(std::vector<std::string> args) {
@@ -240,6 +232,8 @@ int cmd_dump(std::vector<std::string> args) {
   const std::optional<std::string> lengthText = a.value("length");
   std::vector<std::string> positional;
   std::string error;
+  std::optional<DeviceSelector> selector;
+  if (!takeDeviceOption(a, &selector, &error)) return usageError(error, "dump");
   if (!a.finish(&positional, &error)) return usageError(error, "dump");
   if (!positional.empty()) return usageError("unexpected argument " + positional.front(), "dump");
   if (!out || out->empty()) return usageError("--out FILE is required", "dump");
@@ -264,13 +258,22 @@ int cmd_dump(std::vector<std::string> args) {
 
   device::setConsoleLogStream(stderr);
   kvHardwareLib hardware;
-  const auto camera = openCamera(hardware);
-  device::finishConsoleLogLine();
-  if (!camera) {
-    std::fprintf(stderr, "camfw dump: no camera attached\n");
+  // A serial-flash camera, or one whose EEPROM answers on the I2C bridge.
+  const CameraChoice choice = chooseCamera(hardware, Family::Any, selector, QStringLiteral("nothing was read"), true);
+  if (!choice.camera) {
+    std::fprintf(stderr, "camfw dump: %s\n", choice.why.toLocal8Bit().constData());
     return kExitFailed;
   }
-  const auto& [info, memory] = *camera;
+  const usb::DeviceInfo& info = choice.camera->device;
+  if (choice.camera->kind == CameraKind::Unanswered) {
+    hardware.custom_dealloc();
+    std::fprintf(stderr,
+                 "camfw dump: the camera %s did not answer the chip-id exchange; reconnect it and try again. %s was not "
+                 "written\n",
+                 deviceText(info).c_str(), out->c_str());
+    return kExitFailed;
+  }
+  const Memory memory = choice.camera->kind == CameraKind::Eeprom ? Memory::Eeprom : Memory::Flash;
   const char* what = memory == Memory::Flash ? "flash" : "EEPROM";
   const std::uint64_t limit = memory == Memory::Flash ? kMaxFlashLength : kMaxEepromLength;
   if (length > limit) {

@@ -1,13 +1,17 @@
-// camfw list: every attached USB device that the connection can open, with its family, chip id,
-// firmware version and product text.
+// camfw list: every attached camera, where it is plugged in, with its family, chip id, firmware
+// version, serial number and product text.
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <cstdio>
 #include <optional>
 
+#include "cli/CameraChoice.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "cli/EepromCamera.h"
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
 #include "usb/UsbHost.h"
@@ -17,23 +21,30 @@ namespace camfw::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: camfw list [--json] [--simulate CAMERA]...\n"
+    "usage: camfw list [--json] [--simulate CAMERA]... [--device DEVICE]\n"
     "\n"
-    "Lists every attached USB device that can be opened as a camera: vendor and product id,\n"
-    "whether it is a serial-flash camera (it answers the chip-id exchange), its chip id,\n"
-    "firmware version and product text.\n"
+    "Lists every attached camera: where it is plugged in (bus and address, port path), vendor\n"
+    "and product id, whether it is a serial-flash camera (it answers the chip-id exchange) or an\n"
+    "EEPROM camera, its chip id, firmware version, serial number and product text.\n"
     "\n"
-    "  --json              one JSON array on standard output\n"
-    "  --simulate CAMERA   a simulated camera instead of the USB bus (repeatable)\n";
+    "  --json                  one JSON array on standard output\n"
+    "  --simulate CAMERA       a simulated camera instead of the USB bus (repeatable)\n"
+    "  --device DEVICE         list only the cameras it names:\n"
+    CAMFW_DEVICE_FORMS_HELP;
 
 struct Camera {
-  usb::DeviceInfo device;
-  bool hxm4 = false;
+  FoundCamera found;
   std::optional<std::uint8_t> chipId;
   std::optional<std::uint32_t> firmwareVersion;  // empty: no firmware, or it could not be read
   QString firmware = QStringLiteral("read");     // "read", "none", "unreadable"
   QString product;
 };
+
+std::string busAddress(const usb::DeviceInfo& d) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%03u:%03u", d.bus, d.address);
+  return text;
+}
 
 }  // namespace
 
@@ -46,6 +57,8 @@ int cmd_list(std::vector<std::string> args) {
   const CommonOptions options = a.common(true, true);
   std::vector<std::string> positional;
   std::string error;
+  std::optional<DeviceSelector> selector;
+  if (!takeDeviceOption(a, &selector, &error)) return usageError(error, "list");
   if (!a.finish(&positional, &error)) return usageError(error, "list");
   if (!positional.empty()) return usageError("unexpected argument " + positional.front(), "list");
   if (!installHost(options, &error)) {
@@ -56,39 +69,45 @@ int cmd_list(std::vector<std::string> args) {
   // The connection's error lines are diagnostics: keep standard output for the listing.
   device::setConsoleLogStream(stderr);
 
-  const std::vector<usb::DeviceInfo> attached = usb::host().attachedDevices();
   std::vector<Camera> cameras;
   kvHardwareLib hardware;
-  for (const usb::DeviceInfo& d : attached) {
-    if (!hardware.initDevice(d.vid, d.pid, usb::kUSBAnyValue)) continue;
+  const CameraSearch search = findCameras(hardware, Family::Any, [&](const FoundCamera& found) {
+    if (selector && !selector->matches(found.device)) return;
     Camera c;
-    c.device = d;
-    c.hxm4 = hardware.isHXM4Hardware() != 0;
-    if (c.hxm4) {
+    c.found = found;
+    const bool hxm4 = found.kind == CameraKind::SerialFlash;
+    if (hxm4) {
       std::uint8_t chip = 0;
       if (hardware.readChipID(&chip) == usb::kIOReturnSuccess) c.chipId = chip;
     }
-    // A serial-flash camera's version and name count only when its header was really read.
-    const SflashHeaderState header = c.hxm4 ? hardware.firmwareHeaderState() : SflashHeaderState::Read;
+    // A serial-flash camera's version and name count only when its header was really read; one
+    // that did not answer the chip-id exchange could not be read at all.
+    const SflashHeaderState header = hxm4 ? hardware.firmwareHeaderState()
+                                     : found.kind == CameraKind::Unanswered ? SflashHeaderState::Unreadable
+                                                                            : SflashHeaderState::Read;
     if (header == SflashHeaderState::Read) {
       c.firmwareVersion = hardware.GetFirmwareVersion();
       c.product = cameraText(hardware.GetProductString());
     } else {
       c.firmware = header == SflashHeaderState::NoFirmware ? QStringLiteral("none") : QStringLiteral("unreadable");
     }
-    hardware.custom_dealloc();
     cameras.push_back(c);
-  }
+  });
   device::finishConsoleLogLine();
 
   if (options.json) {
     QJsonArray list;
     for (const Camera& c : cameras) {
+      const usb::DeviceInfo& d = c.found.device;
       QJsonObject o;
-      o["vid"] = c.device.vid;
-      o["pid"] = c.device.pid;
-      o["location"] = QString::fromStdString(c.device.location);
-      o["hxm4"] = c.hxm4;
+      o["vid"] = d.vid;
+      o["pid"] = d.pid;
+      o["bus"] = d.bus;
+      o["address"] = d.address;
+      o["port"] = QString::fromStdString(d.location);
+      o["location"] = QString::fromStdString(d.location);
+      o["serial"] = d.serial.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(d.serial));
+      o["hxm4"] = c.found.kind == CameraKind::SerialFlash;
       o["chip_id"] = c.chipId ? QJsonValue(*c.chipId) : QJsonValue(QJsonValue::Null);
       o["firmware_version"] =
           c.firmwareVersion ? QJsonValue(static_cast<qint64>(*c.firmwareVersion)) : QJsonValue(QJsonValue::Null);
@@ -100,17 +119,40 @@ int cmd_list(std::vector<std::string> args) {
     return kExitOk;
   }
 
-  if (attached.empty()) {
+  if (search.attached.empty()) {
     std::printf("No camera attached.\n");
     return kExitOk;
   }
-  if (cameras.empty()) {
-    std::printf("No camera attached (%zu USB device%s, none could be opened).\n", attached.size(),
-                attached.size() == 1 ? "" : "s");
+  if (search.cameras.empty()) {
+    std::printf("No camera attached (%zu USB device%s, none could be opened as a camera).\n", search.attached.size(),
+                search.attached.size() == 1 ? "" : "s");
     return kExitOk;
   }
-  std::printf("%-9s  %-6s  %-4s  %-8s  %s\n", "VID:PID", "FAMILY", "CHIP", "FIRMWARE", "PRODUCT");
+  if (cameras.empty()) {
+    std::printf("No attached camera matches --device %s (%zu camera%s attached: 'camfw list' shows them).\n",
+                selector->text().c_str(), search.cameras.size(), search.cameras.size() == 1 ? "" : "s");
+    return kExitOk;
+  }
+  // The port path and the serial number vary in length: those columns are as wide as they need.
+  std::size_t portWidth = 4;
+  std::size_t firmwareWidth = 8;
+  std::size_t serialWidth = 0;  // no column when no camera reports a serial number
   for (const Camera& c : cameras) {
+    portWidth = std::max(portWidth, c.found.device.location.size());
+    if (!c.firmwareVersion) firmwareWidth = std::max(firmwareWidth, static_cast<std::size_t>(c.firmware.size()));
+    if (!c.found.device.serial.empty()) serialWidth = std::max<std::size_t>({serialWidth, 6, c.found.device.serial.size()});
+  }
+  const auto row = [&](const std::string& busAddr, const std::string& port, const std::string& ids,
+                       const char* family, const char* chip, const char* firmware, const std::string& serial,
+                       const std::string& product) {
+    std::printf("%-8s  %-*s  %-9s  %-6s  %-4s  %-*s  ", busAddr.c_str(), static_cast<int>(portWidth), port.c_str(),
+                ids.c_str(), family, chip, static_cast<int>(firmwareWidth), firmware);
+    if (serialWidth > 0) std::printf("%-*s  ", static_cast<int>(serialWidth), serial.c_str());
+    std::printf("%s\n", product.c_str());
+  };
+  row("BUS:ADDR", "PORT", "VID:PID", "FAMILY", "CHIP", "FIRMWARE", "SERIAL", "PRODUCT");
+  for (const Camera& c : cameras) {
+    const usb::DeviceInfo& d = c.found.device;
     char chip[8] = "-";
     if (c.chipId) std::snprintf(chip, sizeof chip, "0x%02x", *c.chipId);
     char version[16];
@@ -119,8 +161,11 @@ int cmd_list(std::vector<std::string> args) {
     } else {
       std::snprintf(version, sizeof version, "%s", c.firmware.toLatin1().constData());
     }
-    std::printf("%04x:%04x  %-6s  %-4s  %-8s  %s\n", c.device.vid, c.device.pid, c.hxm4 ? "hxm4" : "eeprom", chip,
-                version, c.product.toUtf8().constData());
+    const char* family = c.found.kind == CameraKind::SerialFlash ? "hxm4"
+                         : c.found.kind == CameraKind::Eeprom    ? "eeprom"
+                                                                 : "hxm4?";
+    row(busAddress(d), d.location, idsText(d.vid, d.pid).toStdString(), family, chip, version,
+        d.serial.empty() ? "-" : d.serial, c.product.toUtf8().toStdString());
   }
   return kExitOk;
 }

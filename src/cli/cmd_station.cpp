@@ -34,7 +34,7 @@ namespace camfw::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: camfw station [--json-lines FILE] [--count N] [--reinstall] [--repair]\n"
+    "usage: camfw station [--json-lines FILE] [--count N] [--device DEVICE] [--reinstall] [--repair]\n"
     "                     [--resources DIR] [--passphrase-file FILE] [--simulate CAMERA]...\n"
     "\n"
     "Waits for cameras and updates each one plugged in that is offered newer firmware (or a\n"
@@ -46,6 +46,7 @@ constexpr const char* kUsage =
     "                          time, port, bus, address, ids, serial, versions before and after,\n"
     "                          result and failed stage\n"
     "  --count N               stop after N cameras (waiting for those being written)\n"
+    "  --device DEVICE         take only the cameras this matches:\n" CAMFW_DEVICE_FORMS_HELP
     "  --reinstall             write every camera, also one that already has the catalogue's firmware\n"
     "  --repair                a recorded unfinished update of a camera with the same ids and chip\n"
     "                          counts on whatever port it was\n"
@@ -138,8 +139,9 @@ QJsonObject logLine(const fleet::CameraWorker& w, const QString& result) {
 
 class StationCommand {
  public:
-  StationCommand(fleet::WorkerSettings settings, JsonLines& log, std::optional<std::uint64_t> count)
-      : log_(log), count_(count), lines_(log.toStandardOutput() ? stderr : stdout), fleet_(std::move(settings)) {
+  StationCommand(fleet::WorkerSettings settings, JsonLines& log, std::optional<std::uint64_t> count,
+                 std::optional<DeviceSelector> device)
+      : log_(log), count_(count), device_(std::move(device)), lines_(log.toStandardOutput() ? stderr : stdout), fleet_(std::move(settings)) {
     lines_.keepFinished = false;
   }
 
@@ -166,7 +168,7 @@ class StationCommand {
 
  private:
   void arrive(const usb::DeviceInfo& device) {
-    if (stopping_) return;
+    if (stopping_ || (device_ && !device_->matches(device))) return;
     fleet_.add(device);  // read on a thread of its own; written once judged
   }
 
@@ -264,6 +266,7 @@ class StationCommand {
 
   JsonLines& log_;
   std::optional<std::uint64_t> count_;
+  std::optional<DeviceSelector> device_;
   CameraLines lines_;
   std::unique_ptr<InterruptWatch> interrupts_;
   bool stopping_ = false;
@@ -288,6 +291,8 @@ int cmd_station(std::vector<std::string> args) {
   const CommonOptions options = a.common(false, true);
   std::vector<std::string> positional;
   std::string error;
+  std::optional<DeviceSelector> device;
+  if (!takeDeviceOption(a, &device, &error)) return usageError(error, "station");
   if (!a.finish(&positional, &error)) return usageError(error, "station");
   if (!positional.empty()) return usageError("unexpected argument " + positional.front(), "station");
   if (jsonLines && jsonLines->empty()) return usageError("--json-lines needs a file name", "station");
@@ -315,7 +320,7 @@ int cmd_station(std::vector<std::string> args) {
   device::setConsoleLogStream(stderr);
   std::signal(SIGPIPE, SIG_IGN);  // a reader that goes away must not stop the cameras half-written
 
-  StationCommand station(std::move(settings), log, count);
+  StationCommand station(std::move(settings), log, count, std::move(device));
   return station.run();
 }
 

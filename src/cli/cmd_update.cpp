@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/CameraChoice.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "cli/EepromCamera.h"
@@ -33,8 +34,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: camfw update [--yes] [--json] [--resources DIR] [--passphrase-file FILE]\n"
-    "                    [--simulate CAMERA]... [--reinstall] [--repair] [--all]\n"
-    "                    [--family eeprom --image NAME [--device VID:PID]]\n"
+    "                    [--simulate CAMERA]... [--reinstall] [--repair] [--device DEVICE] [--all]\n"
+    "                    [--family eeprom --image NAME]\n"
     "\n"
     "Checks the attached camera against the firmware catalogue as the updater window does, and\n"
     "when newer firmware is available, installs it: erase, write and verify for serial-flash\n"
@@ -42,7 +43,8 @@ constexpr const char* kUsage =
     "\n"
     "  --yes                   update without asking (needed when no terminal can ask)\n"
     "  --all                   every attached serial-flash camera that is offered an update or a\n"
-    "                          repair, all at once, one line each; asks once for all of them\n"
+    "                          repair (with --device: every one it matches), all at once, one\n"
+    "                          line each; asks once for all of them\n"
     "  --json                  one JSON document on standard output\n"
     "  --resources DIR         the catalogue and strings (default: installed)\n"
     "  --passphrase-file FILE  the catalogue package's passphrase setting (default: installed)\n"
@@ -51,11 +53,12 @@ constexpr const char* kUsage =
     "                          or a newer version\n"
     "  --repair                write the camera again when an unfinished update of a camera\n"
     "                          with its ids and chip is recorded, on whatever port it was\n"
+    "  --device DEVICE         the camera to use when several are attached:\n"
+    CAMFW_DEVICE_FORMS_HELP
     "  --family eeprom         update the attached EEPROM camera ...\n"
     "  --image NAME            ... with the catalogue image of this name\n"
-    "  --device VID:PID        ... only the EEPROM camera with these USB ids (hexadecimal, as\n"
-    "                          'camfw list' shows them); needed when several are attached\n"
     "\n"
+    "With several cameras of the family attached, nothing is written until --device names one.\n"
     "Exit status: 0 updated (or already up to date), 1 not updated, 2 usage error.\n";
 
 constexpr int kExitInterrupted = 130;
@@ -107,6 +110,7 @@ class UpdateCommand {
     d.launchOptions.catalogue.resourceDir = resourceDir(options_);
     d.launchOptions.catalogue.passphrase = std::move(passphrase);
     d.launchOptions.repairAnyPort = flags_.repair;
+    d.launchOptions.onlyDevice = onlyDevice;
     events_.finished = [this](const UpdateOutcome& outcome) { onFinished(outcome); };
     alerts_.answered = [this](int code, bool noTerminal) { onAnswered(code, noTerminal); };
 
@@ -121,7 +125,8 @@ class UpdateCommand {
   }
 
   const Report& report() const { return report_; }
-  std::optional<DeviceIds> eepromDevice;  // --device VID:PID
+  std::optional<DeviceSelector> eepromDevice;  // --device, for the EEPROM family
+  std::optional<std::uint64_t> onlyDevice;     // the serial-flash camera chosen among the attached
 
  private:
   void end(int status, const QString& result, const QString& message, bool asError) {
@@ -244,8 +249,9 @@ class UpdateCommand {
     if (!d.myHardware) d.myHardware = std::make_shared<kvHardwareLib>();
     const EepromCameraChoice choice = chooseEepromCamera(*d.myHardware, eepromDevice, QStringLiteral("nothing was written"));
     if (!choice.camera) {
-      report_.verdict = QStringLiteral("no-camera");
-      end(kExitFailed, QStringLiteral("no-camera"), choice.why, true);
+      const QString result = choice.several ? QStringLiteral("ambiguous") : QStringLiteral("no-camera");
+      report_.verdict = result;
+      end(kExitFailed, result, choice.why, true);
       return;
     }
     const std::optional<usb::DeviceInfo>& camera = choice.camera;
@@ -378,10 +384,9 @@ int cmd_update(std::vector<std::string> args) {
   const bool eeprom = family->eeprom;
   if (all) {
     if (eeprom) return usageError("--all updates the serial-flash cameras; an EEPROM camera is updated by itself", "update");
-    return updateAll(UpdateAllOptions{options, flags.yes, flags.reinstall, flags.repair});
+    return updateAll(UpdateAllOptions{options, flags.yes, flags.reinstall, flags.repair, family->device});
   }
   const std::optional<std::string> image = eeprom ? std::optional<std::string>(family->image) : std::nullopt;
-  const std::optional<DeviceIds> eepromDevice = family->device;
 
   // Before any camera was looked at: the message, and under --json still the one document.
   const auto fail = [&](const std::string& message) {
@@ -405,11 +410,31 @@ int cmd_update(std::vector<std::string> args) {
   // program between erase and program: its lines then go nowhere and the update runs to its end.
   std::signal(SIGPIPE, SIG_IGN);
 
+  // The serial-flash camera is chosen before start-up judges any: the arrival then looks at that
+  // one attachment alone, so that neither another camera nor one plugged in meanwhile is written.
+  std::optional<std::uint64_t> onlyDevice;
+  if (!eeprom) {
+    kvHardwareLib probe;
+    const CameraChoice choice =
+        chooseCamera(probe, Family::SerialFlash, family->device, QStringLiteral("nothing was written"), false);
+    if (!choice.camera) {
+      Report report;
+      report.result = choice.several ? QStringLiteral("ambiguous") : QStringLiteral("no-camera");
+      report.verdict = report.result;
+      report.message = choice.why;
+      std::fprintf(stderr, "camfw update: %s\n", choice.why.toLocal8Bit().constData());
+      if (options.json) printJson(report.json());
+      return kExitFailed;
+    }
+    onlyDevice = choice.camera->device.id;
+  }
+
   int status = kExitFailed;
   Report report;
   {
     UpdateCommand command(options, flags, eeprom ? image : std::nullopt);
-    command.eepromDevice = eepromDevice;
+    command.eepromDevice = family->device;
+    command.onlyDevice = onlyDevice;
     status = command.run(std::move(passphrase));
     report = command.report();
   }

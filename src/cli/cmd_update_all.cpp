@@ -79,7 +79,8 @@ class UpdateAllCommand {
     QCoreApplication::exit(status);
   }
 
-  void start(const std::vector<usb::DeviceInfo>& attached) {
+  void start(std::vector<usb::DeviceInfo> attached) {
+    if (options_.device) std::erase_if(attached, [&](const usb::DeviceInfo& d) { return !options_.device->matches(d); });
     unjudged_ = attached.size();
     for (const usb::DeviceInfo& device : attached) fleet_.add(device);
     if (attached.empty()) proceed();
@@ -94,7 +95,8 @@ class UpdateAllCommand {
       if (w->wantsWrite()) toWrite.push_back(w.get());
     }
     if (cameras.empty()) {
-      fail(QStringLiteral("no camera attached"));
+      fail(options_.device ? QStringLiteral("no camera matches --device %1").arg(QString::fromStdString(options_.device->text()))
+                           : QStringLiteral("no camera attached"));
       QCoreApplication::exit(kExitFailed);
       return;
     }

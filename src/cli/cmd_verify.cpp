@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/CameraChoice.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "cli/EepromCamera.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: camfw verify [--json] [--resources DIR] [--passphrase-file FILE] [--simulate CAMERA]...\n"
-    "                    [--family eeprom --image NAME [--device VID:PID]]\n"
+    "                    [--device DEVICE] [--family eeprom --image NAME]\n"
     "\n"
     "Reads back the attached serial-flash camera's flash over the length of the catalogue image\n"
     "it would be given, and compares the two. Nothing is written. An EEPROM camera is compared\n"
@@ -33,12 +34,14 @@ constexpr const char* kUsage =
     "  --resources DIR         the catalogue (default: installed)\n"
     "  --passphrase-file FILE  the catalogue package's passphrase setting (default: installed)\n"
     "  --simulate CAMERA       a simulated camera instead of the USB bus (repeatable)\n"
+    "  --device DEVICE         the camera to use when several are attached:\n"
+    CAMFW_DEVICE_FORMS_HELP
     "  --family eeprom         check the attached EEPROM camera ...\n"
     "  --image NAME            ... against the catalogue image of this name\n"
-    "  --device VID:PID        ... only the EEPROM camera with these USB ids\n"
     "\n"
+    "With several cameras of the family attached, nothing is read until --device names one.\n"
     "Exit status: 0 the flash holds the image, 1 it differs or could not be read (or no camera or\n"
-    "image), 2 usage error.\n";
+    "image, or several cameras), 2 usage error.\n";
 
 constexpr std::uint32_t kImagePrefix = fwinfo::kImagePrefix;
 constexpr std::uint32_t kPiece = 4096;
@@ -47,7 +50,7 @@ constexpr std::uint32_t kEepromPiece = 1024;  // progress steps; the reads thems
 QString hex06(std::uint32_t v) { return QString::asprintf("%06X", v); }
 
 struct Outcome {
-  QString result;  // "match", "differs", "unreadable", "no-camera", "no-image", "error"
+  QString result;  // "match", "differs", "unreadable", "no-camera", "ambiguous", "no-image", "error"
   QString message;
   std::optional<usb::DeviceInfo> device;
   std::optional<std::uint8_t> chipId;
@@ -69,6 +72,9 @@ struct Outcome {
       camera["vid"] = device->vid;
       camera["pid"] = device->pid;
       camera["port"] = QString::fromStdString(device->location);
+      camera["bus"] = device->bus;
+      camera["address"] = device->address;
+      camera["serial"] = device->serial.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(device->serial));
     }
     camera["chip_id"] = chipId ? QJsonValue(*chipId) : QJsonValue(QJsonValue::Null);
     camera["firmware_version"] = cameraVersion ? QJsonValue(hex06(*cameraVersion)) : QJsonValue(QJsonValue::Null);
@@ -128,7 +134,7 @@ void compareMemory(const std::uint8_t* expected, std::uint32_t count, std::uint3
 }
 
 Outcome verifyEepromCamera(const Catalogue& catalogue, const std::string& imageName,
-                           const std::optional<DeviceIds>& named, Terminal& terminal) {
+                           const std::optional<DeviceSelector>& named, Terminal& terminal) {
   Outcome out;
   out.eeprom = true;
   out.imageName = QString::fromStdString(imageName);
@@ -155,7 +161,7 @@ Outcome verifyEepromCamera(const Catalogue& catalogue, const std::string& imageN
   kvHardwareLib hardware;
   const EepromCameraChoice choice = chooseEepromCamera(hardware, named, QStringLiteral("nothing was read"));
   if (!choice.camera) {
-    out.result = QStringLiteral("no-camera");
+    out.result = choice.several ? QStringLiteral("ambiguous") : QStringLiteral("no-camera");
     out.message = choice.why;
     return out;
   }
@@ -175,50 +181,49 @@ Outcome verifyEepromCamera(const Catalogue& catalogue, const std::string& imageN
   return out;
 }
 
-Outcome verifyCamera(const Catalogue& catalogue, Terminal& terminal) {
+Outcome verifyCamera(const Catalogue& catalogue, const std::optional<DeviceSelector>& named, Terminal& terminal) {
   Outcome out;
   kvHardwareLib hardware;
-  for (const usb::DeviceInfo& d : usb::host().attachedDevices()) {
-    if (!hardware.initDevice(d.vid, d.pid, usb::kUSBAnyValue)) continue;
-    if (!hardware.isHXM4Hardware()) {
-      hardware.custom_dealloc();
-      continue;
-    }
-    out.device = d;
-    std::uint8_t chip = 0;
-    if (hardware.readChipID(&chip) != usb::kIOReturnSuccess) {
-      out.result = QStringLiteral("unreadable");
-      out.message = QStringLiteral("could not read the camera's chip id; reconnect it and try again");
-      return out;
-    }
-    out.chipId = chip;
-    if (hardware.firmwareHeaderState() == SflashHeaderState::Read) out.cameraVersion = hardware.GetFirmwareVersion();
-    const char* model = chipModelText(chip);
-    const std::int32_t index = selectImageForChip(catalogue.UnzippedBinFileNames, catalogue.myDevicesInfo, model);
-    if (index < 0) {
-      out.result = QStringLiteral("no-image");
-      out.message = QStringLiteral("the catalogue has no firmware image for chip id 0x%1").arg(chip, 2, 16, QLatin1Char('0'));
-      return out;
-    }
-    const auto i = static_cast<std::size_t>(index);
-    const std::vector<std::uint8_t>& image = catalogue.UnzippedBinFileData[i];
-    out.imageName = QString::fromStdString(catalogue.UnzippedBinFileNames[i]);
-    out.imageVersion = static_cast<std::uint32_t>(catalogue.myDevicesInfo[i]->firmwareVersion());
-    out.length = image.size() - kImagePrefix;  // an entry exists, so the image has its prefix
-    terminal.line(QStringLiteral("Camera %1, chip 0x%2, catalogue image %3 (firmware %4)")
-                      .arg(idsText(d.vid, d.pid))
-                      .arg(chip, 2, 16, QLatin1Char('0'))
-                      .arg(out.imageName, hex06(*out.imageVersion)));
-    const auto read = [&hardware](std::uint32_t address, std::uint32_t n, std::uint8_t* bytes) {
-      return hardware.readFlash(address, n, bytes);
-    };
-    compareMemory(image.data() + kImagePrefix, static_cast<std::uint32_t>(out.length), kPiece, read,
-                  [](std::uint32_t) { return true; }, terminal, &out);
-    hardware.custom_dealloc();
+  const CameraChoice choice = chooseCamera(hardware, Family::SerialFlash, named, QStringLiteral("nothing was read"), true);
+  if (!choice.camera) {
+    out.result = choice.several ? QStringLiteral("ambiguous") : QStringLiteral("no-camera");
+    out.message = choice.why;
     return out;
   }
-  out.result = QStringLiteral("no-camera");
-  out.message = QStringLiteral("no serial-flash camera attached (for an EEPROM camera use --family eeprom --image NAME)");
+  const usb::DeviceInfo& d = choice.camera->device;
+  out.device = d;
+  std::uint8_t chip = 0;
+  if (choice.camera->kind == CameraKind::Unanswered || hardware.readChipID(&chip) != usb::kIOReturnSuccess) {
+    hardware.custom_dealloc();
+    out.result = QStringLiteral("unreadable");
+    out.message = QStringLiteral("could not read the camera's chip id; reconnect it and try again");
+    return out;
+  }
+  out.chipId = chip;
+  if (hardware.firmwareHeaderState() == SflashHeaderState::Read) out.cameraVersion = hardware.GetFirmwareVersion();
+  const char* model = chipModelText(chip);
+  const std::int32_t index = selectImageForChip(catalogue.UnzippedBinFileNames, catalogue.myDevicesInfo, model);
+  if (index < 0) {
+    hardware.custom_dealloc();
+    out.result = QStringLiteral("no-image");
+    out.message = QStringLiteral("the catalogue has no firmware image for chip id 0x%1").arg(chip, 2, 16, QLatin1Char('0'));
+    return out;
+  }
+  const auto i = static_cast<std::size_t>(index);
+  const std::vector<std::uint8_t>& image = catalogue.UnzippedBinFileData[i];
+  out.imageName = QString::fromStdString(catalogue.UnzippedBinFileNames[i]);
+  out.imageVersion = static_cast<std::uint32_t>(catalogue.myDevicesInfo[i]->firmwareVersion());
+  out.length = image.size() - kImagePrefix;  // an entry exists, so the image has its prefix
+  terminal.line(QStringLiteral("Camera %1, chip 0x%2, catalogue image %3 (firmware %4)")
+                    .arg(idsText(d.vid, d.pid))
+                    .arg(chip, 2, 16, QLatin1Char('0'))
+                    .arg(out.imageName, hex06(*out.imageVersion)));
+  const auto read = [&hardware](std::uint32_t address, std::uint32_t n, std::uint8_t* bytes) {
+    return hardware.readFlash(address, n, bytes);
+  };
+  compareMemory(image.data() + kImagePrefix, static_cast<std::uint32_t>(out.length), kPiece, read,
+                [](std::uint32_t) { return true; }, terminal, &out);
+  hardware.custom_dealloc();
   return out;
 }
 
@@ -269,7 +274,7 @@ int cmd_verify(std::vector<std::string> args) {
   }
   device::setConsoleLogStream(stderr);
   const Outcome out = family->eeprom ? verifyEepromCamera(catalogue, family->image, family->device, terminal)
-                                     : verifyCamera(catalogue, terminal);
+                                     : verifyCamera(catalogue, family->device, terminal);
   device::finishConsoleLogLine();
   return finish(out);
 }

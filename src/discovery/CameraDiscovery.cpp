@@ -163,6 +163,8 @@ void CameraDiscovery::deviceAdded(DeviceIterator& iterator) {
   AppState* self = &state_;
   while (std::optional<usb::DeviceInfo> device = iterator.IOIteratorNext()) {
     if (self->deviceEstablished) continue;  // an offered camera is still attached
+    const std::optional<std::uint64_t>& only = self->launchOptions.onlyDevice;
+    if (only && device->id != *only) continue;  // not the camera the user chose
     // Opening this device would take the interface a running update writes through: judge it
     // once the run has ended.
     if (listener_.updateActive()) {

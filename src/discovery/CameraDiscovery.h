@@ -39,6 +39,9 @@ struct LaunchOptions {
   std::filesystem::path stateFolder;
   // A record of the camera's ids and chip counts on any port, not only the camera's own.
   bool repairAnyPort = false;
+  // The one attachment (its DeviceInfo id) that arrival may judge, when the user chose a camera
+  // among several: no other device is opened, let alone offered the update.
+  std::optional<std::uint64_t> onlyDevice;
 };
 
 // What an arrival read from a device, before any verdict: whether it answered as a serial-flash

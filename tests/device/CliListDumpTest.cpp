@@ -115,8 +115,79 @@ TEST_F(CliTest, ListJsonShowsBothFamiliesAndNothingElseOnStdout) {
 TEST_F(CliTest, ListHumanShowsVersionsInSixHexDigits) {
   const Outcome r = camfw({"list", "--simulate", hxm4(), "--simulate", eeprom()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("1234:5678  hxm4    0xb3  000102    Desk  Camera"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("1234:5679  eeprom  -     010203    Example EEPROM Camera"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("001:001   sim-1  1234:5678  hxm4    0xb3  000102    Desk  Camera"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("001:002   sim-2  1234:5679  eeprom  -     010203    Example EEPROM Camera"), std::string::npos)
+      << r.out;
+}
+
+// Two cameras of one model on a hub: where each is plugged in and its serial number tell them
+// apart, in the listing as in the --device that names one.
+TEST_F(CliTest, ListSaysWhereEachCameraIsAndFiltersByDevice) {
+  const QString a = hxm4(",bus=2,address=7,serial=AAA1,port=2-1.3");
+  const QString b = hxm4(",bus=2,address=9,port=2-1.4");
+  const Outcome r = camfw({"list", "--json", "--simulate", a, "--simulate", b});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array();
+  ASSERT_EQ(list.size(), 2) << r.out;
+  const QJsonObject first = list[0].toObject();
+  EXPECT_EQ(first["bus"].toInt(), 2);
+  EXPECT_EQ(first["address"].toInt(), 7);
+  EXPECT_EQ(first["port"].toString(), QStringLiteral("2-1.3"));
+  EXPECT_EQ(first["location"].toString(), QStringLiteral("2-1.3"));
+  EXPECT_EQ(first["serial"].toString(), QStringLiteral("AAA1"));
+  EXPECT_EQ(first["chip_id"].toInt(), 0xB3);
+  const QJsonObject second = list[1].toObject();
+  EXPECT_EQ(second["address"].toInt(), 9);
+  EXPECT_EQ(second["port"].toString(), QStringLiteral("2-1.4"));
+  EXPECT_TRUE(second["serial"].isNull()) << r.out;
+  EXPECT_EQ(second["chip_id"].toInt(), 0xB3) << "each attachment is read by itself, not the first one twice";
+
+  struct Case {
+    const char* device;
+    std::vector<int> addresses;  // of the cameras listed
+  } cases[] = {
+      {"2:9", {9}}, {"002:007", {7}}, {"AAA1", {7}}, {"1234:5678", {7, 9}}, {"1:7", {}}, {"BBB2", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    const Outcome filtered = camfw({"list", "--json", "--simulate", a, "--simulate", b, "--device", c.device});
+    ASSERT_EQ(filtered.exitCode, 0) << filtered.err;
+    std::vector<int> addresses;
+    for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(filtered.out)).array()) {
+      addresses.push_back(v.toObject()["address"].toInt());
+    }
+    EXPECT_EQ(addresses, c.addresses);
+  }
+
+  const Outcome table = camfw({"list", "--simulate", a, "--simulate", b});
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  EXPECT_NE(table.out.find("BUS:ADDR  PORT   VID:PID    FAMILY  CHIP  FIRMWARE  SERIAL  PRODUCT\n"), std::string::npos)
+      << table.out;
+  EXPECT_NE(table.out.find("\n002:007   2-1.3  1234:5678  hxm4    0xb3  000102    AAA1    Desk  Camera\n"),
+            std::string::npos)
+      << table.out;
+  EXPECT_NE(table.out.find("\n002:009   2-1.4  1234:5678  hxm4    0xb3  000102    -       Desk  Camera\n"),
+            std::string::npos)
+      << table.out;
+  const Outcome none = camfw({"list", "--simulate", a, "--device", "BBB2"});
+  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_EQ(none.out, "No attached camera matches --device serial BBB2 (1 camera attached: 'camfw list' shows them).\n");
+  EXPECT_EQ(camfw({"list", "--simulate", a, "--device", ""}).exitCode, 2);
+}
+
+// A serial-flash camera whose chip-id exchange was lost is listed as a camera that could not be
+// read, not taken for an EEPROM camera with firmware 000000.
+TEST_F(CliTest, ListShowsACameraThatDidNotAnswerAsUnreadable) {
+  const Outcome r = camfw({"list", "--json", "--simulate", hxm4(",fail=1"), "--simulate", eeprom()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array();
+  ASSERT_EQ(list.size(), 2) << r.out;
+  const QJsonObject lost = list[0].toObject();
+  EXPECT_EQ(lost["pid"].toInt(), 0x5678);
+  EXPECT_FALSE(lost["hxm4"].toBool());
+  EXPECT_EQ(lost["firmware"].toString(), QStringLiteral("unreadable"));
+  EXPECT_TRUE(lost["firmware_version"].isNull());
+  EXPECT_EQ(list[1].toObject()["firmware_version"].toInteger(), 0x00010203);
 }
 
 TEST_F(CliTest, ListShowsNoVersionForACameraWithoutFirmware) {

@@ -222,6 +222,31 @@ TEST_F(CameraTest, ACameraAttachedAtLaunchIsJudgedOnceTheEventLoopRunsAfterTheWa
   EXPECT_EQ(app->text.stringValue(), offerText("Example Camera", 0x110, 0x100)) << "the verdict replaces the waiting text";
 }
 
+// A camera the user chose among several: arrival opens that attachment alone, neither the
+// others attached at the start nor one plugged in later, though they would be offered the update.
+TEST_F(CameraTest, OnlyTheChosenAttachmentIsJudged) {
+  test::writeCatalogue(dir(), kThree);
+  app = std::make_unique<test::HeadlessApp>();
+  app->delegate->launchOptions.catalogue.resourceDir = dir();
+  app->delegate->launchOptions.stateFolder = std::filesystem::path(dir()) / "state";
+  app->delegate->launchOptions.catalogue.passphrase = test::kTestPassphrase;
+  auto first = plug({true, 0xB3, 0x100, "First Cam"});
+  auto chosen = plug({true, 0xB3, 0x110, "Chosen Cam"});  // up to date: later arrivals are judged
+  const std::vector<usb::DeviceInfo> attached = host->attachedDevices();
+  ASSERT_EQ(attached.size(), 2u);
+  app->delegate->launchOptions.onlyDevice = attached[1].id;
+  app->delegate->applicationDidFinishLaunching();
+  drainMainQueue();
+  EXPECT_EQ(app->text.stringValue(), upToDateText("Chosen Cam", 0x110));
+  ASSERT_TRUE(d().connectedDevice);
+  EXPECT_EQ(d().connectedDevice->id, attached[1].id);
+  plug({true, 0xB3, 0x100, "Later Cam"});
+  EXPECT_EQ(d().offers, 0);
+  EXPECT_EQ(d().silent, 0);
+  EXPECT_EQ(first->requestCount(), 0u) << "the other camera was never opened";
+  EXPECT_EQ(app->text.stringValue(), upToDateText("Chosen Cam", 0x110));
+}
+
 TEST_F(CameraTest, NothingIsJudgedAfterUnregistering) {
   start(kThree);
   d().applicationWillTerminate();

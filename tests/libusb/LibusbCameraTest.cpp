@@ -277,7 +277,10 @@ QJsonArray listWithoutLocations(const QByteArray& json) {
   std::vector<QJsonObject> items;
   for (const QJsonValue& v : in) {
     QJsonObject o = v.toObject();
+    // Where a camera is plugged in is each host's own.
     o.remove("location");
+    o.remove("port");
+    o.remove("address");
     items.push_back(o);
   }
   std::sort(items.begin(), items.end(),
@@ -292,7 +295,7 @@ TEST_F(LibusbCameraTest, CamfwListShowsTheCamerasOverLibusbAsOverTheSimulatedHos
   static char* argv[] = {name, nullptr};
   static QCoreApplication app(argc, argv);
 
-  emu.addCamera(camera(kHxm4), 1, 1);
+  const int flash = emu.addCamera(camera(kHxm4), 1, 1);
   emu.addCamera(camera(kEeprom), 1, 2);
   CliRun usb = camfwCli({"list", "--json"});
   ASSERT_EQ(usb.exitCode, 0) << usb.err.toStdString();
@@ -305,6 +308,13 @@ TEST_F(LibusbCameraTest, CamfwListShowsTheCamerasOverLibusbAsOverTheSimulatedHos
   for (const QJsonValue& v : listed) locations << v.toObject()["location"].toString();
   locations.sort();
   EXPECT_EQ(locations, (QStringList{"1-1", "1-2"}));
+  // Bus and address are the ones of the device node, as lsusb shows them.
+  for (const QJsonValue& v : listed) {
+    const QJsonObject o = v.toObject();
+    if (o["location"].toString() != QStringLiteral("1-1")) continue;
+    EXPECT_EQ(emu.nodePath(flash),
+              QString::asprintf("/dev/bus/usb/%03d/%03d", o["bus"].toInt(), o["address"].toInt()).toStdString());
+  }
   QJsonArray a = listWithoutLocations(usb.out);
   EXPECT_EQ(a[0].toObject()["hxm4"].toBool(), true);
   EXPECT_EQ(a[0].toObject()["chip_id"].toInt(), 0xB3);

@@ -23,6 +23,9 @@ TEST(CameraOptionsTest, GoodDescriptions) {
          EXPECT_EQ(s.jedec, (std::array<std::uint8_t, 3>{0xC2, 0x20, 0x10}));
          EXPECT_EQ(s.requestUs, 1000u);
          EXPECT_TRUE(s.record);
+         EXPECT_EQ(s.bus, 1);
+         EXPECT_EQ(s.address, 0);  // the host hands out the next one
+         EXPECT_EQ(s.serial, "");
        }},
       {"eeprom",
        [](const CameraOptions& s) {
@@ -59,6 +62,19 @@ TEST(CameraOptionsTest, GoodDescriptions) {
          EXPECT_EQ(s.arriveAfterMs, 500u);
          EXPECT_EQ(s.requestUs, 0u);
        }},
+      {"hxm4,bus=3,address=127,serial=AB-12_x.Y,port=3-1.4",
+       [](const CameraOptions& s) {
+         EXPECT_EQ(s.bus, 3);
+         EXPECT_EQ(s.address, 127);
+         EXPECT_EQ(s.serial, "AB-12_x.Y");
+         EXPECT_EQ(s.port, "3-1.4");
+       }},
+      {"eeprom,bus=255,address=1,serial=001:004",
+       [](const CameraOptions& s) {
+         EXPECT_EQ(s.bus, 255);
+         EXPECT_EQ(s.address, 1);
+         EXPECT_EQ(s.serial, "001:004");
+       }},
       {"eeprom,eeprom=/tmp/e.bin,write-us=0,stuck-busy",
        [](const CameraOptions& s) {
          EXPECT_EQ(s.eepromFile, "/tmp/e.bin");
@@ -77,7 +93,7 @@ TEST(CameraOptionsTest, GoodDescriptions) {
 
 TEST(CameraOptionsTest, BadDescriptionsNameTheOption) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* mentions;
   } cases[] = {
       {"webcam", "webcam"},
@@ -107,6 +123,14 @@ TEST(CameraOptionsTest, BadDescriptionsNameTheOption) {
       {"eeprom,jedec=c22010", "jedec"},
       {"hxm4,port=", "port"},
       {"hxm4,port=../x", "port"},  // the port path ends up in a state file's name
+      {"hxm4,bus=0", "bus"},
+      {"hxm4,bus=256", "bus"},
+      {"hxm4,address=0", "address"},
+      {"hxm4,address=200", "address"},
+      {"hxm4,address=x", "address"},
+      {"hxm4,serial=", "serial"},
+      {"hxm4,serial=AB 12", "serial"},
+      {"eeprom,serial=" + std::string(127, 'S'), "serial"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

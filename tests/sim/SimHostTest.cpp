@@ -115,6 +115,40 @@ TEST_F(SimHostTest, PortOptionNamesThePortPath) {
   EXPECT_EQ(attached[0].location, "3-1.4");
 }
 
+// Bus and address as a host hands them out: the next address on every plug-in unless the camera
+// names its own; the serial text as the camera reports it. Of two cameras with the same ids,
+// opening an attachment opens that one, and nothing once it has gone.
+TEST_F(SimHostTest, EachAttachmentHasItsBusAddressAndSerial) {
+  auto a = makeCamera("hxm4,serial=AB12");
+  auto b = makeCamera("hxm4,bus=2,address=9");
+  host_->plug(a);
+  host_->plug(b);
+  const auto first = host_->attachedDevices();
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].bus, 1);
+  EXPECT_EQ(first[0].address, 1);
+  EXPECT_EQ(first[0].serial, "AB12");
+  EXPECT_EQ(first[1].bus, 2);
+  EXPECT_EQ(first[1].address, 9);
+  EXPECT_EQ(first[1].serial, "");
+
+  std::shared_ptr<usb::UsbDevice> device;
+  ASSERT_EQ(host_->openAttached(first[1], &device, nullptr), 0u);
+  EXPECT_EQ(device->info().id, first[1].id);
+
+  host_->unplug(a);
+  std::string why;
+  std::shared_ptr<usb::UsbDevice> gone;
+  EXPECT_EQ(host_->openAttached(first[0], &gone, &why), usb::kIOReturnNoDevice);
+  EXPECT_FALSE(gone);
+  EXPECT_FALSE(why.empty());
+  host_->plug(a);
+  const auto second = host_->attachedDevices();
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[1].address, 2) << "plugged in again: a new address";
+  EXPECT_EQ(second[0].address, 9);
+}
+
 TEST_F(SimHostTest, OpenDeviceTakesTheFirstMatch) {
   auto a = makeCamera("hxm4,chip=0xb0");
   auto b = makeCamera("hxm4,chip=0xb3");

@@ -118,6 +118,28 @@ TEST_F(FleetCliTest, UpdateAllAsksOnceAndWritesNothingUnconfirmed) {
   EXPECT_FALSE(holdsImage(2));
 }
 
+TEST_F(FleetCliTest, UpdateAllWithDeviceWritesOnlyTheCamerasItMatches) {
+  struct Case {
+    const char* name;
+    std::string device;
+    std::vector<int> written;
+  };
+  // Camera 3 has ids of its own.
+  for (const Case& c : {Case{"Serial", "SN2", {2}}, Case{"Ids", "1234:5678", {1, 2}}, Case{"BusAddress", "1:3", {3}}}) {
+    SCOPED_TRACE(c.name);
+    for (int n = 1; n <= 3; ++n) fs::remove(flashOf(n));
+    const Result r = run(with({"--all", "--yes", "--device", c.device}, cameras(3, {{3, "pid=0x5677"}})));
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    for (int n = 1; n <= 3; ++n) {
+      const bool expected = std::find(c.written.begin(), c.written.end(), n) != c.written.end();
+      EXPECT_EQ(holdsImage(n), expected) << n;
+    }
+  }
+  const Result none = run(with({"--all", "--yes", "--device", "SN9"}, cameras(2, {})));
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_NE(none.err.find("no camera matches --device"), std::string::npos) << none.err;
+}
+
 class StationTest : public FleetCliTest {
  protected:
   std::vector<QJsonObject> logLines() const {
