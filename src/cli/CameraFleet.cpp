@@ -177,6 +177,11 @@ void CameraLines::remove(const fleet::CameraWorker& worker) {
   drawBlock();
 }
 
+void CameraLines::settle() {
+  drawn_ = 0;
+  lines_.clear();
+}
+
 void CameraLines::clearBlock() {
   if (!tty_ || drawn_ == 0) return;
   std::fprintf(out_, "\033[%zuA\r\033[J", drawn_);

@@ -40,6 +40,8 @@ class CameraLines {
   // leaves the live block as a message, when `keepFinished` is false).
   void show(const fleet::CameraWorker& worker, bool final = false);
   void remove(const fleet::CameraWorker& worker);
+  // Leaves the lines on the screen as they are; what follows is printed below them.
+  void settle();
   bool keepFinished = true;  // update --all keeps every camera's line; the station lets them go
 
  private:

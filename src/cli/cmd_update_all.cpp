@@ -148,6 +148,7 @@ class UpdateAllCommand {
 
   void finishAll() {
     interrupts_.reset();
+    lines_.settle();  // every camera's last line stays, and the summary goes below them
     std::size_t written = 0, verified = 0, attention = 0;
     for (const auto& w : fleet_.workers()) {
       if (w->written()) ++written;
