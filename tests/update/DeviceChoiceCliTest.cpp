@@ -3,74 +3,29 @@
 // flash is written.
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QStringList>
-#include <QTemporaryDir>
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "package/EncryptedPackage.h"
-#include "package/SyntheticImage.h"
-
-namespace fs = std::filesystem;
+#include "UpdateCliFixture.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-constexpr const char* kPassphrase = "device choice test passphrase";
-
-void writeBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-Bytes flashImage(std::uint16_t version, std::uint32_t seed) {
-  camfw::SyntheticImageSpec params;
-  params.firmwareVersion = version;
-  params.flashLength = 16384;
-  params.seed = seed;
-  return camfw::makeSyntheticImage(params);
-}
+using namespace camfw::test;
 
 // Whether `flash` begins with the flash content of `image` (the image file without its prefix).
 bool holds(const Bytes& flash, const Bytes& image) {
   return flash.size() >= image.size() - 4 && std::equal(image.begin() + 4, image.end(), flash.begin());
 }
 
-struct Result {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-class DeviceChoiceCliTest : public ::testing::Test {
+class DeviceChoiceCliTest : public UpdateCliTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    fs::create_directories(path("res"));
-    fs::create_directory_symlink(fs::path(CAMFW_SOURCE_DIR) / "resources" / "Localizable", path("res") / "Localizable");
-    std::ofstream(path("passphrase")) << kPassphrase << "\n";
-    camfw::package::PackageLists lists;
-    lists.names = {"cam_QT40615_v2.bin"};
-    lists.images = {new_};
-    lists.lengths = {new_.size()};
-    std::string error;
-    ASSERT_TRUE(camfw::package::writePackage(path("res"), lists, kPassphrase, &error)) << error;
+    UpdateCliTest::SetUp();
+    packageCatalogue({{"cam_QT40615_v2.bin", new_}});
     writeBytes(path("old-a.bin"), oldA_);
     writeBytes(path("old-b.bin"), oldB_);
   }
-
-  fs::path path(const std::string& name) const { return fs::path(dir_.path().toStdString()) / name; }
 
   // Camera "a" at 001:004 (serial AAA1) and camera "b" at 001:005 (serial BBB2), both 1234:5678,
   // each starting from its own old firmware.
@@ -82,21 +37,7 @@ class DeviceChoiceCliTest : public ::testing::Test {
   }
 
   Result run(const std::string& command, const std::vector<std::string>& args) {
-    QStringList list{QString::fromStdString(command)};
-    if (command != "dump") {
-      list << QStringLiteral("--resources") << QString::fromStdString(path("res").string())
-           << QStringLiteral("--passphrase-file") << QString::fromStdString(path("passphrase").string());
-    }
-    for (const std::string& a : args) list << QString::fromStdString(a);
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(QStringLiteral(CAMFW_BIN), list);
-    EXPECT_TRUE(p.waitForFinished(120000));
-    Result r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
+    return UpdateCliTest::run(args, command.c_str());
   }
 
   // Each case starts from the cameras' old firmware.
@@ -107,7 +48,6 @@ class DeviceChoiceCliTest : public ::testing::Test {
   }
   Bytes flashOf(char which) const { return readBytes(path(std::string(1, which) + ".flash")); }
 
-  QTemporaryDir dir_;
   Bytes oldA_ = flashImage(0x0100, 3);
   Bytes oldB_ = flashImage(0x0100, 4);
   Bytes new_ = flashImage(0x0200, 7);

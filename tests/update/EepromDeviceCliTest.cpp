@@ -3,35 +3,16 @@
 // matches, it writes nothing and says what it looked for and which cameras are attached.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QStringList>
-#include <QTemporaryDir>
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "package/EncryptedPackage.h"
-#include "package/SyntheticImage.h"
-
-namespace fs = std::filesystem;
+#include "UpdateCliFixture.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-constexpr const char* kPassphrase = "eeprom device test passphrase";
+using namespace camfw::test;
 constexpr std::size_t kVerifiedStart = 356;
-
-void writeBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 Bytes eepromImage(std::uint32_t version, std::uint32_t seed) {
   camfw::SyntheticEepromSpec params;
@@ -41,22 +22,12 @@ Bytes eepromImage(std::uint32_t version, std::uint32_t seed) {
   return camfw::makeSyntheticEepromImage(params);
 }
 
-class EepromDeviceCliTest : public ::testing::Test {
+class EepromDeviceCliTest : public UpdateCliTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    fs::create_directories(path("res"));
-    fs::create_directory_symlink(fs::path(CAMFW_SOURCE_DIR) / "resources" / "Localizable", path("res") / "Localizable");
-    std::ofstream(path("passphrase")) << kPassphrase << "\n";
-    camfw::package::PackageLists lists;
-    lists.names = {"eeprom-camera.bin"};
-    lists.images = {image_};
-    lists.lengths = {image_.size()};
-    std::string error;
-    ASSERT_TRUE(camfw::package::writePackage(path("res"), lists, kPassphrase, &error)) << error;
+    UpdateCliTest::SetUp();
+    packageCatalogue({{"eeprom-camera.bin", image_}});
   }
-
-  fs::path path(const std::string& name) const { return fs::path(dir_.path().toStdString()) / name; }
 
   // An EEPROM camera with the old image in file `name`.
   std::string eepromCamera(const std::string& name, const std::string& ids) {
@@ -74,20 +45,14 @@ class EepromDeviceCliTest : public ::testing::Test {
     return memory.size() >= old_.size() && std::equal(old_.begin(), old_.end(), memory.begin());
   }
 
-  int run(const std::vector<std::string>& args, std::string* err) {
-    QStringList list{QStringLiteral("update"), QStringLiteral("--yes"), QStringLiteral("--resources"),
-                     QString::fromStdString(path("res").string()), QStringLiteral("--passphrase-file"),
-                     QString::fromStdString(path("passphrase").string())};
-    for (const std::string& a : args) list << QString::fromStdString(a);
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(QStringLiteral(CAMFW_BIN), list);
-    EXPECT_TRUE(p.waitForFinished(120000));
-    *err = p.readAllStandardError().toStdString();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  // camfw update --yes with `args`: its exit status, and its standard error in `err`.
+  int run(std::vector<std::string> args, std::string* err) {
+    args.insert(args.begin(), "--yes");
+    const Result r = UpdateCliTest::run(args);
+    *err = r.err;
+    return r.exitCode;
   }
 
-  QTemporaryDir dir_;
   Bytes old_ = eepromImage(0x00010000, 3);
   Bytes image_ = eepromImage(0x00020000, 8);
 };
