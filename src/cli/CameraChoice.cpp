@@ -5,12 +5,6 @@
 namespace camfw::cli {
 namespace {
 
-// A chip-id exchange that went out and was lost, as arrival judges it: the device may well be a
-// serial-flash camera. A refusal of the exchange (a stall, no such interface) says it is none.
-bool exchangeLost(usb::IOReturn status) {
-  return status == usb::kIOReturnTimeout || status == usb::kIOReturnNotResponding || status == usb::kIOReturnIOError;
-}
-
 // What the device `hardware` was just connected to is, for `family`; nothing when it is no
 // camera of the family.
 std::optional<CameraKind> classify(kvHardwareLib& hardware, Family family) {
@@ -26,7 +20,8 @@ std::optional<CameraKind> classify(kvHardwareLib& hardware, Family family) {
       if (hardware.fEEPROMRead(0, 1, &probe) == usb::kIOReturnSuccess) return CameraKind::Eeprom;
     }
   }
-  if (family != Family::Eeprom && exchangeLost(hardware.chipExchangeStatus())) return CameraKind::Unanswered;
+  // A lost exchange, as arrival judges it: a serial-flash camera that could not be asked.
+  if (family != Family::Eeprom && hardware.chipExchangeLost()) return CameraKind::Unanswered;
   return std::nullopt;
 }
 

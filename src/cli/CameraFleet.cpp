@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <algorithm>
 
+#include "cli/EepromCamera.h"
 #include "cli/UpdateReport.h"
 #include "usb/Clock.h"
 
@@ -19,9 +20,7 @@ QJsonValue orNull(const std::optional<std::uint32_t>& version) {
   return version ? QJsonValue(hex06(*version)) : QJsonValue(QJsonValue::Null);
 }
 
-QString ids(const usb::DeviceInfo& device) {
-  return QStringLiteral("%1:%2").arg(device.vid, 4, 16, QLatin1Char('0')).arg(device.pid, 4, 16, QLatin1Char('0'));
-}
+QString ids(const usb::DeviceInfo& device) { return idsText(device.vid, device.pid); }
 
 }  // namespace
 

@@ -40,12 +40,6 @@ struct Camera {
   QString product;
 };
 
-std::string busAddress(const usb::DeviceInfo& d) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%03u:%03u", d.bus, d.address);
-  return text;
-}
-
 }  // namespace
 
 int cmd_list(std::vector<std::string> args) {
@@ -164,7 +158,7 @@ int cmd_list(std::vector<std::string> args) {
     const char* family = c.found.kind == CameraKind::SerialFlash ? "hxm4"
                          : c.found.kind == CameraKind::Eeprom    ? "eeprom"
                                                                  : "hxm4?";
-    row(busAddress(d), d.location, idsText(d.vid, d.pid).toStdString(), family, chip, version,
+    row(busAddressText(d), d.location, idsText(d.vid, d.pid).toStdString(), family, chip, version,
         d.serial.empty() ? "-" : d.serial, c.product.toUtf8().toStdString());
   }
   return kExitOk;

@@ -84,6 +84,13 @@ class kvHardwareLib {
   // The status of the chip-id exchange when the device was opened: a stall means the device
   // is no serial-flash camera, any other failure that the camera could not be asked.
   camfw::usb::IOReturn chipExchangeStatus() const { return myChipExchangeStatus; }
+  // The exchange went out and was lost (timed out, not answered, an I/O error): the device may
+  // well be a serial-flash camera that could not be asked. A refusal says it is none.
+  bool chipExchangeLost() const {
+    return myChipExchangeStatus == camfw::usb::kIOReturnTimeout ||
+           myChipExchangeStatus == camfw::usb::kIOReturnNotResponding ||
+           myChipExchangeStatus == camfw::usb::kIOReturnIOError;
+  }
 
   std::mutex mLock;  // makes each I2C transfer whole
 

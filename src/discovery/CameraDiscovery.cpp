@@ -146,9 +146,7 @@ ArrivalReading readArrival(kvHardwareLib& hardware, const usb::DeviceInfo& devic
   const bool camera = hardware.isHXM4Hardware() != 0;
   // A device without the exchange refuses it (a stall, no such interface); a serial-flash
   // camera whose request was lost or went unanswered could not be asked, which is no verdict.
-  const usb::IOReturn exchange = hardware.chipExchangeStatus();
-  const bool lost = exchange == usb::kIOReturnTimeout || exchange == usb::kIOReturnNotResponding ||
-                    exchange == usb::kIOReturnIOError;
+  const bool lost = hardware.chipExchangeLost();
   if (!camera && !lost) return reading;
   reading.kind = ArrivalReading::Kind::Unreadable;
   if (!camera || hardware.readChipID(&reading.chip) != 0 ||

@@ -43,8 +43,7 @@ CameraWorker::~CameraWorker() {
 }
 
 void CameraWorker::judge() {
-  if (judging_ || judged_) return;
-  judging_ = true;
+  if (reader_.joinable()) return;  // judged once
   std::weak_ptr<char> alive = alive_;
   reader_ = std::thread([this, alive, hardware = delegate_.myHardware, device = device_] {
     const ArrivalReading reading = readArrival(*hardware, device);
@@ -55,7 +54,6 @@ void CameraWorker::judge() {
 }
 
 void CameraWorker::judgeReading(const ArrivalReading& reading) {
-  judging_ = false;
   judged_ = true;
   if (goneBeforeJudged_) {
     // Unplugged while it was read: what was read cannot be trusted, and there is nothing to write.
@@ -65,7 +63,7 @@ void CameraWorker::judgeReading(const ArrivalReading& reading) {
   }
   delegate_.discovery().judgeArrival(reading);
   const std::optional<ArrivalVerdict>& v = delegate_.lastVerdict;
-  if (silent_ || !v) {
+  if (reading.kind == ArrivalReading::Kind::Silent || !v) {
     listener_.judged(*this);
     end(WorkerResult::NotACamera);
     return;
@@ -90,10 +88,8 @@ void CameraWorker::judgeReading(const ArrivalReading& reading) {
 void CameraWorker::write() {
   if (!wantsWrite_ || runStarted_ || result_ != WorkerResult::Pending) return;
   runStarted_ = true;
-  writing_ = true;
   if (!delegate_.startRun(false)) {
     // The run could not even be set up: the camera was not touched.
-    writing_ = false;
     UpdateOutcome failed;
     failed.failedStage = UpdateStage::Erase;
     failed.refusal = "the update could not be started";
@@ -104,7 +100,7 @@ void CameraWorker::write() {
 
 void CameraWorker::deviceRemoved(const usb::DeviceInfo& device) {
   if (device.id != device_.id) return;
-  if (judging_) {
+  if (judging()) {
     goneBeforeJudged_ = true;
     return;
   }
@@ -175,10 +171,6 @@ QString CameraWorker::summary() const {
   return QString();
 }
 
-void CameraWorker::onDeviceSilent(const usb::DeviceInfo& device) {
-  if (device.id == device_.id) silent_ = true;
-}
-
 void CameraWorker::onCameraRemoved(const usb::DeviceInfo& device, bool alertShown) {
   (void)device;
   if (alertShown) removedWhileWriting_ = true;
@@ -197,7 +189,6 @@ void CameraWorker::onStageProgress(UpdateStage stage, std::uint64_t done, std::u
 }
 
 void CameraWorker::onUpdateFinished(const UpdateOutcome& outcome) {
-  writing_ = false;
   outcome_ = outcome;
   end(outcome.completed ? WorkerResult::Completed : WorkerResult::Failed);
 }

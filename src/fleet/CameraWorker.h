@@ -77,7 +77,7 @@ class CameraWorker final : private DelegateEvents {
   void deviceRemoved(const usb::DeviceInfo& device);
 
   const usb::DeviceInfo& device() const { return device_; }
-  bool writing() const { return writing_; }
+  bool writing() const { return runStarted_ && result_ == WorkerResult::Pending; }
   bool written() const { return runStarted_; }  // a run was started on the camera
   WorkerResult result() const { return result_; }
   // "offered", "repair", "no-firmware", "reinstall", "up-to-date", "no-image"; empty when the
@@ -98,26 +98,23 @@ class CameraWorker final : private DelegateEvents {
 
  private:
   // DelegateEvents
-  void onDeviceSilent(const usb::DeviceInfo& device) override;
   void onCameraRemoved(const usb::DeviceInfo& device, bool alertShown) override;
   void onStageStarted(UpdateStage stage) override;
   void onStageProgress(UpdateStage stage, std::uint64_t done, std::uint64_t total) override;
   void onUpdateFinished(const UpdateOutcome& outcome) override;
 
   void end(WorkerResult result);
+  bool judging() const { return reader_.joinable() && !judged_; }
   void judgeReading(const ArrivalReading& reading);
 
   usb::DeviceInfo device_;
   WorkerSettings settings_;
   WorkerListener& listener_;
-  bool silent_ = false;
-  bool judging_ = false;
   bool judged_ = false;
   bool goneBeforeJudged_ = false;
   bool wantsWrite_ = false;
   bool reinstalling_ = false;
   bool runStarted_ = false;
-  bool writing_ = false;
   bool removedWhileWriting_ = false;
   WorkerResult result_ = WorkerResult::Pending;
   UpdateStage stage_ = UpdateStage::None;

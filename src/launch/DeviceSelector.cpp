@@ -123,4 +123,6 @@ std::string deviceText(const usb::DeviceInfo& device) {
   return text;
 }
 
+std::string busAddressText(const usb::DeviceInfo& device) { return busAddress(device.bus, device.address); }
+
 }  // namespace camfw::launch

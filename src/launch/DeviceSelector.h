@@ -48,5 +48,7 @@ bool takeDeviceOption(Args& args, std::optional<DeviceSelector>* out, std::strin
 // One attached device as the refusals and listings name it: "001:004  1234:5679  port 1-2.3"
 // and "  serial AB12" when it reports one.
 std::string deviceText(const usb::DeviceInfo& device);
+// Its bus and address as lsusb names them: "001:004".
+std::string busAddressText(const usb::DeviceInfo& device);
 
 }  // namespace camfw::launch

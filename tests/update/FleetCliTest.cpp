@@ -51,6 +51,22 @@ class FleetCliTest : public UpdateCliTest {
     return out;
   }
 
+  // Runs each case of `command` and checks its exit status and the reason on standard error.
+  struct Refusal {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* inError;
+  };
+  void expectRefusals(const std::vector<Refusal>& cases, const char* command) {
+    for (const Refusal& c : cases) {
+      SCOPED_TRACE(c.name);
+      const Result r = run(c.args, command);
+      EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+      EXPECT_NE(r.err.find(c.inError), std::string::npos) << r.err;
+    }
+  }
+
   Bytes image_;
 };
 
@@ -96,24 +112,14 @@ TEST_F(FleetCliTest, UpdateAllWritesFiveCamerasAtOnceAndOneFailingStopsNoOther) 
 }
 
 TEST_F(FleetCliTest, UpdateAllAsksOnceAndWritesNothingUnconfirmed) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    int exitCode;
-    const char* inError;
-  };
-  const std::vector<Case> cases = {
-      {"NoTerminalWithoutYes", with({"--all"}, cameras(2, {})), 1, "no terminal to confirm"},
-      {"NoCamera", {"--all", "--yes", "--simulate", "eeprom,request-us=0"}, 1, "no camera attached"},
-      {"WithTheEepromFamily", with({"--all", "--yes", "--family", "eeprom", "--image", "x"}, cameras(1, {})), 2,
-       "--all updates the serial-flash cameras"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Result r = run(c.args);
-    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
-    EXPECT_NE(r.err.find(c.inError), std::string::npos) << r.err;
-  }
+  expectRefusals(
+      {
+          {"NoTerminalWithoutYes", with({"--all"}, cameras(2, {})), 1, "no terminal to confirm"},
+          {"NoCamera", {"--all", "--yes", "--simulate", "eeprom,request-us=0"}, 1, "no camera attached"},
+          {"WithTheEepromFamily", with({"--all", "--yes", "--family", "eeprom", "--image", "x"}, cameras(1, {})), 2,
+           "--all updates the serial-flash cameras"},
+      },
+      "update");
   EXPECT_FALSE(holdsImage(1));
   EXPECT_FALSE(holdsImage(2));
 }
@@ -219,24 +225,14 @@ TEST_F(StationTest, CtrlCWaitsForTheCameraBeingWrittenAndSaysSo) {
 }
 
 TEST_F(StationTest, UsageMistakesAndAnUnwritableLog) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    int exitCode;
-    const char* inError;
-  };
-  const std::vector<Case> cases = {
-      {"CountZero", {"--count", "0"}, 2, "--count takes a number"},
-      {"CountWord", {"--count", "many"}, 2, "--count takes a number"},
-      {"LogIsAFolder", {"--json-lines", path("").string()}, 1, "Is a directory"},
-      {"LogInAMissingFolder", {"--json-lines", path("missing/station.jsonl").string()}, 1, "cannot open"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Result r = run(c.args, "station");
-    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
-    EXPECT_NE(r.err.find(c.inError), std::string::npos) << r.err;
-  }
+  expectRefusals(
+      {
+          {"CountZero", {"--count", "0"}, 2, "--count takes a number"},
+          {"CountWord", {"--count", "many"}, 2, "--count takes a number"},
+          {"LogIsAFolder", {"--json-lines", path("").string()}, 1, "Is a directory"},
+          {"LogInAMissingFolder", {"--json-lines", path("missing/station.jsonl").string()}, 1, "cannot open"},
+      },
+      "station");
 }
 
 }  // namespace
