@@ -37,6 +37,7 @@ struct Report {
   std::optional<double> executionTime;
   std::optional<std::uint32_t> usbStatus;  // the first request that failed in a failed run
   std::optional<std::uint32_t> address;    // where the failed run stopped
+  std::optional<std::uint32_t> retries;    // units attempted again in a run that touched the camera
   bool eeprom = false;
 
   QJsonObject json() const {
@@ -54,6 +55,7 @@ struct Report {
     o["execution_time"] = executionTime ? QJsonValue(*executionTime) : QJsonValue(QJsonValue::Null);
     o["usb_status"] = usbStatus ? QJsonValue(QStringLiteral("0x%1").arg(*usbStatus, 8, 16, QLatin1Char('0'))) : QJsonValue(QJsonValue::Null);
     o["address"] = address ? QJsonValue(QStringLiteral("0x%1").arg(*address, 6, 16, QLatin1Char('0'))) : QJsonValue(QJsonValue::Null);
+    o["retries"] = retries ? QJsonValue(static_cast<qint64>(*retries)) : QJsonValue(QJsonValue::Null);
     o["message"] = message;
     return o;
   }

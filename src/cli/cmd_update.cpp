@@ -326,6 +326,7 @@ class UpdateCommand {
 
   void onFinished(const UpdateOutcome& outcome) {
     report_.executionTime = outcome.executionTime;
+    report_.retries = outcome.retries;
     if (outcome.completed) {
       end(kExitOk, QStringLiteral("completed"),
           QStringLiteral("Update completed in %1 s.").arg(outcome.executionTime, 0, 'f', 1), false);

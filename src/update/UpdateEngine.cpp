@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "sflash/Retry.h"
 #include "sflash/SystemLog.h"
 #include "update/FairSemaphore.h"
 #include "update/SerialQueue.h"
@@ -172,6 +173,7 @@ bool UpdateEngine::start(UpdateJob job) {
         run->token.release();
         return;
       }
+      startRetryAccount();  // every queue step of the run runs on this thread
       // A camera refused before the first erase is as it was: nothing to record.
       run->success = procedure::flashTakesImage(image, *run, run->outcome);
       if (run->success) {
@@ -205,6 +207,7 @@ bool UpdateEngine::start(UpdateJob job) {
       const usb::ConnectionScope bound(run->connection());
       run->token.acquire();  // kept: the EEPROM run has no further main steps to order
       if (run->cancelled) return;
+      startRetryAccount();  // every queue step of the run runs on this thread
       const std::shared_ptr<kvHardwareLib> hardware = run->job.hardware;
       if (!hardware) {
         run->fail(UpdateStage::EepromWrite);
@@ -240,6 +243,7 @@ void UpdateEngine::finish(const std::shared_ptr<Run>& run) {
   }
   UpdateOutcome outcome = run->outcome;
   outcome.completed = run->success;
+  outcome.retries = retriesTaken();
   if (outcome.completed) {
     outcome.failedStage = UpdateStage::None;
     outcome.failedStatus = usb::kIOReturnSuccess;

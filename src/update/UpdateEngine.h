@@ -45,6 +45,7 @@ struct UpdateOutcome {
   // it was not. Such a run fails at its erase stage with the camera untouched.
   std::string refusal;
   std::uint32_t version = 0;   // the image's version
+  std::uint32_t retries = 0;   // units attempted again after a lost request, in the whole run
   double executionTime = 0;    // seconds from set-up to the end of the run
   QString text;                // the completion or the failure text, as the presenter shows it
 };
