@@ -4,18 +4,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "launch/ProgramOptions.h"
 #include "discovery/Toolkit.h"
+#include "launch/ProgramOptions.h"
+#include "launch/Version.h"
 
 namespace {
 
 const char* const kUsage =
     "usage: camfw-updater [--resources DIR] [--passphrase-file FILE] [--simulate CAMERA]...\n"
+    "       camfw-updater --help | --version\n"
     "\n"
     "Shows the firmware update window. Plug in a camera: the window says whether newer\n"
     "firmware is available and offers to install it.\n"
@@ -23,7 +26,25 @@ const char* const kUsage =
     "  --resources DIR         the catalogue, strings and window description (default: installed)\n"
     "  --passphrase-file FILE  the catalogue package's passphrase setting (default: installed)\n"
     "  --simulate CAMERA       a simulated camera instead of USB, e.g.\n"
-    "                          hxm4,image=FILE,flash=FILE,arrive-after=1500 (repeatable)\n";
+    "                          hxm4,image=FILE,flash=FILE,arrive-after=1500 (repeatable)\n"
+    "  --version               the program's version, and the commit it was built from\n"
+    "\n"
+    "The window toolkit's own options (-platform NAME, -style NAME, ...) are passed on to it.\n";
+
+// The window toolkit's own options, which it takes out of the arguments itself: those with a
+// value, then those without. They are passed over when the program's options are checked.
+constexpr const char* kToolkitOptionsWithValue[] = {
+    "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry", "-geometry", "-qwindowtitle",
+    "-title",    "-qwindowicon",        "-icon",          "-name",   "-display",         "-style",    "-stylesheet",
+    "-session",  "-qmljsdebugger"};
+constexpr const char* kToolkitFlags[] = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync", "-testability"};
+
+bool isToolkitOption(const std::string& arg, const char* const* begin, const char* const* end) {
+  for (const char* const* o = begin; o != end; ++o) {
+    if (arg == *o || (arg.size() > 1 && arg[1] == '-' && arg.substr(1) == *o)) return true;
+  }
+  return false;
+}
 
 int run(int argc, char** argv);
 // "status: TEXT" on standard output, a line break inside the text written as \n (and a
@@ -59,17 +80,27 @@ int main(int argc, char** argv) {
 namespace {
 
 int run(int argc, char** argv) {
-  for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
-    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
-      std::fputs(kUsage, stdout);  // also without a display
-      return camfw::launch::kExitOk;
-    }
-  }
-  QApplication app(argc, argv);  // takes its own options (-platform, ...) out of argv
-
+  // The options are checked before the toolkit starts: --help, --version and a usage error need
+  // no display.
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (isToolkitOption(arg, std::begin(kToolkitOptionsWithValue), std::end(kToolkitOptionsWithValue))) {
+      ++i;
+      continue;
+    }
+    if (isToolkitOption(arg, std::begin(kToolkitFlags), std::end(kToolkitFlags))) continue;
+    args.push_back(arg);
+  }
   camfw::launch::Args scanner(args, kUsage);
+  if (scanner.help()) {
+    std::fputs(kUsage, stdout);
+    return camfw::launch::kExitOk;
+  }
+  if (scanner.flag("version")) {
+    std::printf("%s\n", camfw::launch::versionText("camfw-updater").c_str());
+    return camfw::launch::kExitOk;
+  }
   const camfw::launch::CommonOptions options = scanner.common(/*allowJson=*/false, /*allowSimulate=*/true);
   std::vector<std::string> positional;
   std::string error;
@@ -78,6 +109,8 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "camfw-updater: %s\n%s", error.c_str(), kUsage);
     return camfw::launch::kExitUsage;
   }
+  QApplication app(argc, argv);
+
   if (!camfw::launch::checkResourceDir(options, &error) || !camfw::launch::installHost(options, &error)) {
     std::fprintf(stderr, "camfw-updater: %s\n", error.c_str());
     return camfw::launch::kExitFailed;

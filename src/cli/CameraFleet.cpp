@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "cli/EepromCamera.h"
+#include "cli/TerminalUi.h"
 #include "cli/UpdateReport.h"
 #include "usb/Clock.h"
 
@@ -86,7 +87,7 @@ bool needsAttention(const fleet::CameraWorker& worker) {
 
 // --- the lines --------------------------------------------------------------------------------
 
-CameraLines::CameraLines(std::FILE* out) : out_(out), tty_(isatty(fileno(out)) != 0) {}
+CameraLines::CameraLines(std::FILE* out) : out_(out), tty_(redrawsInPlace(out)) {}
 
 CameraLines::~CameraLines() {
   if (tty_ && drawn_ > 0) std::fflush(out_);

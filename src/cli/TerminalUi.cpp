@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <iterator>
@@ -30,7 +31,13 @@ QString timeLeft(double seconds) {
 
 // --- Terminal -------------------------------------------------------------------------------
 
-Terminal::Terminal(bool json) : out_(json ? stderr : stdout), tty_(isatty(STDERR_FILENO) != 0) {}
+bool redrawsInPlace(std::FILE* stream) {
+  if (isatty(fileno(stream)) == 0) return false;
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+Terminal::Terminal(bool json) : out_(json ? stderr : stdout), tty_(redrawsInPlace(stderr)) {}
 
 void Terminal::line(const QString& text) {
   clearBar();

@@ -18,6 +18,10 @@
 
 namespace camfw::cli {
 
+// Whether lines on this stream may be redrawn in place (cursor moves, line clearing): only on a
+// terminal that is not a dumb one. Elsewhere progress comes as plain lines, with no escapes.
+bool redrawsInPlace(std::FILE* stream);
+
 class Terminal {
  public:
   explicit Terminal(bool json);

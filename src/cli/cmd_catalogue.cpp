@@ -64,10 +64,16 @@ int cmd_catalogue(std::vector<std::string> args) {
     image["length"] = static_cast<qint64>(catalogue.UnzippedBinFileByteLengths[i]);
     const std::optional<BinFileInfo>& entry = catalogue.myDevicesInfo[i];
     image["entry"] = entry.has_value();
+    const bool eeprom = !entry && i < catalogue.eepromVersions.size() && catalogue.eepromVersions[i].has_value();
+    image["family"] = entry    ? QJsonValue(QStringLiteral("hxm4"))
+                      : eeprom ? QJsonValue(QStringLiteral("eeprom"))
+                               : QJsonValue(QJsonValue::Null);
     if (entry) {
       image["firmware_version"] = static_cast<qint64>(static_cast<std::uint32_t>(entry->firmwareVersion()));
       image["vid"] = entry->vid();
       image["pid"] = entry->pid();
+    } else if (eeprom) {
+      image["firmware_version"] = static_cast<qint64>(catalogue.eepromVersions[i].value_or(0));
     }
     images.append(image);
   }
@@ -97,6 +103,8 @@ int cmd_catalogue(std::vector<std::string> args) {
       if (image["entry"].toBool()) {
         std::printf("  version %06llX  vid %04llX  pid %04llX\n", image["firmware_version"].toInteger(),
                     image["vid"].toInteger(), image["pid"].toInteger());
+      } else if (image["family"].toString() == QStringLiteral("eeprom")) {
+        std::printf("  EEPROM image, version %06llX\n", image["firmware_version"].toInteger());
       } else {
         std::printf("  no serial-flash header\n");
       }

@@ -17,6 +17,7 @@
 #include "cli/CameraChoice.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "cli/TerminalUi.h"
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
 #include "usb/UsbHost.h"
@@ -65,7 +66,7 @@ std::optional<std::uint64_t> parseLength(const std::string& text) {
 
 class Progress {
  public:
-  Progress(const char* what, std::uint64_t total) : what_(what), total_(total), tty_(isatty(STDERR_FILENO) != 0) {}
+  Progress(const char* what, std::uint64_t total) : what_(what), total_(total), tty_(redrawsInPlace(stderr)) {}
   void update(std::uint64_t done) {
     if (!tty_) return;
     const int width = 40;

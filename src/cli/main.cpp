@@ -1,4 +1,5 @@
 // camfw: the command line of the camera firmware updater.
+#include <QCoreApplication>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -6,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
-
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "launch/Version.h"
 
 namespace {
 
@@ -41,10 +41,24 @@ const Command kCommands[] = {
      Needs::Files},
 };
 
-void printHelp() {
-  std::printf("usage: camfw COMMAND [OPTIONS]\n\nUpdates the firmware of USB cameras.\n\ncommands:\n");
-  for (const Command& c : kCommands) std::printf("  %-10s %s\n", c.name, c.summary);
-  std::printf("\nRun 'camfw COMMAND --help' for the options of a command.\n");
+void printHelp(std::FILE* out) {
+  std::fprintf(out,
+               "usage: camfw COMMAND [OPTIONS]\n       camfw help [COMMAND] | --help | --version\n\nUpdates the "
+               "firmware of USB cameras.\n\ncommands:\n");
+  for (const Command& c : kCommands) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
+  std::fprintf(out, "\nRun 'camfw help COMMAND' or 'camfw COMMAND --help' for the options of a command.\n");
+}
+
+const Command* findCommand(const std::string& name) {
+  for (const Command& c : kCommands) {
+    if (name == c.name) return &c;
+  }
+  return nullptr;
+}
+
+int unknownCommand(const std::string& name) {
+  std::fprintf(stderr, "camfw: unknown command '%s' (try 'camfw --help')\n", name.c_str());
+  return camfw::cli::kExitUsage;
 }
 
 // No exception ends a command with an abort: whatever one escapes is said on one line and the
@@ -75,22 +89,35 @@ int runGuarded(const Command& c, std::vector<std::string> args) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // No command is a usage error: the help goes to standard error, so that a script that lost
+  // its command fails instead of reading the help as output.
   if (args.empty()) {
-    printHelp();
+    printHelp(stderr);
     return camfw::cli::kExitUsage;
   }
-  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    printHelp();
+  if (args[0] == "--help" || args[0] == "-h" || (args[0] == "help" && args.size() == 1)) {
+    printHelp(stdout);
     return camfw::cli::kExitOk;
   }
-  for (const Command& c : kCommands) {
-    if (args[0] == c.name) {
-      // Only the commands that talk to cameras need the event loop.
-      std::optional<QCoreApplication> app;
-      if (c.needs == Needs::Cameras) app.emplace(argc, argv);
-      return runGuarded(c, std::vector<std::string>(args.begin() + 1, args.end()));
-    }
+  if (args[0] == "--version") {
+    std::printf("%s\n", camfw::launch::versionText("camfw").c_str());
+    return camfw::cli::kExitOk;
   }
-  std::fprintf(stderr, "camfw: unknown command '%s' (try 'camfw --help')\n", args[0].c_str());
-  return camfw::cli::kExitUsage;
+  // "camfw help CMD" is "camfw CMD --help".
+  if (args[0] == "help") {
+    if (args.size() > 2) {
+      std::fprintf(stderr, "camfw help: one command at a time (try 'camfw --help')\n");
+      return camfw::cli::kExitUsage;
+    }
+    const Command* c = findCommand(args[1]);
+    if (!c) return unknownCommand(args[1]);
+    return runGuarded(*c, {"--help"});
+  }
+  if (const Command* c = findCommand(args[0])) {
+    // Only the commands that talk to cameras need the event loop.
+    std::optional<QCoreApplication> app;
+    if (c->needs == Needs::Cameras) app.emplace(argc, argv);
+    return runGuarded(*c, std::vector<std::string>(args.begin() + 1, args.end()));
+  }
+  return unknownCommand(args[0]);
 }

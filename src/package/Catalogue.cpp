@@ -36,7 +36,9 @@ std::vector<fs::path> lookup(const fs::path& folder, const std::string& extensio
 }
 
 // The entry of one image, or none with the reason (the problem's text after the image's name).
-std::optional<BinFileInfo> entryOf(std::span<const std::uint8_t> file, std::string* reason) {
+// An EEPROM image has no entry and no reason: its version is given instead.
+std::optional<BinFileInfo> entryOf(std::span<const std::uint8_t> file, std::string* reason,
+                                   std::optional<std::uint32_t>* eepromVersion) {
   if (file.size() < kPrefixSize) {
     *reason = "no entry: the file holds " + std::to_string(file.size()) + " bytes, fewer than its 4-byte prefix";
     return std::nullopt;
@@ -45,6 +47,8 @@ std::optional<BinFileInfo> entryOf(std::span<const std::uint8_t> file, std::stri
   const std::span<const std::uint8_t> image = file.subspan(kPrefixSize);
   const fwinfo::Refusal refusal = fwinfo::readImageFirmwareInfo(info, image);
   if (refusal != fwinfo::Refusal::None) {
+    *eepromVersion = eepromImageVersion(file);
+    if (*eepromVersion) return std::nullopt;
     *reason = "no entry: " + fwinfo::describeRefusal(refusal, info, image.size());
     return std::nullopt;
   }
@@ -55,12 +59,31 @@ std::optional<BinFileInfo> entryOf(std::span<const std::uint8_t> file, std::stri
   return entry;
 }
 
+}  // namespace
+
+std::optional<std::uint32_t> eepromImageVersion(std::span<const std::uint8_t> file) {
+  // The same four bytes and version place as the EEPROM camera's memory layout.
+  constexpr std::uint8_t kHeader[] = {0x26, 0x00, 0x03, 0x00};
+  constexpr std::size_t kVersionAt = 0x60;
+  if (file.size() < kVersionAt + 4 || !std::equal(std::begin(kHeader), std::end(kHeader), file.begin())) {
+    return std::nullopt;
+  }
+  std::uint32_t version = 0;
+  for (std::size_t i = 0; i < 4; ++i) version = (version << 8) | file[kVersionAt + i];
+  return version;
+}
+
+namespace {
+
 // One entry per image, at the image's own index, so the lists stay aligned.
 void buildEntries(Catalogue& catalogue, bool log) {
   catalogue.myDevicesInfo.clear();
+  catalogue.eepromVersions.clear();
   for (std::size_t i = 0; i < catalogue.UnzippedBinFileNames.size(); ++i) {
     std::string reason;
-    catalogue.myDevicesInfo.push_back(entryOf(catalogue.UnzippedBinFileData[i], &reason));
+    catalogue.eepromVersions.emplace_back();
+    catalogue.myDevicesInfo.push_back(
+        entryOf(catalogue.UnzippedBinFileData[i], &reason, &catalogue.eepromVersions.back()));
     if (!reason.empty()) logProblem(catalogue, log, catalogue.UnzippedBinFileNames[i] + ": " + reason);
   }
 }
@@ -70,16 +93,19 @@ void buildEntries(Catalogue& catalogue, bool log) {
 struct SeenEntries {
   std::vector<std::optional<BinFileInfo>> entries;
   std::vector<std::string> reasons;
+  std::vector<std::optional<std::uint32_t>> eepromVersions;
 
   void add(std::span<const std::uint8_t> file) {
     reasons.emplace_back();
-    entries.push_back(entryOf(file, &reasons.back()));
+    eepromVersions.emplace_back();
+    entries.push_back(entryOf(file, &reasons.back(), &eepromVersions.back()));
   }
   void moveInto(Catalogue& catalogue, bool log) {
     for (std::size_t i = 0; i < reasons.size(); ++i) {
       if (!reasons[i].empty()) logProblem(catalogue, log, catalogue.UnzippedBinFileNames[i] + ": " + reasons[i]);
     }
     catalogue.myDevicesInfo = std::move(entries);
+    catalogue.eepromVersions = std::move(eepromVersions);
   }
 };
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct Catalogue {
   std::vector<std::string> UnzippedBinFileNames;
   std::vector<std::uint64_t> UnzippedBinFileByteLengths;
   std::vector<std::optional<BinFileInfo>> myDevicesInfo;
+  // At the same index: the version of an image that is an EEPROM image (no serial-flash header,
+  // the EEPROM image's own first bytes), which is no problem but an image of the other family.
+  std::vector<std::optional<std::uint32_t>> eepromVersions;
   bool forceUpdate = false;  // set when the images come from Opt
   // What was logged while loading, one line each: files left out or without an entry.
   std::vector<std::string> problems;
@@ -52,6 +56,10 @@ struct CatalogueOptions {
   // EEPROM image in Opt has no serial-flash header by nature and is no news on every start.
   bool log = false;
 };
+
+// Whether these bytes are an EEPROM camera's image: they begin with the four bytes that make an
+// EEPROM image whole and are long enough to carry its version (at 0x60, most significant first).
+std::optional<std::uint32_t> eepromImageVersion(std::span<const std::uint8_t> file);
 
 // Loads the catalogue as start-up does. Problems with single files or the package are kept in
 // `problems` / `packageError` (one line each, naming the file and the reason, never the

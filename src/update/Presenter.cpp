@@ -306,22 +306,46 @@ void Presenter::setRing(double percent, const QString& text) {
   }
 }
 
+// Named as libusb names the failure on Linux, where the user can look it up; the host-stack
+// code itself is kept for the JSON documents. A request that got no answer is what libusb
+// reports as a time-out; a short reply is no libusb error (the transfer ends early).
 QString Presenter::statusName(usb::IOReturn status) {
   switch (status) {
-    case usb::kIOReturnNoDevice: return QStringLiteral("no device");
-    case usb::kIOReturnNotReady: return QStringLiteral("not ready");
-    case usb::kIOReturnTimeout: return QStringLiteral("timed out");
-    case usb::kIOReturnNotResponding: return QStringLiteral("not responding");
-    case usb::kIOReturnIOError: return QStringLiteral("I/O error");
-    case usb::kIOUSBPipeStalled: return QStringLiteral("pipe stalled");
-    case usb::kIOReturnUnderrun: return QStringLiteral("short reply");
-    case usb::kIOReturnOverrun: return QStringLiteral("overrun");
-    case usb::kIOReturnNotPermitted: return QStringLiteral("not permitted");
-    case usb::kIOReturnNotPrivileged: return QStringLiteral("not privileged");
-    case usb::kIOReturnExclusiveAccess: return QStringLiteral("in use elsewhere");
-    case usb::kIOReturnBusy: return QStringLiteral("busy");
-    case usb::kIOReturnAborted: return QStringLiteral("aborted");
-    case usb::kIOReturnNoMemory: return QStringLiteral("out of memory");
+    case usb::kIOReturnNoDevice:
+      return QStringLiteral("no device (LIBUSB_ERROR_NO_DEVICE)");
+    case usb::kIOReturnNotReady:
+    case usb::kIOReturnNotOpen:
+      return QStringLiteral("camera not open (LIBUSB_ERROR_NO_DEVICE)");
+    case usb::kIOReturnTimeout:
+      return QStringLiteral("timed out (LIBUSB_ERROR_TIMEOUT)");
+    case usb::kIOReturnNotResponding:
+      return QStringLiteral("no answer (LIBUSB_ERROR_TIMEOUT)");
+    case usb::kIOReturnIOError:
+      return QStringLiteral("input/output error (LIBUSB_ERROR_IO)");
+    case usb::kIOUSBPipeStalled:
+      return QStringLiteral("request refused by the camera (LIBUSB_ERROR_PIPE)");
+    case usb::kIOReturnUnderrun:
+      return QStringLiteral("short reply, fewer bytes than asked for");
+    case usb::kIOReturnOverrun:
+      return QStringLiteral("overflow (LIBUSB_ERROR_OVERFLOW)");
+    case usb::kIOReturnNotPermitted:
+    case usb::kIOReturnNotPrivileged:
+      return QStringLiteral("access denied (LIBUSB_ERROR_ACCESS)");
+    case usb::kIOReturnExclusiveAccess:
+    case usb::kIOReturnBusy:
+      return QStringLiteral("resource busy (LIBUSB_ERROR_BUSY)");
+    case usb::kIOReturnAborted:
+      return QStringLiteral("interrupted (LIBUSB_ERROR_INTERRUPTED)");
+    case usb::kIOReturnNoMemory:
+      return QStringLiteral("out of memory (LIBUSB_ERROR_NO_MEM)");
+    case usb::kIOReturnBadArgument:
+      return QStringLiteral("invalid parameter (LIBUSB_ERROR_INVALID_PARAM)");
+    case usb::kIOReturnNotFound:
+      return QStringLiteral("not found (LIBUSB_ERROR_NOT_FOUND)");
+    case usb::kIOReturnUnsupported:
+      return QStringLiteral("not supported (LIBUSB_ERROR_NOT_SUPPORTED)");
+    case usb::kIOReturnError:
+      return QStringLiteral("other error (LIBUSB_ERROR_OTHER)");
     default: return QString();
   }
 }
@@ -331,8 +355,7 @@ QString Presenter::failureContext(const UpdateOutcome& outcome) {
   QString text;
   if (outcome.failedStatus != usb::kIOReturnSuccess) {
     const QString name = statusName(outcome.failedStatus);
-    text = QStringLiteral("USB status %1").arg(outcome.failedStatus, 8, 16, QLatin1Char('0'));
-    if (!name.isEmpty()) text += QStringLiteral(" (%1)").arg(name);
+    text = QStringLiteral("a USB request failed: %1").arg(name.isEmpty() ? QStringLiteral("unknown error") : name);
   } else if (outcome.failedAddress) {
     text = QStringLiteral("every request went through, but the camera's content differed or it stayed busy");
   }

@@ -67,13 +67,15 @@ class Presenter {
   static QString repairText(std::uint32_t imageVersion);
   // Why the window stays open while the camera is being written.
   static QString closeRefusedText();
-  // What stopped a failed run, for logs and the command line: the USB status and the address,
-  // "USB status e00002ed (not responding) at address 0x012000"; empty when there is none.
+  // What stopped a failed run, for logs and the command line: the failed request as libusb names
+  // it and the address, "a USB request failed: no device (LIBUSB_ERROR_NO_DEVICE) at address
+  // 0x012000"; empty when there is none.
   static QString failureContext(const UpdateOutcome& outcome);
   // A failed run in one line for the command line: "the update failed at the program stage
-  // (writing the firmware): USB status …", or the refusal and that the camera was not changed.
+  // (writing the firmware): a USB request failed: …", or the refusal and that the camera was not changed.
   static QString failureSummary(const UpdateOutcome& outcome);
-  // A name for a USB status: "not responding", "no device", ...; empty for one without a name.
+  // A failed request as libusb names it: "no device (LIBUSB_ERROR_NO_DEVICE)", ...; empty for a
+  // status without a name.
   static QString statusName(usb::IOReturn status);
 
  private:

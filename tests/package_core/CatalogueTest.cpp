@@ -154,17 +154,23 @@ TEST_F(CatalogueTest, EntryTakesVersionAndIdsFromTheHeader) {
   EXPECT_EQ(c.UnzippedBinFileByteLengths[0], 4u + params.flashLength);
 }
 
+// An EEPROM image has no serial-flash header by nature: it is listed as an EEPROM image with its
+// version, not as a problem. Bytes that merely begin like one but are too short are a problem.
 TEST_F(CatalogueTest, ImageWithoutHeaderKeepsItsPlaceWithAnEmptyEntry) {
   write("Opt/a.bin", image(0x0101));
   write("Opt/b.bin", image(0x0102, 0xE000));
   write("Opt/c.bin", image(0x0103));
   write("Opt/d.bin", Bytes{1, 2, 3});
-  write("Opt/e.bin", camfw::makeSyntheticEepromImage({}));
+  camfw::SyntheticEepromSpec eeprom;
+  eeprom.firmwareVersion = 0x00010200;
+  write("Opt/e.bin", camfw::makeSyntheticEepromImage(eeprom));
+  write("Opt/f.bin", Bytes{0x26, 0x00, 0x03, 0x00, 0x01});
   std::string log;
   const camfw::Catalogue c = load(&log);
 
-  ASSERT_EQ(c.UnzippedBinFileNames, (std::vector<std::string>{"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"}));
-  ASSERT_EQ(c.myDevicesInfo.size(), 5u);
+  ASSERT_EQ(c.UnzippedBinFileNames, (std::vector<std::string>{"a.bin", "b.bin", "c.bin", "d.bin", "e.bin", "f.bin"}));
+  ASSERT_EQ(c.myDevicesInfo.size(), 6u);
+  ASSERT_EQ(c.eepromVersions.size(), 6u);
   ASSERT_TRUE(c.myDevicesInfo[0]);
   EXPECT_FALSE(c.myDevicesInfo[1]);
   ASSERT_TRUE(c.myDevicesInfo[2]);
@@ -174,9 +180,11 @@ TEST_F(CatalogueTest, ImageWithoutHeaderKeepsItsPlaceWithAnEmptyEntry) {
   EXPECT_EQ(c.myDevicesInfo[2]->firmwareVersion(), 0x0103);
   EXPECT_EQ(c.UnzippedBinFileData[3], (Bytes{1, 2, 3}));
   EXPECT_EQ(c.UnzippedBinFileByteLengths[3], 3u);
-  for (const char* name : {"b.bin", "d.bin", "e.bin"}) EXPECT_EQ(countOf(log, name), 1u) << log;
-  EXPECT_EQ(countOf(log, "a.bin"), 0u);
+  for (const char* name : {"b.bin", "d.bin", "f.bin"}) EXPECT_EQ(countOf(log, name), 1u) << log;
+  for (const char* name : {"a.bin", "e.bin"}) EXPECT_EQ(countOf(log, name), 0u) << log;
   EXPECT_EQ(c.problems.size(), 3u);
+  EXPECT_EQ(c.eepromVersions[4], std::optional<std::uint32_t>(0x00010200));
+  for (std::size_t i : {0u, 1u, 2u, 3u, 5u}) EXPECT_FALSE(c.eepromVersions[i]) << i;
 }
 
 TEST_F(CatalogueTest, UnreadableFileIsLeftOutOfEveryList) {
@@ -222,7 +230,9 @@ TEST_F(CatalogueTest, PackageIsUsedWhenOptHoldsNoImage) {
   writePackage(lists);
   std::string log;
   const camfw::Catalogue c = load(&log);
-  EXPECT_EQ(countOf(log, "EEPROM.bin"), 1u) << log;
+  EXPECT_EQ(countOf(log, "EEPROM.bin"), 0u) << log;
+  ASSERT_EQ(c.eepromVersions.size(), 3u);
+  EXPECT_TRUE(c.eepromVersions[1]);
   EXPECT_EQ(c.source, camfw::CatalogueSource::Package);
   EXPECT_TRUE(c.present);
   EXPECT_FALSE(c.forceUpdate);

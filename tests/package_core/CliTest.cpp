@@ -411,3 +411,60 @@ INSTANTIATE_TEST_SUITE_P(Cli, HelpTest, testing::Values("inspect", "catalogue", 
                          [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace
+
+// The commands people try first, on both programs. The window program answers them before its
+// toolkit starts, so they work without a display (which a bare `camfw-updater --version` over
+// ssh would otherwise abort on).
+struct EntryCase {
+  const char* name;
+  bool window;  // camfw-updater, else camfw
+  std::vector<std::string> args;
+  int exitCode;
+  const char* outStarts;  // "" for an empty standard output
+  const char* errHas;     // "" for an empty standard error
+};
+
+class EntryTest : public testing::TestWithParam<EntryCase> {};
+
+TEST_P(EntryTest, AnswersWithoutADisplay) {
+  const EntryCase& c = GetParam();
+  std::vector<std::string> args = {
+      "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", c.window ? CAMFW_UPDATER_BIN : CAMFW_BIN};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const camfw::test::RawResult r = camfw::test::runRaw("/usr/bin/env", args);
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  if (*c.outStarts == '\0') {
+    EXPECT_EQ(r.out, "");
+  } else {
+    EXPECT_EQ(r.out.rfind(c.outStarts, 0), 0u) << r.out;
+  }
+  if (*c.errHas == '\0') {
+    EXPECT_EQ(r.err, "");
+  } else {
+    EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+  }
+}
+
+const EntryCase kEntryCases[] = {
+    {"WindowHelp", true, {"--help"}, 0, "usage: camfw-updater", ""},
+    {"WindowVersion", true, {"--version"}, 0, "camfw-updater " CAMFW_TEST_VERSION, ""},
+    {"WindowVersionAfterAToolkitOption", true, {"-platform", "offscreen", "--version"}, 0, "camfw-updater ", ""},
+    {"WindowUnknownOption", true, {"--bogus"}, 2, "", "camfw-updater: unknown option --bogus"},
+    {"WindowStrayArgument", true, {"extra"}, 2, "", "camfw-updater: unexpected argument extra"},
+    {"Version", false, {"--version"}, 0, "camfw " CAMFW_TEST_VERSION, ""},
+    {"Alone", false, {}, 2, "", "usage: camfw COMMAND"},
+    {"Help", false, {"help"}, 0, "usage: camfw COMMAND", ""},
+    {"HelpOfACommand", false, {"help", "update"}, 0, "usage: camfw update", ""},
+    {"HelpOfAnUnknownCommand", false, {"help", "bogus"}, 2, "", "camfw: unknown command 'bogus'"},
+    {"HelpOfTwoCommands", false, {"help", "update", "list"}, 2, "", "one command at a time"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, EntryTest, testing::ValuesIn(kEntryCases),
+                         [](const testing::TestParamInfo<EntryCase>& i) { return std::string(i.param.name); });
+
+// Built in a git checkout, the version names the commit.
+TEST(VersionTest, NamesTheCommitInAGitCheckout) {
+  if (!fs::exists(fs::path(CAMFW_SOURCE_DIR) / ".git")) GTEST_SKIP() << "not built from a git checkout";
+  const Result r = runCamfw({"--version"});
+  EXPECT_NE(r.out.find(" (commit "), std::string::npos) << r.out;
+}

@@ -217,6 +217,7 @@ TEST(CatalogueEntries, ListTheCatalogueAsLoadingEveryImageDoes) {
       EXPECT_EQ(b.myDevicesInfo[i]->vid(), a.myDevicesInfo[i]->vid()) << i;
       EXPECT_EQ(b.myDevicesInfo[i]->pid(), a.myDevicesInfo[i]->pid()) << i;
     }
+    EXPECT_EQ(b.eepromVersions, a.eepromVersions);
     EXPECT_EQ(b.problems, a.problems);
     EXPECT_EQ(b.packageError, a.packageError);
     EXPECT_EQ(listed.log, all.log);

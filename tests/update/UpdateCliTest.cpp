@@ -108,7 +108,9 @@ TEST_F(UpdateCliTest, JsonIsOneDocumentWithVerdictResultStageAndVersions) {
     EXPECT_EQ(o["address"].isString(), c.address) << o["address"].toString().toStdString();
     if (c.address) {
       const QString message = o["message"].toString();
-      EXPECT_TRUE(message.contains(QStringLiteral("USB status e00002c0 (no device) at address ") + o["address"].toString()))
+      EXPECT_TRUE(
+          message.contains(QStringLiteral("a USB request failed: no device (LIBUSB_ERROR_NO_DEVICE) at address ") +
+                           o["address"].toString()))
           << message.toStdString();
     }
     EXPECT_EQ(o["versions"].toObject()["camera"].toString(), QStringLiteral("000100"));
