@@ -73,4 +73,4 @@ translations: bootstrap $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target translations
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_DEB) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_DEB) $(BUILD_FUZZ) build-make
