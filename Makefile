@@ -15,15 +15,18 @@ all: build
 bootstrap:
 	@bash scripts/bootstrap
 
+# The build folder has warnings as errors from its first configure (as CI has; a plain cmake
+# configure keeps them warnings), so that `make demo` and `make test` compile alike and the
+# tests reuse every object file the demo compiled.
 $(BUILD)/build.ninja: CMakeLists.txt | bootstrap
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAMFW_WERROR=ON $(CMAKE_FLAGS)
 
 build: bootstrap $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The tests build with warnings as errors (a plain build keeps them warnings).
+# A build folder configured before it had warnings as errors gets them once.
 test: bootstrap $(BUILD)/build.ninja
-	cmake -S . -B $(BUILD) -DCAMFW_WERROR=ON
+	@grep -q '^CAMFW_WERROR:BOOL=ON$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCAMFW_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
@@ -48,7 +51,9 @@ test-tsan: bootstrap
 	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp die_after_fork=0 second_deadlock_stack=1" \
 	  ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) --timeout 900
 
-demo: build
+# Only the two programs the demo runs (the window, or the command line without a display).
+demo: bootstrap $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target camfw camfw-updater
 	@bash scripts/demo $(BUILD)
 
 bench: build
