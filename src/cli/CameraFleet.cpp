@@ -107,36 +107,32 @@ void CameraLines::warn(const QString& text) {
   drawBlock();
 }
 
-QString CameraLines::textOf(const fleet::CameraWorker& worker, QString* plainState) const {
-  QString state;
-  const fleet::WorkerResult result = worker.result();
-  if (result != fleet::WorkerResult::Pending) {
-    state = worker.summary();
-    *plainState = state;
+QString CameraLines::stateOf(const fleet::CameraWorker& worker) const {
+  if (worker.result() != fleet::WorkerResult::Pending) return worker.summary();
+  if (!worker.writing()) return QStringLiteral("judging");
+  return worker.stage() == UpdateStage::None ? QStringLiteral("Starting") : stageLabel(worker.stage());
+}
+
+QString CameraLines::textOf(const fleet::CameraWorker& worker, const QString& state) const {
+  if (worker.result() != fleet::WorkerResult::Pending)
     return cameraLabel(worker.device()) + QStringLiteral(": ") + state;
-  }
-  if (!worker.writing()) {
-    *plainState = QStringLiteral("judging");
-    return cameraLabel(worker.device()) + QStringLiteral(": looking at the camera");
-  }
-  state = worker.stage() == UpdateStage::None ? QStringLiteral("Starting") : stageLabel(worker.stage());
-  *plainState = state;
+  if (!worker.writing()) return cameraLabel(worker.device()) + QStringLiteral(": looking at the camera");
   const double percent = std::clamp(worker.percent(), 0.0, 100.0);
   const auto filled = static_cast<int>(percent / 100.0 * kBarWidth);
   const QString bar = QString(filled, QLatin1Char('#')) + QString(kBarWidth - filled, QLatin1Char('.'));
   return QStringLiteral("%1: [%2] %3% %4").arg(cameraLabel(worker.device()), bar).arg(static_cast<int>(percent), 3).arg(state);
 }
 
+// Called on every progress event of every camera: the line is formatted only when it will be
+// printed.
 void CameraLines::show(const fleet::CameraWorker& worker, bool final) {
   auto it = std::find_if(lines_.begin(), lines_.end(), [&](const Line& l) { return l.worker == &worker; });
-  QString plainState;
-  const QString text = textOf(worker, &plainState);
+  const QString plainState = stateOf(worker);
   if (!tty_) {
     // A plain line only when something other than the percentage changed.
     if (it == lines_.end()) it = lines_.insert(lines_.end(), Line{&worker, QString(), QString()});
     if (it->plainState == plainState) return;
     it->plainState = plainState;
-    it->text = text;
     std::fprintf(out_, "%s: %s\n", cameraLabel(worker.device()).toLocal8Bit().constData(),
                  plainState.toLocal8Bit().constData());
     std::fflush(out_);
@@ -144,27 +140,28 @@ void CameraLines::show(const fleet::CameraWorker& worker, bool final) {
     return;
   }
   if (final && !keepFinished) {
-    if (it != lines_.end()) {
-      clearBlock();
-      lines_.erase(it);
-    } else {
-      clearBlock();
-    }
+    const QString text = textOf(worker, plainState);
+    clearBlock();
+    if (it != lines_.end()) lines_.erase(it);
     std::fprintf(out_, "%s\n", text.toLocal8Bit().constData());
     drawBlock();
     return;
   }
   if (it == lines_.end()) {
     clearBlock();
-    lines_.push_back(Line{&worker, text, plainState});
+    lines_.push_back(Line{&worker, textOf(worker, plainState), plainState});
     drawBlock();
     return;
   }
   const bool changed = it->plainState != plainState || final;
-  it->text = text;
-  it->plainState = plainState;
   const std::uint64_t now = clock().nowNs();
-  if (!changed && now - lastDrawNs_ < kRedrawNs) return;
+  if (!changed && now - lastDrawNs_ < kRedrawNs) {
+    it->stale = true;  // drawn with the next redraw
+    return;
+  }
+  it->plainState = plainState;
+  it->text = textOf(worker, plainState);
+  it->stale = false;
   clearBlock();
   drawBlock();
 }
@@ -190,6 +187,12 @@ void CameraLines::clearBlock() {
 
 void CameraLines::drawBlock() {
   if (tty_) {
+    for (Line& line : lines_) {
+      if (line.stale) {
+        line.text = textOf(*line.worker, line.plainState);
+        line.stale = false;
+      }
+    }
     for (const Line& line : lines_) std::fprintf(out_, "\033[K%s\n", line.text.toLocal8Bit().constData());
     drawn_ = lines_.size();
     lastDrawNs_ = clock().nowNs();

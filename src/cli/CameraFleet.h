@@ -49,8 +49,10 @@ class CameraLines {
     const fleet::CameraWorker* worker;
     QString text;
     QString plainState;  // what the last plain line said, without the percentage
+    bool stale = false;  // the camera moved on since `text` was made
   };
-  QString textOf(const fleet::CameraWorker& worker, QString* plainState) const;
+  QString stateOf(const fleet::CameraWorker& worker) const;
+  QString textOf(const fleet::CameraWorker& worker, const QString& state) const;
   void clearBlock();
   void drawBlock();
   std::FILE* out_;

@@ -90,5 +90,7 @@ QString localizedStringForKey(const QString& key, const QString& value = QString
 void setStringsLanguage(const QString& language);
 // The language the lookups use now: the one set, else the system locale's ("de_DE" -> "de").
 QString stringsLanguage();
+// The language part of a locale name: "de-DE" and "de_DE" give "de", "fr" stays "fr".
+QString languageOfLocale(const QString& name);
 
 }  // namespace camfw::ui

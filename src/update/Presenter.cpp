@@ -207,10 +207,11 @@ void Presenter::cameraRemoved(bool updateRunning) {
 void Presenter::runStarting(const RunPlan& plan) {
   plan_ = plan;
   tryAgain_ = false;
+  ringStage_ = UpdateStage::None;  // the language may have changed since the last run
   hideButton();
   // The large layout from the start: the ring follows the erase as well.
   resize_app_window(true, true);
-  setRing(0, stageText(plan.eeprom ? UpdateStage::EepromWrite : UpdateStage::Erase));
+  setRing(0, ringText(plan.eeprom ? UpdateStage::EepromWrite : UpdateStage::Erase));
 }
 
 QString Presenter::stageText(UpdateStage stage) {
@@ -235,7 +236,15 @@ QString Presenter::repairText(std::uint32_t imageVersion) { return L("Status_Msg
 
 QString Presenter::closeRefusedText() { return L("Status_Msg_Close_While_Updating"); }
 
-void Presenter::stageStarted(UpdateStage stage) { setRing(state_.percentage, stageText(stage)); }
+const QString& Presenter::ringText(UpdateStage stage) {
+  if (ringStage_ != stage || ringStageText_.isEmpty()) {
+    ringStage_ = stage;
+    ringStageText_ = stageText(stage);
+  }
+  return ringStageText_;
+}
+
+void Presenter::stageStarted(UpdateStage stage) { setRing(state_.percentage, ringText(stage)); }
 
 void Presenter::stageProgress(UpdateStage stage, std::uint64_t done, std::uint64_t total) {
   const double f = fraction(done, total);
@@ -264,7 +273,7 @@ void Presenter::stageProgress(UpdateStage stage, std::uint64_t done, std::uint64
     }
   }
   const double percent = all > 0 ? (before + weight * f) / all * 100.0 : 0.0;
-  setRing(std::min(percent, kBeforeOutcome), stageText(stage));
+  setRing(std::min(percent, kBeforeOutcome), ringText(stage));
 }
 
 // The EEPROM is written again from its start, so the ring goes back with it.
@@ -299,7 +308,8 @@ QString Presenter::runFinished(const UpdateOutcome& outcome, bool cameraAttached
 
 void Presenter::setRing(double percent, const QString& text) {
   state_.percentage = percent;
-  if (state_.progressText) state_.progressText->setStringValue(text);
+  // The label is given its text only when that changed; between stages only the ring moves.
+  if (state_.progressText && state_.progressText->stringValue() != text) state_.progressText->setStringValue(text);
   if (state_.myProgressView) {
     state_.myProgressView->setProgress(static_cast<float>(percent));
     state_.myProgressView->setNeedsDisplay(true);

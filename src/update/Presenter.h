@@ -80,11 +80,15 @@ class Presenter {
 
  private:
   void setRing(double percent, const QString& text);
+  // stageText(stage), made once per stage of a run: progress events come by the hundred.
+  const QString& ringText(UpdateStage stage);
   void showButton(const QString& title);
   void hideButton();
   AppState& state_;
   RunPlan plan_;
   bool tryAgain_ = false;
+  UpdateStage ringStage_ = UpdateStage::None;
+  QString ringStageText_;
   std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace camfw {
 
@@ -50,19 +51,29 @@ void ManualClock::setNs(std::uint64_t ns) { state_->now = ns; }
 std::uint64_t ManualClock::totalSleptNs() const { return state_->slept.load(); }
 
 namespace {
+// Every request of every camera reads the clock, from as many threads as cameras are written:
+// the clock in use is reached through an atomic pointer, never a lock. Installing one is rare
+// (start-up, tests) and keeps the owning pointer under the mutex.
 std::mutex gClockMutex;
 std::shared_ptr<Clock> gClock;
+std::atomic<Clock*> gCurrentClock{nullptr};
+
+Clock& systemClock() {
+  static SystemClock c;
+  return c;
+}
 }  // namespace
 
 Clock& clock() {
-  std::lock_guard<std::mutex> lock(gClockMutex);
-  if (!gClock) gClock = std::make_shared<SystemClock>();
-  return *gClock;
+  Clock* c = gCurrentClock.load(std::memory_order_acquire);
+  return c ? *c : systemClock();
 }
 
 void setClock(std::shared_ptr<Clock> c) {
+  std::shared_ptr<Clock> old;
   std::lock_guard<std::mutex> lock(gClockMutex);
-  gClock = std::move(c);
+  gCurrentClock.store(c.get(), std::memory_order_release);
+  old = std::exchange(gClock, std::move(c));
 }
 
 }  // namespace camfw

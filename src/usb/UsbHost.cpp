@@ -1,6 +1,8 @@
 #include "usb/UsbHost.h"
 
+#include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace camfw::usb {
 namespace {
@@ -24,20 +26,30 @@ class NoHost final : public UsbHost {
   void stopWatching() override {}
 };
 
+// Every request reaches the host's objects, from one thread per camera being written: the host
+// in use is read through an atomic pointer, never a lock. Installing one keeps the owning
+// pointer under the mutex.
 std::mutex gHostMutex;
 std::shared_ptr<UsbHost> gHost;
+std::atomic<UsbHost*> gCurrentHost{nullptr};
+
+UsbHost& noHost() {
+  static NoHost h;
+  return h;
+}
 
 }  // namespace
 
 UsbHost& host() {
-  std::lock_guard<std::mutex> lock(gHostMutex);
-  if (!gHost) gHost = std::make_shared<NoHost>();
-  return *gHost;
+  UsbHost* h = gCurrentHost.load(std::memory_order_acquire);
+  return h ? *h : noHost();
 }
 
 void setHost(std::shared_ptr<UsbHost> h) {
+  std::shared_ptr<UsbHost> old;
   std::lock_guard<std::mutex> lock(gHostMutex);
-  gHost = std::move(h);
+  gCurrentHost.store(h.get(), std::memory_order_release);
+  old = std::exchange(gHost, std::move(h));
 }
 
 }  // namespace camfw::usb

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <map>
@@ -242,6 +243,33 @@ TEST(StringsTable, PicksTheLanguageThenEnglishThenTheDefault) {
   EXPECT_EQ(ui::localizedStringForKey(QStringLiteral("Button_Cancel"), QStringLiteral("x")), QStringLiteral("Abbrechen"));
   ui::setStringsLanguage(QString());
   EXPECT_FALSE(ui::stringsLanguage().contains(QLatin1Char('_'))) << "de_DE is looked up as de";
+}
+
+TEST(StringsTable, TakesTheLanguagePartOfALocaleName) {
+  const struct {
+    const char* name;
+    const char* language;
+  } cases[] = {
+      {"de-DE", "de"}, {"de_DE", "de"}, {"fr", "fr"}, {"pt_BR.UTF-8", "pt"}, {"zh-Hant-TW", "zh"}, {"C", "C"}, {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ui::languageOfLocale(QString::fromLatin1(c.name)), QString::fromLatin1(c.language)) << c.name;
+  }
+}
+
+TEST(StringsTable, ALanguageSetAfterALookupIsTheOneTheNextLookupUses) {
+  test::ensureQtApp();
+  // The tables in use are resolved once per language, not per lookup: a change must still reach
+  // the very next lookup, and going back to the system's language must too.
+  ui::setStringsLanguage(QStringLiteral("fr"));
+  EXPECT_EQ(ui::localizedStringForKey(QStringLiteral("Button_Cancel")), QStringLiteral("Annuler"));
+  ui::setStringsLanguage(QStringLiteral("de"));
+  EXPECT_EQ(ui::localizedStringForKey(QStringLiteral("Button_Cancel")), QStringLiteral("Abbrechen"));
+  EXPECT_EQ(ui::stringsLanguage(), QStringLiteral("de"));
+  ui::setStringsLanguage(QString());
+  const QStringList system = QLocale::system().uiLanguages();
+  EXPECT_EQ(ui::stringsLanguage(), ui::languageOfLocale(system.isEmpty() ? QLocale::system().name() : system.front()));
+  ui::setStringsLanguage(QStringLiteral("en"));
 }
 
 TEST(StringsTable, GermanReordersTheVersions) {

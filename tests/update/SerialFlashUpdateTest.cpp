@@ -120,7 +120,10 @@ TEST_P(SerialFlashProgramTest, FlashHoldsTheImageFromOffsetFourAndIsBlankToTheEn
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_FLOAT_EQ(progress.back(), 100.0f);
   EXPECT_LT(progress[progress.size() - 2], 100.0f);
-  EXPECT_GE(countTexts(ctl->journal, Presenter::stageText(UpdateStage::Program)), c.pages);
+  // The label is given the stage's text once, as the stage begins; the pages move only the ring.
+  EXPECT_EQ(countTexts(ctl->journal, Presenter::stageText(UpdateStage::Program)), 1u);
+  EXPECT_EQ(std::adjacent_find(ctl->journal.texts.begin(), ctl->journal.texts.end()), ctl->journal.texts.end())
+      << "the label is never given the text it already shows";
   EXPECT_EQ(delegate->stages, (std::vector<UpdateStage>{UpdateStage::Erase, UpdateStage::Program, UpdateStage::Verify}));
 }
 
