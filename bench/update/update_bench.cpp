@@ -1,6 +1,8 @@
 // One full serial-flash update of a 64 KiB image through the same pipeline as the window, on a
 // simulated camera with 256-byte and with 32-byte flash pages. Prints the control requests
-// issued against the minimum the protocol needs for that image, the host CPU time per request,
+// issued against two minimums: the one the procedure's described request costs give with every
+// poll met at once, and the one of the procedure this program runs with its polls and rereads on
+// this camera; the same for the camera's arrival against one read of it; the host CPU time per request,
 // and the time under a bus model of 1 ms per request (virtual time on the test clock) against
 // that model's lower bound. The update of the 256-byte-page chip then runs once more on the
 // system clock, where the simulated camera really sleeps its bus time, and its real duration
@@ -36,6 +38,8 @@ using namespace camfw;
 
 constexpr std::uint64_t kRequestUs = 1000;  // the bus model
 constexpr std::uint64_t kEraseMs = 45;      // the simulated chip's sector erase time
+constexpr std::uint64_t kProgramUs = 700;   // its page program time
+constexpr std::uint64_t kStatusWriteMs = 5;  // its status register write time
 constexpr std::size_t kFlashContent = 64 * 1024;
 constexpr std::uint64_t kSector = 4096;
 constexpr std::uint64_t kMaxTransfer = 37;  // SPI bytes in one write transfer
@@ -55,25 +59,109 @@ double cpuSeconds() {
 
 std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
 
-// The fewest requests that can carry this update over the report transport: a write transfer
-// is a command report and a data report (2 requests), a read transfer a command report and the
-// data report fetched (2), and a status read sends its opcode first (4). Each sector erased
-// once: write enable, one status read for the latch, the erase, one status read once it is done.
-// Each page: write enable, one status read, the header and data packed into full transfers, one
-// status read, write disable. Then the identification and the read-back in one transaction.
-std::uint64_t protocolMinimum(std::uint64_t imageLength, std::uint64_t pageSize) {
+// Control requests of the report transport: a write transfer is a command report and a data
+// report (2), a read transfer a command report and the data report fetched (2), and a status
+// read sends its opcode first (4).
+constexpr std::uint64_t kWriteTransfer = 2;
+constexpr std::uint64_t kReadTransfer = 2;
+constexpr std::uint64_t kStatusRead = kWriteTransfer + kReadTransfer;
+constexpr std::uint64_t kReadPiece = 32;        // bytes of one read transfer
+constexpr std::uint64_t kProgramPiece = 32;     // data bytes of one page-program transfer
+constexpr std::uint64_t kReadBackPiece = 4096;  // the verification reads a sector per transaction
+constexpr std::uint64_t kAgreePiece = 256;      // arrival reads in pieces of this, each until two reads agree
+constexpr std::uint64_t kBootHeader = 16;       // the boot configuration at flash address 0
+
+// A read of `length` bytes from the flash in one transaction: the read header, then the reads.
+std::uint64_t readRequests(std::uint64_t length) {
+  return kWriteTransfer + kReadTransfer * ceilDiv(length, kReadPiece);
+}
+
+// The requests of one update as the serial-flash procedure is described, counted by its own
+// request costs, with every status poll met on its first read: each sector erased twice (write
+// enable, unprotect with protection clear, the erase, its poll, write disable), the chip
+// identified, each page programmed (write enable, the header and 32-byte pieces, the poll,
+// write disable), protection set again, and 65536 bytes read back in one transaction.
+std::uint64_t describedMinimum(std::uint64_t imageLength, std::uint64_t pageSize) {
   const std::uint64_t count = imageLength - 4;
   const std::uint64_t sectors = imageLength / kSector + 1;
-  const std::uint64_t pages = ceilDiv(count, pageSize);
-  const std::uint64_t perSector = 2 + 4 + 2 + 4;
-  const std::uint64_t perPage = 2 + 4 + 2 * ceilDiv(4 + pageSize, kMaxTransfer) + 4 + 2;
-  const std::uint64_t identify = 4;
-  const std::uint64_t readBack = 2 + 2 * ceilDiv(count, kMaxRead);
-  return sectors * perSector + pages * perPage + identify + readBack;
+  const std::uint64_t writeEnable = kWriteTransfer + kStatusRead;
+  const std::uint64_t writeDisable = kWriteTransfer + kStatusRead;
+  const std::uint64_t unprotect = kStatusRead + writeEnable;
+  const std::uint64_t erasePass = writeEnable + unprotect + kWriteTransfer + kStatusRead + writeDisable;
+  const std::uint64_t identify = kStatusRead;  // the JEDEC opcode and its 3-byte answer
+  std::uint64_t pages = 0;
+  for (std::uint64_t at = 0; at < count; at += pageSize) {
+    const std::uint64_t n = std::min(pageSize, count - at);
+    const std::uint64_t transfers = n <= kProgramPiece ? 1 : 1 + ceilDiv(n, kProgramPiece);
+    pages += writeEnable + kWriteTransfer * transfers + kStatusRead + writeDisable;
+  }
+  const std::uint64_t protect = kStatusRead + kWriteTransfer + kStatusRead;
+  const std::uint64_t protectAgain = writeEnable + (writeEnable + protect + writeDisable) + writeDisable;
+  return sectors * 2 * erasePass + identify + pages + protectAgain + readRequests(65536);
+}
+
+// The flash's busy times in the simulated camera, and the status reads a poll then takes: the
+// camera answers a status read at its fourth request, so after an operation that keeps the
+// flash busy for `busyUs`, the poll reads until 4 requests' time has covered it.
+struct BusyTimes {
+  std::uint64_t eraseUs;
+  std::uint64_t programUs;
+  std::uint64_t statusWriteUs;
+};
+std::uint64_t pollReads(std::uint64_t busyUs) { return std::max<std::uint64_t>(1, ceilDiv(busyUs, 4 * kRequestUs)); }
+
+// The requests of the update this program runs, on a camera whose flash is busy for `busy` and
+// reads back clean, with the bus model's request time: as described, and besides that the chip
+// identified once more before the first erase (to refuse an image the chip cannot take), every
+// poll as long as the flash stays busy, the boot page split so that the boot header goes last in
+// a transfer of its own, and the read-back one sector per transaction, each read once.
+std::uint64_t procedureMinimum(std::uint64_t imageLength, std::uint64_t pageSize, const BusyTimes& busy) {
+  const std::uint64_t count = imageLength - 4;
+  const std::uint64_t sectors = imageLength / kSector + 1;
+  const std::uint64_t writeEnable = kWriteTransfer + kStatusRead;
+  const std::uint64_t writeDisable = kWriteTransfer + kStatusRead;
+  const std::uint64_t unprotect = kStatusRead + writeEnable;
+  const std::uint64_t erasePass =
+      writeEnable + unprotect + kWriteTransfer + kStatusRead * pollReads(busy.eraseUs) + writeDisable;
+  const std::uint64_t identify = kStatusRead;
+  const auto page = [&](std::uint64_t n) {
+    const std::uint64_t transfers = n <= kProgramPiece ? 1 : 1 + ceilDiv(n, kProgramPiece);
+    return writeEnable + kWriteTransfer * transfers + kStatusRead * pollReads(busy.programUs) + writeDisable;
+  };
+  std::uint64_t pages = 0;
+  for (std::uint64_t at = 0; at < count; at += pageSize) {
+    const std::uint64_t n = std::min(pageSize, count - at);
+    if (at == 0 && n > kProgramPiece) {
+      pages += page(n - kProgramPiece) + page(kProgramPiece);
+    } else {
+      pages += page(n);
+    }
+  }
+  const std::uint64_t protect = kStatusRead + kWriteTransfer + kStatusRead * pollReads(busy.statusWriteUs);
+  const std::uint64_t protectAgain = writeEnable + (writeEnable + protect + writeDisable) + writeDisable;
+  std::uint64_t readBack = 0;
+  for (std::uint64_t at = 0; at < count; at += kReadBackPiece)
+    readBack += readRequests(std::min(kReadBackPiece, count - at));
+  return 2 * identify + sectors * 2 * erasePass + pages + protectAgain + readBack;
+}
+
+// Arrival of a serial-flash camera read once: the chip-id exchange of the opening and the chip-id
+// query (2 each), the boot header, and the sector with the user-space block and its strings.
+std::uint64_t arrivalOneRead() { return 2 + 2 + readRequests(kBootHeader) + readRequests(kSector); }
+
+// Arrival as this program reads it: the header and the sector in pieces of 256 bytes, each read
+// until two reads agree, so that a lost request or a flipped bit never becomes the camera's
+// version, name or verdict; on a clean bus every piece is read twice.
+std::uint64_t arrivalAgreedReads() {
+  std::uint64_t sector = 0;
+  for (std::uint64_t at = 0; at < kSector; at += kAgreePiece)
+    sector += 2 * readRequests(std::min(kAgreePiece, kSector - at));
+  return 2 + 2 + 2 * readRequests(kBootHeader) + sector;
 }
 
 struct Figures {
   std::uint64_t requests = 0;
+  std::uint64_t arrivalRequests = 0;  // the camera's evaluation at start-up
   double cpu = 0;
   double virtualSeconds = 0;  // on the manual clock: the modelled time
   double realSeconds = 0;     // wall time from the confirmation to the outcome
@@ -112,9 +200,11 @@ Figures runOnce(const char* jedec, const std::filesystem::path& dir, bool system
     out.write(reinterpret_cast<const char*>(old.data()), static_cast<std::streamsize>(old.size()));
   }
   std::string error;
-  auto camera = sim::SimCamera::fromSpec(std::string("hxm4,chip=0xb3,record=0,request-us=") + std::to_string(kRequestUs) +
-                                             ",erase-ms=" + std::to_string(eraseMs) + ",jedec=" + jedec + ",image=" + (dir / "old.bin").string(),
-                                         &error);
+  auto camera = sim::SimCamera::fromSpec(
+      std::string("hxm4,chip=0xb3,record=0,request-us=") + std::to_string(kRequestUs) +
+          ",erase-ms=" + std::to_string(eraseMs) + ",program-us=" + std::to_string(kProgramUs) +
+          ",wrsr-ms=" + std::to_string(kStatusWriteMs) + ",jedec=" + jedec + ",image=" + (dir / "old.bin").string(),
+      &error);
   if (!camera) {
     std::fprintf(stderr, "camera: %s\n", error.c_str());
     std::exit(1);
@@ -137,8 +227,10 @@ Figures runOnce(const char* jedec, const std::filesystem::path& dir, bool system
     delegate.myProgressView = &progress;
     delegate.alerts = &alerts;
     delegate.launchOptions.catalogue.resourceDir = dir;
+    const std::uint64_t beforeArrival = camera->requestCount();
     delegate.applicationDidFinishLaunching();
     QCoreApplication::processEvents();
+    f.arrivalRequests = camera->requestCount() - beforeArrival;
     if (!delegate.deviceEstablished) {
       std::fprintf(stderr, "the update was not offered\n");
       std::exit(1);
@@ -197,17 +289,36 @@ int main(int argc, char** argv) {
       continue;
     }
     const std::uint64_t imageLength = kFlashContent + 4;
-    const std::uint64_t minimum = protocolMinimum(imageLength, chip.pageSize);
+    const std::uint64_t described = describedMinimum(imageLength, chip.pageSize);
+    const std::uint64_t procedure =
+        procedureMinimum(imageLength, chip.pageSize, {kEraseMs * 1000, kProgramUs, kStatusWriteMs * 1000});
     const std::uint64_t sectors = imageLength / kSector + 1;
-    const double lowerBound = static_cast<double>(minimum) * static_cast<double>(kRequestUs) / 1e6 +
-                              static_cast<double>(sectors * kEraseMs) / 1e3;
+    const double lowerBound = static_cast<double>(described) * static_cast<double>(kRequestUs) / 1e6 +
+                              static_cast<double>(2 * sectors * kEraseMs) / 1e3;
+    const auto ratio = [](std::uint64_t a, std::uint64_t b) { return static_cast<double>(a) / static_cast<double>(b); };
     std::printf("%u-byte pages (jedec %s):\n", static_cast<unsigned>(chip.pageSize), chip.jedec);
-    std::printf("  control requests   %8llu   protocol minimum %8llu   ratio %.2f\n",
-                static_cast<unsigned long long>(f.requests), static_cast<unsigned long long>(minimum),
-                static_cast<double>(f.requests) / static_cast<double>(minimum));
+    std::printf("  control requests   %8llu\n", static_cast<unsigned long long>(f.requests));
+    std::printf("    described minimum, polls met at once      %8llu   ratio %.2f\n",
+                static_cast<unsigned long long>(described), ratio(f.requests, described));
+    std::printf("    this procedure, its polls and rereads     %8llu   ratio %.2f\n",
+                static_cast<unsigned long long>(procedure), ratio(f.requests, procedure));
+    std::printf("  arrival requests   %8llu\n", static_cast<unsigned long long>(f.arrivalRequests));
+    std::printf("    one read of chip id, header and strings   %8llu   ratio %.2f\n",
+                static_cast<unsigned long long>(arrivalOneRead()), ratio(f.arrivalRequests, arrivalOneRead()));
+    std::printf("    every piece until two reads agree         %8llu   ratio %.2f\n",
+                static_cast<unsigned long long>(arrivalAgreedReads()), ratio(f.arrivalRequests, arrivalAgreedReads()));
     std::printf("  host CPU           %8.3f s   %.2f us per request\n", f.cpu, f.cpu * 1e6 / static_cast<double>(f.requests));
     std::printf("  time on the bus model %8.2f s   lower bound %8.2f s   ratio %.2f\n", f.virtualSeconds, lowerBound,
                 f.virtualSeconds / lowerBound);
+    if (chip.pageSize == 256) {
+      std::printf(
+          "  The procedure's own requests beyond the described ones: the chip identified before the first erase as\n"
+          "  well, the boot page split so that the boot header goes last, the read-back a sector per transaction,\n"
+          "  and the busy polls (a %llu ms erase takes %llu status reads at 4 requests each). Arrival reads every\n"
+          "  piece until two reads agree, which `camfw list` does as well: the second read is what keeps a lost\n"
+          "  request or a flipped bit from becoming the camera's version or name.\n",
+          static_cast<unsigned long long>(kEraseMs), static_cast<unsigned long long>(pollReads(kEraseMs * 1000)));
+    }
     if (chip.pageSize == 256) {
       const Figures real = runOnce(chip.jedec, where.string() + "-real", true);
       if (!real.completed) {
