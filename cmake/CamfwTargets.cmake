@@ -14,6 +14,7 @@ endif()
 if(CAMFW_FUZZ)
   # Coverage for libFuzzer in every library; the harness programs link libFuzzer itself.
   target_compile_options(camfw_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/coverage-ignore.txt
     -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(camfw_options INTERFACE -fsanitize=address,undefined)
 endif()

@@ -1,12 +1,18 @@
 // A simulated camera whose flash or EEPROM holds the input, read as arrival reads it: the
 // connection with its chip-id exchange and flash header read, the chip id, the firmware version
-// and the product, manufacturer and serial-number texts shown to the user.
+// and the product, manufacturer and serial-number texts shown to the user. Then, if the input
+// asks, a whole update of a small image through the stages the update engine runs, on the same
+// connection: an update that says it finished must have left exactly the image in the camera.
 //
 // Input: byte 0 bit 0 chooses the family (0 serial flash, 1 EEPROM), bits 1-3 a fault:
 //   1 fail=N, 2 fail-rate=P, 3 flip-read=P, 4 unplug-after=N, else none;
+// bit 4 an update after arrival;
 // bytes 1-2 the fault's N (or P in 1/65536), byte 3 its seed, byte 4 the chip id;
-// the rest is the memory from address 0 (what it does not cover stays erased).
+// the rest is the memory from address 0 (what it does not cover stays erased), and after a part
+// separator the image file to update with (cut to 16 KiB; without one, a small image of the
+// project's own making).
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,6 +24,7 @@
 #include "device/kvHardwareLib.h"
 #include "discovery/CameraText.h"
 #include "package/FirmwareInfo.h"
+#include "package/SyntheticImage.h"
 #include "sflash/HidTransport.h"
 #include "sflash/SflashHeader.h"
 #include "sflash/SystemLog.h"
@@ -33,6 +40,64 @@ using namespace camfw;
 namespace {
 
 constexpr std::size_t kHeadBytes = 5;
+constexpr std::size_t kMaxImage = 16 * 1024 + fwinfo::kImagePrefix;  // a few sectors at most
+
+// Small images made once: a serial-flash image of one sector, an EEPROM image of 1 KiB.
+const std::vector<std::uint8_t>& defaultImage(bool eeprom) {
+  static const std::vector<std::uint8_t> flash = [] {
+    SyntheticImageSpec spec;
+    spec.flashLength = fwinfo::kSectorSize;
+    spec.firmwareVersion = 0x0203;
+    return makeSyntheticImage(spec);
+  }();
+  static const std::vector<std::uint8_t> eepromImage = [] {
+    SyntheticEepromSpec spec;
+    spec.length = 1024;
+    spec.firmwareVersion = 0x00020300;
+    return makeSyntheticEepromImage(spec);
+  }();
+  return eeprom ? eepromImage : flash;
+}
+
+// Erased memory with an input's content laid over it from address 0.
+std::vector<std::uint8_t> erasedWith(std::size_t size, const std::uint8_t* content, std::size_t n) {
+  std::vector<std::uint8_t> memory(size, 0xFF);
+  std::memcpy(memory.data(), content, std::min(n, size));
+  return memory;
+}
+
+bool updateFlash(std::span<const std::uint8_t> image) {
+  UpdateOutcome outcome;
+  return fuzz::updateFlashStages(image, outcome);
+}
+
+bool updateEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware) {
+  fuzz::QuietEvents events;
+  UpdateOutcome outcome;
+  std::atomic<bool> unverifiedPieceFailed{false};
+  return procedure::writeEeprom(image, hardware, events, outcome, unverifiedPieceFailed) &&
+         procedure::verifyEeprom(image, hardware, events, outcome, unverifiedPieceFailed) &&
+         procedure::finishEeprom(hardware, events, outcome);
+}
+
+// What a finished update promises: the flash holds the image's content from address 0.
+void checkFlashUpdated(const std::vector<std::uint8_t>& flash, std::span<const std::uint8_t> image) {
+  const std::span<const std::uint8_t> content = image.subspan(fwinfo::kImagePrefix);
+  CAMFW_FUZZ_CHECK(content.size() <= flash.size());
+  CAMFW_FUZZ_CHECK(std::equal(content.begin(), content.end(), flash.begin()));
+}
+
+// The EEPROM holds the image, with the finishing header in front and the camera's own identity
+// block kept.
+void checkEepromUpdated(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after,
+                        std::span<const std::uint8_t> image) {
+  CAMFW_FUZZ_CHECK(image.size() <= after.size());
+  CAMFW_FUZZ_CHECK(std::equal(eeprom::kImageHeader.begin(), eeprom::kImageHeader.end(), after.begin()));
+  for (std::size_t i = eeprom::kImageHeader.size(); i < image.size(); ++i) {
+    const bool identity = i >= eeprom::kIdentityStart && i < eeprom::kAfterIdentity;
+    CAMFW_FUZZ_CHECK(after[i] == (identity ? before[i] : image[i]));
+  }
+}
 
 enum class Fault { None, FailAt, FailRate, FlipRead, UnplugAfter };
 
@@ -88,9 +153,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned parameter = static_cast<unsigned>(data[1]) << 8 | data[2];
   const unsigned seed = data[3];
   const unsigned chip = data[4];
+  const bool update = (data[0] & 0x10u) != 0;
 
   std::string description = eeprom ? "eeprom" : "hxm4,chip=" + std::to_string(chip);
-  description += ",request-us=0,record=0";
+  // Arrival needs no bus time; an update does, for its status polls to see the flash's busy
+  // times run out, which are kept short.
+  description += update ? ",request-us=1000,record=0" : ",request-us=0,record=0";
+  if (update) description += eeprom ? ",write-us=1000" : ",erase-ms=2,program-us=700,wrsr-ms=1";
   char rate[32];
   std::snprintf(rate, sizeof rate, "%.6f", parameter / 65536.0);
   switch (fault) {
@@ -115,17 +184,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "%s: %s\n", description.c_str(), error.c_str());
     CAMFW_FUZZ_CHECK(camera != nullptr);
   }
-  // Erased memory, then the input over it.
-  const std::vector<std::uint8_t> content(data + kHeadBytes, data + size);
+  // Erased memory, then the input's content over it; the image to update with after it.
+  const std::vector<fuzz::Part> parts = fuzz::splitParts(data + kHeadBytes, size - kHeadBytes);
+  const std::span<const std::uint8_t> image =
+      parts.size() > 1 ? std::span<const std::uint8_t>(parts[1].data(), std::min(parts[1].size(), kMaxImage))
+                       : std::span<const std::uint8_t>(defaultImage(eeprom));
   std::vector<std::uint8_t> memory;
   if (eeprom) {
-    camera->eeprom()->setMemory(0, std::vector<std::uint8_t>(camera->eeprom()->size(), 0xFF));
-    camera->eeprom()->setMemory(0, content);
-    memory = camera->eeprom()->memory();
+    memory = erasedWith(camera->eeprom()->size(), parts[0].data(), parts[0].size());
+    camera->eeprom()->setMemory(0, memory);
   } else {
-    camera->flash()->setMemory(0, std::vector<std::uint8_t>(camera->flash()->size(), 0xFF));
-    camera->flash()->setMemory(0, content);
-    memory = camera->flash()->memory();
+    memory = erasedWith(camera->flash()->size(), parts[0].data(), parts[0].size());
+    camera->flash()->setMemory(0, memory);
   }
 
   // A host of this input alone: a host remembers every camera ever plugged into it.
@@ -166,6 +236,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The identity block is only handed out when two reads of every piece agreed.
         if (whole && fault != Fault::FlipRead) {
           CAMFW_FUZZ_CHECK(std::memcmp(block, memory.data() + eeprom::kIdentityStart, sizeof block) == 0);
+        }
+      }
+
+      if (update) {
+        // A camera that finished must hold the image, whatever was lost on the way; a read
+        // that flips bits may let a difference of those very bits pass, as the stages accept.
+        const bool finished = eeprom ? updateEeprom(image, hardware) : updateFlash(image);
+        if (finished && fault != Fault::FlipRead) {
+          if (eeprom) {
+            checkEepromUpdated(memory, camera->eeprom()->memory(), image);
+          } else {
+            checkFlashUpdated(camera->flash()->memory(), image);
+          }
         }
       }
     }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <numeric>
 #include <string>
 #include <system_error>
@@ -31,42 +32,74 @@ const std::string kPassphrase = "zqxjvkwpm_48151623";
 const std::string kKeyText = "enF4anZrd3BtXzQ4MTUxNjIz";  // Base64 of the passphrase
 constexpr std::size_t kMaxExpansion = 4;                  // as the archive readers promise
 
-fs::path gFolder;
+// One resource folder for the whole run, in memory-backed storage where there is some. Each
+// input only writes the files that differ from the last input's and removes those it lacks, so
+// the loader still lists and reads real files, without a folder made and unmade per input.
+struct Folder {
+  fs::path root;
+  fs::path resources;
+  std::map<fs::path, Bytes> written;  // what the folder holds now
+
+  void put(const fs::path& path, Bytes bytes) {
+    auto at = written.find(path);
+    if (at != written.end() && at->second == bytes) return;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    CAMFW_FUZZ_CHECK(out.good());
+    written[path] = std::move(bytes);
+  }
+
+  // Takes away the files of the last input that this one does not have.
+  void keepOnly(const std::map<fs::path, Bytes>& wanted) {
+    for (auto it = written.begin(); it != written.end();) {
+      if (wanted.count(it->first) != 0) {
+        ++it;
+        continue;
+      }
+      std::error_code ec;
+      fs::remove(it->first, ec);
+      CAMFW_FUZZ_CHECK(!ec);
+      it = written.erase(it);
+    }
+  }
+};
+
+Folder* gFolder = nullptr;
 
 void removeFolder() {
   std::error_code ec;
-  if (!gFolder.empty()) fs::remove_all(gFolder, ec);
+  if (gFolder != nullptr) fs::remove_all(gFolder->root, ec);
 }
 
-void writeFile(const fs::path& path, const std::uint8_t* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  CAMFW_FUZZ_CHECK(out.good());
+fs::path scratchParent() {
+  std::error_code ec;
+  if (fs::is_directory("/dev/shm", ec)) return "/dev/shm";
+  return fs::temp_directory_path();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string folder = (fs::temp_directory_path() / "camfw-fuzz-catalogue-XXXXXX").string();
+  if (gFolder != nullptr) return 0;
+  std::string folder = (scratchParent() / "camfw-fuzz-catalogue-XXXXXX").string();
   CAMFW_FUZZ_CHECK(mkdtemp(folder.data()) != nullptr);
-  gFolder = folder;
+  gFolder = new Folder{folder, fs::path(folder) / "resources", {}};
+  std::error_code ec;
+  fs::create_directories(gFolder->resources / "Opt", ec);
+  CAMFW_FUZZ_CHECK(!ec);
   std::atexit(removeFolder);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  if (gFolder.empty()) LLVMFuzzerInitialize(nullptr, nullptr);
+  LLVMFuzzerInitialize(nullptr, nullptr);
   const std::uint8_t flags = data[0];
   const std::vector<camfw::fuzz::Part> parts = camfw::fuzz::splitParts(data + 1, size - 1);
   const unsigned mode = flags & 3u;
+  const fs::path& resources = gFolder->resources;
 
-  const fs::path resources = gFolder / "resources";
-  std::error_code ec;
-  fs::remove_all(resources, ec);
-  fs::create_directories(resources / "Opt", ec);
-  CAMFW_FUZZ_CHECK(!ec);
-
+  std::map<fs::path, Bytes> files;
   static const char* const kNames[3] = {"1-images.resource", "2-names.resource", "3-lengths.resource"};
   std::size_t firstImage = 0;
   std::uint64_t packageBytes = 0;
@@ -75,21 +108,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const camfw::fuzz::Part plain = i < parts.size() ? parts[i] : camfw::fuzz::Part{};
       Bytes file(plain.begin(), plain.end());
       if (mode != 1) {
-        std::optional<Bytes> sealed = camfw::aes::encryptWithString(file, kKeyText);
-        CAMFW_FUZZ_CHECK(sealed.has_value());
-        file = std::move(*sealed);
+        // A mutation mostly changes one file: the others are sealed as for the input before.
+        static Bytes lastPlain[3];
+        static Bytes lastSealed[3];
+        if (lastSealed[i].empty() || lastPlain[i] != file) {
+          std::optional<Bytes> sealed = camfw::aes::encryptWithString(file, kKeyText);
+          CAMFW_FUZZ_CHECK(sealed.has_value());
+          lastPlain[i] = file;
+          lastSealed[i] = std::move(*sealed);
+        }
+        file = lastSealed[i];
       }
       packageBytes += file.size();
-      writeFile(resources / kNames[i], file.data(), file.size());
+      files[resources / kNames[i]] = std::move(file);
     }
     firstImage = 3;
   }
   if (mode >= 2) {
     for (std::size_t i = mode == 2 ? 0 : firstImage; i < parts.size(); ++i) {
-      writeFile(resources / "Opt" / ("image-" + std::to_string(i) + ".bin"), parts[i].data(), parts[i].size());
+      files[resources / "Opt" / ("image-" + std::to_string(i) + ".bin")] = Bytes(parts[i].begin(), parts[i].end());
     }
   }
-  if ((flags & 8u) != 0) writeFile(resources / "4-extra.resource", data, 0);
+  if ((flags & 8u) != 0) files[resources / "4-extra.resource"] = Bytes{};
+  gFolder->keepOnly(files);
+  for (auto& [path, bytes] : files) gFolder->put(path, std::move(bytes));
 
   camfw::CatalogueOptions options;
   options.resourceDir = resources;

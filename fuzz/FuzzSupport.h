@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -30,19 +31,20 @@ inline constexpr std::string_view kPartSeparator = "\n#camfw-part#\n";
 using Part = std::basic_string_view<std::uint8_t>;
 
 inline std::vector<Part> splitParts(const std::uint8_t* data, std::size_t size) {
-  const std::basic_string_view<std::uint8_t> all(data, size);
-  const std::basic_string_view<std::uint8_t> separator(reinterpret_cast<const std::uint8_t*>(kPartSeparator.data()),
-                                                       kPartSeparator.size());
   std::vector<Part> parts;
-  std::size_t from = 0;
+  const std::uint8_t* from = data;
+  const std::uint8_t* const end = data + size;
+  // memmem, not basic_string_view<uint8_t>::find: the generic character traits compare byte by
+  // byte through calls, which costs more than the rest of a small input's run.
   for (;;) {
-    const std::size_t at = all.find(separator, from);
-    if (at == std::basic_string_view<std::uint8_t>::npos) {
-      parts.push_back(all.substr(from));
+    const void* at = memmem(from, static_cast<std::size_t>(end - from), kPartSeparator.data(), kPartSeparator.size());
+    if (at == nullptr) {
+      parts.emplace_back(from, static_cast<std::size_t>(end - from));
       return parts;
     }
-    parts.push_back(all.substr(from, at - from));
-    from = at + separator.size();
+    const auto* const cut = static_cast<const std::uint8_t*>(at);
+    parts.emplace_back(from, static_cast<std::size_t>(cut - from));
+    from = cut + kPartSeparator.size();
   }
 }
 

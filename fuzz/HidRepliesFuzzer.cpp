@@ -8,6 +8,8 @@
 //   2  status read, status poll, write enable and protection off and on
 //   3  a flash read, each byte taken once two reads agree
 //   4  a sector erase and a page program
+//   5  the stages of an update, erase, program and verify, of an image of byte 1's value in bytes
+//      (after its prefix); one that says it finished has seen every page read back as written
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -76,7 +78,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   fuzz::quietCameraLayers();
-  const unsigned operation = data[0] % 5u;
+  const unsigned operation = data[0] % 6u;
   const std::uint32_t readLength = data[1] * 17u;  // up to 4335 bytes: one sector and more
   auto camera = std::make_shared<fuzz::ScriptedInterface>(data + 2, size - 2);
 
@@ -136,6 +138,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::vector<std::uint8_t> page(256, 0x5A);
       (void)spi_sectorErase(0x1000);
       (void)spi_pageProgram(0x1000, static_cast<std::uint32_t>(page.size()), page.data());
+      break;
+    }
+    case 5: {
+      usb::setInterfaceHandle(camera);
+      UpdateOutcome outcome;
+      const bool finished = fuzz::updateFlashStages(fuzz::patternImage(data[1]), outcome);
+      // A run that stopped names where; one refused before the erase touched nothing.
+      if (!finished && outcome.refusal.empty()) CAMFW_FUZZ_CHECK(outcome.failedAddress.has_value());
       break;
     }
     default:

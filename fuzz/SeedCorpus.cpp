@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CameraFuzzSupport.h"
 #include "FuzzSupport.h"
 #include "HidReplyScript.h"
 #include "device/kvHardwareLib.h"
@@ -270,6 +271,10 @@ void hidSeeds() {
           spi_sectorErase(0x1000);
           spi_pageProgram(0x1000, static_cast<std::uint32_t>(page.size()), page.data());
         }));
+  write("hid_replies", "update-100-bytes", recordConversation(5, 100, [] {
+          UpdateOutcome outcome;
+          fuzz::updateFlashStages(fuzz::patternImage(100), outcome);
+        }));
   setSystemLogSink({});
   setClock(nullptr);
 }
@@ -363,6 +368,19 @@ int main(int argc, char** argv) {
   write("camera", "eeprom-synthetic", concat({{1, 0, 0, 1, 0}, memory}));
   write("camera", "eeprom-lost-request", concat({{1 | 1 << 1, 0, 9, 1, 0}, memory}));
   write("camera", "eeprom-fail-rate", concat({{1 | 2 << 1, 0x04, 0x00, 5, 0}, memory}));
+  // With bit 4: an update after arrival, of the harness's own small image or of one after a
+  // part separator; the faults then fall in the middle of the erasing, programming or writing.
+  constexpr std::uint8_t kUpdate = 1 << 4;
+  write("camera", "update-hxm4", concat({{kUpdate, 0, 0, 1, 0xB3}, flash}));
+  write("camera", "update-hxm4-erased", {kUpdate, 0, 0, 1, 0xB3});
+  write("camera", "update-hxm4-lost-request", concat({{kUpdate | 1 << 1, 0x03, 0x00, 1, 0xB3}, flash}));
+  write("camera", "update-hxm4-fail-rate", concat({{kUpdate | 2 << 1, 0x00, 0x40, 9, 0xB3}, flash}));
+  write("camera", "update-hxm4-unplugged", concat({{kUpdate | 4 << 1, 0x03, 0x80, 1, 0xB3}, flash}));
+  write("camera", "update-hxm4-small-image",
+        concat({{kUpdate, 0, 0, 1, 0xB3}, fuzz::joinParts({flash, image(0, false, 0x0200, 600)})}));
+  write("camera", "update-eeprom", concat({{1 | kUpdate, 0, 0, 1, 0}, memory}));
+  write("camera", "update-eeprom-lost-request", concat({{1 | kUpdate | 1 << 1, 0, 60, 1, 0}, memory}));
+  write("camera", "update-eeprom-unplugged", concat({{1 | kUpdate | 4 << 1, 0, 90, 1, 0}, memory}));
 
   hidSeeds();
   return 0;

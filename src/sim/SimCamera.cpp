@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <random>
+#include <tuple>
 
 #include "usb/Clock.h"
 #include "package/SyntheticImage.h"
@@ -120,6 +122,18 @@ Load loadMemory(const std::string& option, const std::string& path, std::size_t 
   return Load::Loaded;
 }
 
+// The synthetic content of a camera without a memory file, made once for each kind: tests and
+// fuzz inputs make cameras by the thousand, and each would draw the same pattern again.
+template <typename Key, typename Make>
+std::vector<std::uint8_t> syntheticContent(const Key& key, Make make) {
+  static std::mutex mutex;
+  static std::map<Key, std::vector<std::uint8_t>> made;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto at = made.find(key);
+  if (at == made.end()) at = made.emplace(key, make()).first;
+  return at->second;
+}
+
 // --- the part both families share: faults, bus time, recording, plugging ----------------------
 
 class CameraCore : public SimCamera {
@@ -176,6 +190,8 @@ class CameraCore : public SimCamera {
     rec.noDataTimeout = req.noDataTimeout;
     rec.completionTimeout = req.completionTimeout;
     rec.atNs = clock().nowNs();
+    // A camera that keeps no record copies no data: benchmarks and fuzzing send millions.
+    const bool keep = recording();
     req.wLenDone = 0;
     const bool toHost = (req.bmRequestType & 0x80) != 0;
     auto* data = static_cast<std::uint8_t*>(req.pData);
@@ -188,7 +204,7 @@ class CameraCore : public SimCamera {
     } else if (req.wLength > 0 && !data) {
       status = usb::kIOReturnBadArgument;
     } else {
-      if (!toHost && req.wLength > 0) rec.data.assign(data, data + req.wLength);
+      if (keep && !toHost && req.wLength > 0) rec.data.assign(data, data + req.wLength);
       chargeBusTime();
       std::lock_guard<std::mutex> lock(mutex_);
       if (!plugged_) {
@@ -207,7 +223,7 @@ class CameraCore : public SimCamera {
           if (toHost && status == usb::kIOReturnSuccess) {
             std::copy(reply_.begin(), reply_.end(), data);
             req.wLenDone = delivered;
-            rec.data.assign(reply_.begin(), reply_.begin() + delivered);
+            if (keep) rec.data.assign(reply_.begin(), reply_.begin() + delivered);
           } else if (!toHost && status == usb::kIOReturnSuccess) {
             req.wLenDone = req.wLength;
           }
@@ -459,8 +475,11 @@ std::shared_ptr<SimCamera> makeHxm4(const CameraOptions& options, std::string* e
     image.vid = options.vid;
     image.pid = options.pid;
     image.flashLength = std::min<std::size_t>(image.flashLength, config.size);
-    content = makeSyntheticImage(image);
-    content.erase(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(kImagePrefix));
+    content = syntheticContent(std::tuple(image.vid, image.pid, image.flashLength), [&image] {
+      std::vector<std::uint8_t> file = makeSyntheticImage(image);
+      file.erase(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(kImagePrefix));
+      return file;
+    });
   }
   auto camera = std::make_shared<Hxm4Camera>(options, config);
   camera->flash()->setMemory(0, content);
@@ -480,7 +499,9 @@ std::shared_ptr<SimCamera> makeEeprom(const CameraOptions& options, std::string*
     loaded = loadMemory("eeprom", options.eepromFile, 0, config.size, &content, error);
     if (loaded == Load::Failed) return nullptr;
   }
-  if (loaded != Load::Loaded) content = makeSyntheticEepromImage(SyntheticEepromSpec{});
+  if (loaded != Load::Loaded) {
+    content = syntheticContent(0, [] { return makeSyntheticEepromImage(SyntheticEepromSpec{}); });
+  }
   auto camera = std::make_shared<EepromCamera>(options, config);
   camera->eeprom()->setMemory(0, content);
   return camera;
