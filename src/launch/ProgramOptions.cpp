@@ -7,16 +7,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "launch/InstalledPlaces.h"
 #include "usb/libusb/LibusbHost.h"
 #include "usb/UsbHost.h"
 #include "sim/SimHost.h"
-
-#ifndef CAMFW_DATA_DIR
-#define CAMFW_DATA_DIR "/usr/local/share/camfw"
-#endif
-#ifndef CAMFW_CONFIG_DIR
-#define CAMFW_CONFIG_DIR "/usr/local/etc/camfw"
-#endif
 
 namespace camfw::launch {
 namespace {
@@ -107,10 +101,10 @@ bool Args::finish(std::vector<std::string>* positional, std::string* error) {
 
 std::filesystem::path defaultResourceDir() {
   if (const char* env = std::getenv("CAMFW_RESOURCES"); env && *env) return env;
-  return CAMFW_DATA_DIR;
+  return installedDataDir();
 }
 
-std::filesystem::path defaultPassphraseFile() { return std::filesystem::path(CAMFW_CONFIG_DIR) / "passphrase"; }
+std::filesystem::path defaultPassphraseFile() { return installedConfigDir() / "passphrase"; }
 
 std::filesystem::path resourceDir(const CommonOptions& options) {
   return options.resources.empty() ? defaultResourceDir() : options.resources;
