@@ -336,7 +336,8 @@ class UpdateCommand {
     QString message = Presenter::failureSummary(outcome);
     if (outcome.failedStatus != usb::kIOReturnSuccess) report_.usbStatus = outcome.failedStatus;
     report_.address = outcome.failedAddress;
-    if (alerts_.removalAlertShown) message += QStringLiteral(": the camera was removed during the update");
+    if (alerts_.removalAlertShown && !outcome.removed)
+      message += QStringLiteral(": the camera was removed during the update");
     message += QStringLiteral(". Reconnect the camera and run '%1' again.").arg(againCommand());
     end(kExitFailed, QStringLiteral("failed"), message, true);
   }

@@ -155,7 +155,8 @@ QString CameraWorker::summary() const {
           .arg(outcome_->executionTime, 0, 'f', 1);
     case WorkerResult::Failed: {
       QString text = outcome_ ? Presenter::failureSummary(*outcome_) : QStringLiteral("the update failed");
-      if (removedWhileWriting_) text += QStringLiteral(": the camera was removed during the update");
+      if (removedWhileWriting_ && !(outcome_ && outcome_->removed))
+        text += QStringLiteral(": the camera was removed during the update");
       return text;
     }
     case WorkerResult::UpToDate: {

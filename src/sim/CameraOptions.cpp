@@ -56,6 +56,7 @@ bool parseJedec(std::string_view text, std::array<std::uint8_t, 3>* out) {
 }
 
 constexpr std::uint64_t kMaxTimeUs = 60'000'000;  // a minute: beyond any real flash operation
+constexpr std::uint64_t kMaxTornBytes = 4096;     // a flash sector, the largest unit a cut can tear
 
 }  // namespace
 
@@ -150,6 +151,17 @@ std::optional<CameraOptions> parseCameraOptions(const std::string& text, std::st
     } else if (name == "write-us") {
       familyOption = !flashCamera;
       problem = number(kMaxTimeUs, &options.eepromWriteUs);
+    } else if (name == "torn") {
+      familyOption = !flashCamera;
+      if (hasValue && value == "random") {
+        options.tornRandom = true;
+      } else {
+        problem = number(kMaxTornBytes, &n);
+        if (!problem) options.tornBytes = static_cast<std::uint32_t>(n);
+        if (problem)
+          problem = "bad value in torn=" + std::string(value) + " (0 to " + std::to_string(kMaxTornBytes) +
+                    " bytes done, or random)";
+      }
     } else if (name == "stuck-busy") {
       problem = flag(&options.stuckBusy);
     } else if (name == "record") {

@@ -8,7 +8,7 @@
 namespace camfw::sim {
 
 EepromModel::EepromModel(EepromConfig config)
-    : config_(config), memory_(config.size, 0xFF), flipRng_(config.flipSeed) {}
+    : config_(config), memory_(config.size, 0xFF), flipRng_(config.flipSeed), tornRng_(config.tornSeed) {}
 
 bool EepromModel::start(Phase phase) {
   if (phase_ == phase) return true;  // the transfer goes on
@@ -40,7 +40,9 @@ void EepromModel::stopLocked() {
   if (count > 0) {
     const std::uint32_t base = address - address % config_.pageSize;
     std::uint32_t offset = address % config_.pageSize;
+    cycleUndo_.clear();
     for (std::size_t i = 0; i < count; ++i) {
+      cycleUndo_.emplace_back(base + offset, memory_[base + offset]);
       memory_[base + offset] = written_[2 + i];
       offset = (offset + 1) % config_.pageSize;  // the write stays inside its page
     }
@@ -75,6 +77,29 @@ void EepromModel::powerOff() {
   std::lock_guard<std::mutex> lock(mutex_);
   phase_ = Phase::Idle;
   written_.clear();
+  const bool cycleRunning = !cycleUndo_.empty() && busyLocked(clock().nowNs());
+  if (cycleRunning && (config_.tornBytes || config_.tornRandom)) {
+    // The bytes after the done ones keep their old values; with a random cut, the first of them
+    // has some of its bits written and some not.
+    const std::size_t count = cycleUndo_.size();
+    std::size_t done = std::min<std::size_t>(config_.tornBytes.value_or(0), count);
+    std::size_t half = count;
+    if (config_.tornRandom) {
+      done = std::uniform_int_distribution<std::size_t>(0, count)(tornRng_);
+      half = done;
+    }
+    for (std::size_t i = done; i < count; ++i) {
+      const auto [address, old] = cycleUndo_[i];
+      if (i == half) {
+        const auto mask = static_cast<std::uint8_t>(tornRng_());
+        memory_[address] = static_cast<std::uint8_t>((memory_[address] & mask) | (old & ~mask));
+      } else {
+        memory_[address] = old;
+      }
+    }
+    ++counters_.tornWrites;
+  }
+  cycleUndo_.clear();
 }
 
 bool EepromModel::busyLocked(std::uint64_t now) const { return stuck_ || now < busyUntilNs_; }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -20,6 +21,13 @@ struct EepromConfig {
   bool stuckBusy = false;                  // the write cycle never ends after the first write
   double flipRate = 0.0;                   // share of bytes read back with one bit flipped
   std::uint64_t flipSeed = 1;
+  // Power lost during a page's write cycle leaves the page part-way written, as a real part
+  // does: `tornBytes` bytes of the write done (in the order they were sent), the rest as they
+  // were; or, with `tornRandom`, a count drawn from `tornSeed` and the byte after them half
+  // written. Neither: the write cycle completes whatever happens to the power.
+  std::optional<std::uint32_t> tornBytes;
+  bool tornRandom = false;
+  std::uint64_t tornSeed = 1;
 };
 
 class EepromModel {
@@ -27,6 +35,7 @@ class EepromModel {
   struct Counters {
     std::uint64_t pageWrites = 0;  // write cycles started
     std::uint64_t nacks = 0;       // starts refused during a write cycle
+    std::uint64_t tornWrites = 0;  // write cycles cut part-way by a power loss
   };
 
   // Erased memory (all 0xFF), pointer at 0.
@@ -38,7 +47,8 @@ class EepromModel {
   // cycle in progress): then nothing happened and the transfer has ended.
   bool write(const std::uint8_t* bytes, std::size_t n, bool stop);
   bool read(std::uint8_t* out, std::size_t n, bool stop);
-  // Power lost: an unfinished transfer is dropped; its data is never written.
+  // Power lost: an unfinished transfer is dropped; its data is never written. A write cycle
+  // still running is cut part-way when the configuration asks for torn writes.
   void powerOff();
 
   std::vector<std::uint8_t> memory() const;
@@ -65,10 +75,13 @@ class EepromModel {
   std::uint32_t pointer_ = 0;
   Phase phase_ = Phase::Idle;
   std::vector<std::uint8_t> written_;  // bytes of the write phase: address, then data
+  // The write cycle running: each byte's address and the value it had, in the order sent.
+  std::vector<std::pair<std::uint32_t, std::uint8_t>> cycleUndo_;
   std::uint64_t busyUntilNs_ = 0;
   bool stuck_ = false;
   Counters counters_;
   std::mt19937_64 flipRng_;
+  std::mt19937_64 tornRng_;
 };
 
 }  // namespace camfw::sim

@@ -6,7 +6,7 @@
 //   hxm4,chip=0xb3,jedec=c22010,vid=0x1234,pid=0x5678,image=FILE,flash=FILE
 //   eeprom,vid=0x1234,pid=0x5679,eeprom=FILE
 // with the faults fail=N, fail-rate=P,seed=S, unplug-after=N, stuck-busy, no-latch,
-// flip-read=P,seed=S, and arrive-after=MS, request-us=N, record=0 (see CameraOptions.h).
+// flip-read=P,seed=S, torn=N|random, and arrive-after=MS, request-us=N, record=0 (see CameraOptions.h).
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -1,14 +1,18 @@
 // The EEPROM family: write the image in 32-byte pieces keeping the camera's own identity block,
-// read back and compare the zone from 356 on (each piece read up to three times before it counts
-// as a difference; a difference is rewritten a bounded number of times), then write
-// the first four bytes that make the image whole.
+// with its first four bytes erased (0xFF) so that an update cut short never carries the
+// finishing header; read back and compare the zone from 356 on (each piece read up to three
+// times before it counts as a difference; a difference is rewritten a bounded number of times);
+// then write the four bytes that make the image whole and read them back. A camera found gone
+// ends the run at once.
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "update/UpdateEngine.h"
 #include "usb/Clock.h"
+#include "usb/InterfaceHandle.h"
 
 namespace camfw {
 namespace {
@@ -18,8 +22,21 @@ constexpr std::uint32_t kIdentityStart = eeprom::kIdentityStart;
 constexpr std::uint32_t kVerifiedStart = eeprom::kAfterIdentity;
 constexpr std::size_t kMaxEepromImage = 65536;  // 16-bit EEPROM addresses
 constexpr std::uint32_t kRetryPauseMs = 2000;
+constexpr auto kHeaderSize = static_cast<std::uint32_t>(eeprom::kImageHeader.size());
 
 constexpr int kReadsPerPiece = 3;
+
+// The camera is gone (its connection found no device or no interface): nothing more is sent,
+// and the run says so rather than naming a stage's difference.
+bool removedAt(UpdateOutcome& outcome, std::uint32_t address, usb::IOReturn status = usb::kIOReturnSuccess) {
+  // The request's own status counts too: the removal may have taken the interface away first.
+  const bool gone = status == usb::kIOReturnNoDevice || status == usb::kStatusNoInterfaceI2c;
+  if (!gone && !usb::cameraGone()) return false;
+  outcome.removed = true;
+  outcome.failedStatus = usb::kIOReturnNoDevice;
+  outcome.failedAddress = address;
+  return true;
+}
 
 // The identity block must fit, and every byte needs an EEPROM address.
 bool usableEepromImage(std::span<const std::uint8_t> image) {
@@ -28,22 +45,31 @@ bool usableEepromImage(std::span<const std::uint8_t> image) {
 
 // A piece counts as a difference only when three reads all failed or differed: a bit flipped on
 // the way back, or a lost request, must not make a correct EEPROM be written again, and a read
-// that failed has checked nothing, so it never counts as equal.
+// that failed has checked nothing, so it never counts as equal. A piece that does not match
+// leaves in the outcome the first byte found wrong, or the piece that could not be read.
 bool pieceMatches(kvHardwareLib& hardware, std::uint32_t address, std::uint32_t count, const std::uint8_t* expected,
                   UpdateOutcome& outcome) {
   std::array<std::uint8_t, kPiece> buffer{};
   std::uint32_t firstFailure = 0;
+  std::optional<std::uint32_t> differsAt;
   for (int read = 0; read < kReadsPerPiece; ++read) {
     buffer.fill(0);
     const std::uint32_t status = hardware.fEEPROMRead(address, count, buffer.data());
     if (status != 0) {
+      if (removedAt(outcome, address, status)) return false;
       if (firstFailure == 0) firstFailure = status;
       continue;
     }
-    if (std::memcmp(buffer.data(), expected, count) == 0) return true;
+    const auto [mine, theirs] = std::mismatch(buffer.data(), buffer.data() + count, expected);
+    if (mine == buffer.data() + count) return true;
+    differsAt = address + static_cast<std::uint32_t>(mine - buffer.data());
   }
-  // A request that failed earlier in the run (a refused write) is what the run names.
-  if (outcome.failedStatus == 0) {
+  if (differsAt) {
+    outcome.readBack = UpdateOutcome::ReadBack::Differed;
+    outcome.failedStatus = usb::kIOReturnSuccess;
+    outcome.failedAddress = *differsAt;
+  } else {
+    outcome.readBack = UpdateOutcome::ReadBack::Unreadable;
     outcome.failedStatus = firstFailure;
     outcome.failedAddress = address;
   }
@@ -73,7 +99,7 @@ bool writeEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware, R
   // could not be read whole would put zeros in place of the camera's identity: write nothing.
   std::array<std::uint8_t, eeprom::kIdentitySize> identity{};
   if (!hardware.CopyEeprom256Bytes(identity.data())) {
-    outcome.failedAddress = kIdentityStart;
+    if (!removedAt(outcome, kIdentityStart)) outcome.failedAddress = kIdentityStart;
     return false;
   }
   // Each piece is sent from the image itself, with the camera's identity bytes in place of the
@@ -81,6 +107,9 @@ bool writeEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware, R
   std::array<std::uint8_t, kPiece> piece{};
   const auto pieceAt = [&](std::uint32_t offset, std::uint32_t n) {
     std::memcpy(piece.data(), image.data() + offset, n);
+    // The finishing header goes on only in the finalization: until then bytes 0 to 3 say
+    // "erased", whatever the image begins with.
+    for (std::uint32_t i = offset; i < std::min<std::uint32_t>(offset + n, kHeaderSize); ++i) piece[i - offset] = 0xFF;
     const std::uint32_t from = std::max(offset, kIdentityStart);
     const std::uint32_t to = std::min(offset + n, kIdentityStart + eeprom::kIdentitySize);
     if (from < to) std::memcpy(piece.data() + (from - offset), identity.data() + (from - kIdentityStart), to - from);
@@ -95,6 +124,7 @@ bool writeEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware, R
     // A failed piece ends the writing early; the verification finds the difference and retries.
     const std::uint32_t status = hardware.fEEPROMWrite(offset, kPiece, pieceAt(offset, kPiece));
     if (status != 0) {
+      if (removedAt(outcome, offset, status)) return false;
       outcome.failedStatus = status;
       outcome.failedAddress = offset;
       // The read-back starts at 356 and cannot see this piece, so the verification is told.
@@ -106,6 +136,7 @@ bool writeEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware, R
   const std::uint32_t last = length - rest;
   const std::uint32_t lastStatus = hardware.fEEPROMWrite(last, rest, pieceAt(last, rest));  // also when empty
   if (lastStatus != 0) {
+    if (removedAt(outcome, last, lastStatus)) return false;
     outcome.failedStatus = lastStatus;
     outcome.failedAddress = last;
     if (last < kVerifiedStart) unverifiedPieceFailed = true;
@@ -123,6 +154,7 @@ bool verifyOnce(std::span<const std::uint8_t> image, kvHardwareLib& hardware, Ru
     return false;
   }
   events.stageStarted(UpdateStage::EepromVerify);
+  outcome.readBack = UpdateOutcome::ReadBack::Fine;  // each verification judges afresh
   // A piece below 356 that the camera refused is a known difference the read-back cannot see:
   // without it the EEPROM may keep old bytes 0 to 355 under a new verified zone.
   if (unverifiedPieceFailed) return false;
@@ -151,21 +183,26 @@ bool verifyEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware, 
       events.eepromVerified();
       return true;
     }
-    if (refused || attempt >= UpdateEngine::kEepromVerifyAttempts) return false;
+    if (refused || outcome.removed || attempt >= UpdateEngine::kEepromVerifyAttempts) return false;
     events.eepromRetrying();
     clock().sleepMs(kRetryPauseMs);
-    writeEeprom(image, hardware, events, outcome, unverifiedPieceFailed);
+    if (!writeEeprom(image, hardware, events, outcome, unverifiedPieceFailed)) return false;
   }
 }
 
 bool finishEeprom(kvHardwareLib& hardware, RunEvents& events, UpdateOutcome& outcome) {
   const std::array<std::uint8_t, 4>& header = eeprom::kImageHeader;
-  const std::uint32_t status = hardware.fEEPROMWrite(0, static_cast<std::uint32_t>(header.size()), header.data());
+  const std::uint32_t status = hardware.fEEPROMWrite(0, kHeaderSize, header.data());
   if (status != 0) {  // the image is not whole: no word of completion, the run fails
-    outcome.failedStatus = status;
-    outcome.failedAddress = 0;
+    if (!removedAt(outcome, 0, status)) {
+      outcome.failedStatus = status;
+      outcome.failedAddress = 0;
+    }
     return false;
   }
+  // The header is the last write, so the verification before it cannot see it: a write the
+  // camera took but did not finish (power lost in its write cycle) must not pass for done.
+  if (!pieceMatches(hardware, 0, kHeaderSize, header.data(), outcome)) return false;
   events.eepromFinished();
   return true;
 }

@@ -362,17 +362,33 @@ QString Presenter::statusName(usb::IOReturn status) {
 
 QString Presenter::failureContext(const UpdateOutcome& outcome) {
   if (outcome.completed) return QString();
-  QString text;
+  const QString at = outcome.failedAddress
+                         ? QStringLiteral(" at address 0x%1").arg(*outcome.failedAddress, 6, 16, QLatin1Char('0'))
+                         : QString();
+  const QString memory = outcome.eeprom ? QStringLiteral("EEPROM") : QStringLiteral("flash");
+  QString status;
   if (outcome.failedStatus != usb::kIOReturnSuccess) {
     const QString name = statusName(outcome.failedStatus);
-    text = QStringLiteral("a USB request failed: %1").arg(name.isEmpty() ? QStringLiteral("unknown error") : name);
-  } else if (outcome.failedAddress) {
-    text = QStringLiteral("every request went through, but the camera's content differed or it stayed busy");
+    status = QStringLiteral("a USB request failed: %1").arg(name.isEmpty() ? QStringLiteral("unknown error") : name);
   }
+  if (outcome.removed) {
+    return QStringLiteral("the camera was removed during the update") +
+           (at.isEmpty() ? QString() : QStringLiteral(",") + at);
+  }
+  switch (outcome.readBack) {
+    case UpdateOutcome::ReadBack::Differed:
+      return QStringLiteral("the %1 read back differed from the image, first%2").arg(memory, at);
+    case UpdateOutcome::ReadBack::Unreadable:
+      return QStringLiteral("the %1 could not be read back%2").arg(memory, at) +
+             (status.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(status));
+    case UpdateOutcome::ReadBack::Fine:
+      break;
+  }
+  if (!status.isEmpty()) return status + at;
   if (outcome.failedAddress) {
-    text += QStringLiteral(" at address 0x%1").arg(*outcome.failedAddress, 6, 16, QLatin1Char('0'));
+    return QStringLiteral("every request went through, but the camera's content differed or it stayed busy") + at;
   }
-  return text;
+  return QString();
 }
 
 QString Presenter::failureSummary(const UpdateOutcome& outcome) {

@@ -46,6 +46,12 @@ struct UpdateOutcome {
   std::string refusal;
   std::uint32_t version = 0;   // the image's version
   std::uint32_t retries = 0;   // units attempted again after a lost request, in the whole run
+  // The camera went away during the run: that, not a failed request or a difference, ended it.
+  bool removed = false;
+  // How a failed verification failed at `failedAddress`, the first byte it found wrong: the
+  // memory read back differed from the image, or it could not be read there.
+  enum class ReadBack { Fine, Differed, Unreadable };
+  ReadBack readBack = ReadBack::Fine;
   double executionTime = 0;    // seconds from set-up to the end of the run
   QString text;                // the completion or the failure text, as the presenter shows it
 };

@@ -40,6 +40,18 @@ TEST(CameraOptionsTest, GoodDescriptions) {
          EXPECT_EQ(s.pid, 25600);
        }},
       {"hxm4,jedec=0xC22210", [](const CameraOptions& s) { EXPECT_EQ(s.jedec[1], 0x22); }},
+      {"eeprom",
+       [](const CameraOptions& s) {
+         EXPECT_FALSE(s.tornBytes);
+         EXPECT_FALSE(s.tornRandom);
+       }},
+      {"eeprom,torn=16", [](const CameraOptions& s) { EXPECT_EQ(s.tornBytes, 16u); }},
+      {"eeprom,torn=0", [](const CameraOptions& s) { EXPECT_EQ(s.tornBytes, 0u); }},
+      {"eeprom,torn=random,seed=4",
+       [](const CameraOptions& s) {
+         EXPECT_TRUE(s.tornRandom);
+         EXPECT_FALSE(s.tornBytes);
+       }},
       {"hxm4,erase-ms=100,program-us=2,wrsr-ms=7",
        [](const CameraOptions& s) {
          EXPECT_EQ(s.eraseUs, 100'000u);
@@ -131,6 +143,10 @@ TEST(CameraOptionsTest, BadDescriptionsNameTheOption) {
       {"hxm4,serial=", "serial"},
       {"hxm4,serial=AB 12", "serial"},
       {"eeprom,serial=" + std::string(127, 'S'), "serial"},
+      {"eeprom,torn=half", "torn"},
+      {"eeprom,torn=4097", "torn"},
+      {"eeprom,torn", "torn"},
+      {"hxm4,torn=16", "torn"},  // the serial-flash model does not tear its units
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,6 +1,8 @@
 // The EEPROM camera's I2C EEPROM, reached only through vendor requests.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "SimTestSupport.h"
 #include "package/SyntheticImage.h"
 #include "sim/EepromModel.h"
@@ -156,6 +158,70 @@ TEST_F(EepromTest, OtherAddressesAndRequestsStall) {
     EXPECT_EQ(c.send(*bus_, *camera_), usb::kIOUSBPipeStalled);
     EXPECT_EQ(eeprom_->memory(), before);
   }
+}
+
+// A page write whose cycle the power cuts: the bytes done are the first ones sent, the others
+// keep their old values; a cycle that had ended, or a camera without the option, keeps the
+// write whole.
+TEST_F(EepromTest, PowerLostDuringAWriteCycleTearsThePageWrite) {
+  const Bytes old(32, 0xA5);
+  Bytes fresh(32);
+  for (std::size_t i = 0; i < fresh.size(); ++i) fresh[i] = static_cast<std::uint8_t>(i);
+  const auto firstNew = [&](std::size_t n) {
+    Bytes b = old;
+    std::copy_n(fresh.begin(), n, b.begin());
+    return b;
+  };
+  struct Case {
+    const char* options;
+    std::uint64_t cycleUsBeforeCut;
+    Bytes expected;
+    std::uint64_t torn;
+  } cases[] = {
+      {"", 0, fresh, 0},
+      {",torn=16", 0, firstNew(16), 1},
+      {",torn=0", 0, old, 1},
+      {",torn=40", 0, fresh, 1},  // more than the write holds: all of it done
+      {",torn=16", 2999, firstNew(16), 1},
+      {",torn=16", 3000, fresh, 0},  // the cycle had ended
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + " cut after " + std::to_string(c.cycleUsBeforeCut) + " us");
+    auto camera = makeCamera(std::string("eeprom,request-us=0") + c.options);
+    camera->eeprom()->setMemory(0x120, old);
+    ASSERT_EQ(I2cBus(*camera).writeAt(0x120, fresh), 0u);
+    advanceUs(c.cycleUsBeforeCut);
+    camera->unplug();
+    const Bytes all = camera->eeprom()->memory();
+    EXPECT_EQ(Bytes(all.begin() + 0x120, all.begin() + 0x140), c.expected);
+    EXPECT_EQ(camera->eeprom()->counters().tornWrites, c.torn);
+  }
+}
+
+// torn=random: some first bytes done, then at most one byte with bits of both, the rest old;
+// the seed picks the cut, repeatably.
+TEST_F(EepromTest, RandomTearIsAPrefixAndOneHalfWrittenByte) {
+  const Bytes old(32, 0x0F);
+  const Bytes fresh(32, 0xF0);
+  std::set<std::size_t> cuts;
+  for (int seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    const auto cutWith = [&] {
+      auto camera = makeCamera("eeprom,request-us=0,torn=random,seed=" + std::to_string(seed));
+      camera->eeprom()->setMemory(0x200, old);
+      EXPECT_EQ(I2cBus(*camera).writeAt(0x200, fresh), 0u);
+      camera->unplug();
+      const Bytes all = camera->eeprom()->memory();
+      return Bytes(all.begin() + 0x200, all.begin() + 0x220);
+    };
+    const Bytes page = cutWith();
+    EXPECT_EQ(cutWith(), page);
+    std::size_t done = 0;
+    while (done < page.size() && page[done] == 0xF0) ++done;
+    cuts.insert(done);
+    for (std::size_t i = done + 1; i < page.size(); ++i) EXPECT_EQ(page[i], 0x0F) << i;
+  }
+  EXPECT_GT(cuts.size(), 3u);  // the seed moves the cut
 }
 
 TEST_F(EepromTest, FailedReadLeavesTheHostBufferAlone) {

@@ -63,7 +63,8 @@ class EepromReliabilityTest : public UpdateTest, public ::testing::WithParamInte
     newSpec.length = kImageLength;
     newSpec.seed = 9;
     image_ = makeSyntheticEepromImage(newSpec);
-    std::fill_n(image_.begin(), 4, std::uint8_t{0xFF});  // the finalization writes the header
+    // The image begins with the finishing header itself, which goes on only at the end.
+    std::copy(eeprom::kImageHeader.begin(), eeprom::kImageHeader.end(), image_.begin());
     // Zeros at the start of the verified zone: a read that failed and left its buffer zero
     // would pass as equal there.
     std::fill_n(image_.begin() + kVerifiedStart, 40, std::uint8_t{0});
@@ -150,10 +151,15 @@ TEST_P(EepromReliabilityTest, NeverAFalseCompletionNeverAnAlteredIdentityAndASec
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, EepromReliabilityTest,
-    ::testing::Values(Campaign{"UnpluggedAfterEachRequest", [](int k) { return "unplug-after=" + std::to_string(k); }, 0},
-                      Campaign{"EachRequestLost", [](int n) { return "fail=" + std::to_string(n); }, 0},
-                      Campaign{"LostRequests", [](int seed) { return "fail-rate=0.01,seed=" + std::to_string(seed); }, 100},
-                      Campaign{"FlippedReads", [](int seed) { return "flip-read=0.001,seed=" + std::to_string(seed); }, 50}),
+    ::testing::Values(
+        Campaign{"UnpluggedAfterEachRequest", [](int k) { return "unplug-after=" + std::to_string(k); }, 0},
+        // The page write that the unplug catches in its write cycle is left part-way.
+        Campaign{"UnpluggedAfterEachRequestWithTornWrites",
+                 [](int k) { return "unplug-after=" + std::to_string(k) + ",torn=random,seed=" + std::to_string(k); },
+                 0},
+        Campaign{"EachRequestLost", [](int n) { return "fail=" + std::to_string(n); }, 0},
+        Campaign{"LostRequests", [](int seed) { return "fail-rate=0.01,seed=" + std::to_string(seed); }, 100},
+        Campaign{"FlippedReads", [](int seed) { return "flip-read=0.001,seed=" + std::to_string(seed); }, 50}),
     [](const ::testing::TestParamInfo<Campaign>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "UpdateFixture.h"
+#include "update/Presenter.h"
 
 namespace camfw::test {
 namespace {
@@ -269,7 +270,8 @@ TEST_F(EepromUpdateTest, ReadThatFailsIsReadAgainAndNeverTakenAsEqual) {
     const UpdateOutcome outcome = runEeprom();
     EXPECT_EQ(outcome.completed, c.completed);
     if (!c.completed) {
-      EXPECT_EQ(outcome.failedStage, UpdateStage::EepromVerify);
+      // Gone right after the last piece: its transfer already finds the camera gone.
+      EXPECT_TRUE(outcome.removed);
       continue;
     }
     const std::vector<QString>& texts = ctl->journal.texts;
@@ -305,23 +307,134 @@ TEST_F(EepromUpdateTest, FlippedBitsInTheReadBackAreReadAgainNotRewritten) {
   std::printf("flip-read=0.001 on the read-back: %d of 20 completed, %d written again\n", completed, rewritten);
 }
 
-TEST_F(EepromUpdateTest, FailedHeaderWriteIsNoSuccess) {
+// The finishing header is the last write and is read back: a header write that did not get
+// through, or one whose write cycle the power cut, is no success and shows no completion.
+TEST_F(EepromUpdateTest, FinishingHeaderThatIsNotWholeIsNoSuccess) {
   const Bytes old = eepromImage(16384, "Old Camera", 5);
   const Bytes image = eepromImage(4096, "New Camera", 9);
   std::size_t preparation = 0;
   const std::vector<sim::RecordedRequest> reference = referenceRun(old, image, &preparation);
-  ASSERT_EQ(reference.back().data, (Bytes{0x00, 0x00, 0x26, 0x00, 0x03, 0x00})) << "the header is the last write";
+  const Bytes headerWrite = {0x00, 0x00, 0x26, 0x00, 0x03, 0x00};
+  const std::size_t header = findWrite(reference, preparation, kI2cStop, headerWrite);
+  ASSERT_EQ(header + 3, reference.size()) << "the header is the last write, then it is read back";
 
-  prepare("fail=" + std::to_string(reference.size()), old, image);
+  struct Case {
+    const char* name;
+    std::string fault;
+    bool removed;
+  };
+  for (const Case& c : {Case{"Lost", "fail=" + std::to_string(header + 1), false},
+                        Case{"TornByAnUnplug", "torn=2,unplug-after=" + std::to_string(header + 1), true}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    prepare(c.fault, old, image);
+    const UpdateOutcome outcome = runEeprom();
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_EQ(outcome.failedStage, UpdateStage::EepromWrite);
+    EXPECT_EQ(outcome.removed, c.removed);
+    EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_EEPROM_Write"));
+    const std::vector<QString>& texts = ctl->journal.texts;
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), kFinalizingDone), 0)
+        << "no completion shown for a header that was not written";
+    const Bytes memory = camera->eeprom()->memory();
+    EXPECT_NE(Bytes(memory.begin(), memory.begin() + 4), (Bytes{0x26, 0x00, 0x03, 0x00}));
+  }
+}
+
+// The sample image begins with the finishing bytes themselves: they still go on only at the end,
+// so a camera cut off part-way reads as unfinished.
+TEST_F(EepromUpdateTest, UpdateCutShortNeverCarriesTheFinishingHeader) {
+  const Bytes old = eepromImage(16384, "Old Camera", 5);
+  Bytes image = eepromImage(4096, "New Camera", 9);
+  std::copy(eeprom::kImageHeader.begin(), eeprom::kImageHeader.end(), image.begin());
+  const std::size_t preparation = prepare("unplug-after=" + std::to_string(60), old, image);
+  ASSERT_LT(preparation, 60u);
   const UpdateOutcome outcome = runEeprom();
   EXPECT_FALSE(outcome.completed);
-  EXPECT_EQ(outcome.failedStage, UpdateStage::EepromWrite);
-  EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_EEPROM_Write"));
-  const std::vector<QString>& texts = ctl->journal.texts;
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), kFinalizingDone), 0)
-      << "no completion shown for a header that was not written";
   const Bytes memory = camera->eeprom()->memory();
-  EXPECT_EQ(Bytes(memory.begin(), memory.begin() + 4), Bytes(image.begin(), image.begin() + 4));
+  EXPECT_EQ(Bytes(memory.begin(), memory.begin() + 4), Bytes(4, 0xFF));
+  EXPECT_TRUE(std::equal(image.begin() + 4, image.begin() + kIdentityStart, memory.begin() + 4))
+      << "the rest of the first pieces is the image";
+  const std::vector<sim::RecordedRequest> requests = camera->requests();
+  EXPECT_LT(findWrite(requests, preparation, kI2cStop,
+                      [&] {
+                        Bytes first = {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
+                        first.insert(first.end(), image.begin() + 4, image.begin() + 32);
+                        return first;
+                      }()),
+            requests.size());
+}
+
+// A camera unplugged during the run ends it at once as a removal: no pause, no rewriting, no
+// further request, and the failure says that the camera was removed.
+TEST_F(EepromUpdateTest, RemovalEndsTheRunAtOnceAsARemoval) {
+  const Bytes old = eepromImage(16384, "Old Camera", 5);
+  const Bytes image = eepromImage(4096, "New Camera", 9);
+  std::size_t preparation = 0;
+  const std::vector<sim::RecordedRequest> reference = referenceRun(old, image, &preparation);
+  const std::size_t firstRead = findWrite(reference, preparation, kI2cNoStop, Bytes{0x01, 0x64});
+  ASSERT_LT(firstRead, reference.size());
+
+  struct Case {
+    const char* name;
+    std::size_t after;  // requests before the camera goes
+    UpdateStage stage;
+  };
+  for (const Case& c : {Case{"WhileWriting", preparation + 30, UpdateStage::EepromWrite},
+                        Case{"WhileVerifying", firstRead + 20, UpdateStage::EepromVerify}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    prepare("unplug-after=" + std::to_string(c.after), old, image);
+    const UpdateOutcome outcome = runEeprom();
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_TRUE(outcome.removed);
+    EXPECT_EQ(outcome.failedStage, c.stage);
+    EXPECT_EQ(outcome.failedStatus, usb::kIOReturnNoDevice);
+    const std::vector<sim::RecordedRequest> requests = camera->requests();
+    EXPECT_LE(requests.size(), c.after + 1) << "at most the one request that found the camera gone";
+    EXPECT_EQ(retryPauses(requests), 0u);
+    const std::vector<QString>& texts = ctl->journal.texts;
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), kRetryText), 0);
+    EXPECT_TRUE(Presenter::failureSummary(outcome).contains(QStringLiteral("the camera was removed during the update")))
+        << Presenter::failureSummary(outcome).toStdString();
+  }
+}
+
+// A failed verification names the first byte found wrong and says whether the EEPROM differed or
+// could not be read there.
+TEST_F(EepromUpdateTest, FailedVerificationNamesTheFirstWrongByteAndHowItFailed) {
+  const Bytes old = eepromImage(16384, "Old Camera", 5);
+  const Bytes image = eepromImage(4096, "New Camera", 9);
+  prepare("", old, image);
+  camera->eeprom()->setFlipRead(1.0, 1);  // every byte read back differs from what was written
+  const UpdateOutcome outcome = runEeprom();
+  ASSERT_FALSE(outcome.completed);
+  EXPECT_EQ(outcome.readBack, UpdateOutcome::ReadBack::Differed);
+  EXPECT_EQ(outcome.failedAddress, std::optional<std::uint32_t>(kVerifiedStart));
+  EXPECT_EQ(Presenter::failureContext(outcome),
+            QStringLiteral("the EEPROM read back differed from the image, first at address 0x000164"));
+
+  struct Case {
+    UpdateOutcome::ReadBack readBack;
+    usb::IOReturn status;
+    const char* context;
+  } cases[] = {
+      {UpdateOutcome::ReadBack::Differed, 0, "the EEPROM read back differed from the image, first at address 0x0001a7"},
+      {UpdateOutcome::ReadBack::Unreadable, usb::kIOUSBPipeStalled,
+       "the EEPROM could not be read back at address 0x0001a7 (a USB request failed: request refused by the "
+       "camera (LIBUSB_ERROR_PIPE))"},
+  };
+  for (const Case& c : cases) {
+    UpdateOutcome o;
+    o.eeprom = true;
+    o.failedStage = UpdateStage::EepromVerify;
+    o.readBack = c.readBack;
+    o.failedStatus = c.status;
+    o.failedAddress = 0x1A7;
+    EXPECT_EQ(Presenter::failureContext(o), QString::fromLatin1(c.context));
+  }
 }
 
 TEST_F(EepromUpdateTest, IdentityBlockThatWasNotReadWholeIsReadAgainBeforeItIsKept) {
