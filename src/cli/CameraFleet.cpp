@@ -8,6 +8,7 @@
 #include "cli/EepromCamera.h"
 #include "cli/TerminalUi.h"
 #include "cli/UpdateReport.h"
+#include "discovery/JsonForm.h"
 #include "usb/Clock.h"
 
 namespace camfw::cli {
@@ -15,11 +16,6 @@ namespace {
 
 constexpr std::uint64_t kRedrawNs = 100'000'000;  // at most ten redraws a second
 constexpr int kBarWidth = 20;
-
-QJsonValue orNull(const QString& text) { return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text); }
-QJsonValue orNull(const std::optional<std::uint32_t>& version) {
-  return version ? QJsonValue(hex06(*version)) : QJsonValue(QJsonValue::Null);
-}
 
 QString ids(const usb::DeviceInfo& device) { return idsText(device.vid, device.pid); }
 
@@ -35,42 +31,26 @@ QString cameraLabel(const usb::DeviceInfo& device) {
   return label + QStringLiteral(")");
 }
 
-QJsonObject deviceJson(const usb::DeviceInfo& device) {
-  QJsonObject o;
-  o["bus"] = device.bus;
-  o["address"] = device.address;
-  o["port"] = QString::fromStdString(device.location);
-  o["vid"] = device.vid;
-  o["pid"] = device.pid;
-  o["ids"] = ids(device);
-  o["serial"] = orNull(QString::fromStdString(device.serial));
-  return o;
-}
-
 QJsonObject workerJson(const fleet::CameraWorker& worker) {
   QJsonObject o;
-  o["device"] = deviceJson(worker.device());
-  o["verdict"] = orNull(worker.verdictName());
-  o["result"] = orNull(QString::fromLatin1(fleet::resultName(worker.result())));
+  o["device"] = json::device(worker.device());
+  o["verdict"] = json::orNull(worker.verdictName());
+  o["result"] = json::orNull(QString::fromLatin1(fleet::resultName(worker.result())));
   const std::optional<UpdateOutcome>& outcome = worker.outcome();
   const bool failed = worker.result() == fleet::WorkerResult::Failed && outcome;
   o["stage"] = failed ? QJsonValue(QString::fromLatin1(stageName(outcome->failedStage))) : QJsonValue(QJsonValue::Null);
-  QJsonObject versions;
-  versions["before"] = orNull(worker.versionBefore());
   const std::optional<ArrivalVerdict>& verdict = worker.verdict();
-  versions["image"] = orNull(verdict && verdict->imageSelected ? std::optional<std::uint32_t>(verdict->imageVersion)
-                                                               : std::nullopt);
-  versions["after"] = orNull(worker.versionAfter());
-  o["versions"] = versions;
-  o["image"] = orNull(worker.imageName());
-  o["product"] = orNull(verdict ? verdict->productName : QString());
+  o["versions"] = json::versions(
+      worker.versionBefore(), worker.versionAfter(),
+      verdict && verdict->imageSelected ? std::optional<std::uint32_t>(verdict->imageVersion) : std::nullopt);
+  o["image"] = json::orNull(worker.imageName());
+  o["product"] = json::orNull(verdict ? verdict->productName : QString());
   o["execution_time"] = outcome && outcome->completed ? QJsonValue(outcome->executionTime) : QJsonValue(QJsonValue::Null);
-  o["usb_status"] = failed && outcome->failedStatus != usb::kIOReturnSuccess
-                        ? QJsonValue(QStringLiteral("0x%1").arg(outcome->failedStatus, 8, 16, QLatin1Char('0')))
-                        : QJsonValue(QJsonValue::Null);
-  o["failed_address"] = failed && outcome->failedAddress
-                            ? QJsonValue(QStringLiteral("0x%1").arg(*outcome->failedAddress, 6, 16, QLatin1Char('0')))
-                            : QJsonValue(QJsonValue::Null);
+  o["usb_status"] = json::usbStatus(failed && outcome->failedStatus != usb::kIOReturnSuccess
+                                        ? std::optional<std::uint32_t>(outcome->failedStatus)
+                                        : std::nullopt);
+  o["failed_address"] = json::flashAddress(failed ? outcome->failedAddress : std::nullopt);
+  o["retries"] = outcome ? QJsonValue(static_cast<qint64>(outcome->retries)) : QJsonValue(QJsonValue::Null);
   o["message"] = worker.summary();
   return o;
 }

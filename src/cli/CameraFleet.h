@@ -17,7 +17,6 @@ namespace camfw::cli {
 
 // "1-2 (1:4, 1234:5678, serial A1B2)": the port first, as the operator finds the camera by it.
 QString cameraLabel(const usb::DeviceInfo& device);
-QJsonObject deviceJson(const usb::DeviceInfo& device);
 // One camera's verdict and result, as `camfw update --json` gives them for one camera.
 QJsonObject workerJson(const fleet::CameraWorker& worker);
 // A result that needs the operator: a failed run, a camera that could not be read, no image.

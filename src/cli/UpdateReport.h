@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "discovery/JsonForm.h"
 #include "update/Presenter.h"
 #include "update/UpdateEngine.h"
 
@@ -30,7 +31,8 @@ struct Report {
                     // "cancelled", "refused", "interrupted", "unreadable", "error"
   UpdateStage stage = UpdateStage::None;
   QString message;
-  std::optional<std::uint32_t> cameraVersion;
+  std::optional<usb::DeviceInfo> device;       // the camera looked at
+  std::optional<std::uint32_t> cameraVersion;  // what it carried; empty: no firmware, or unknown
   std::optional<std::uint32_t> imageVersion;
   QString imageName;
   QString product;
@@ -39,22 +41,29 @@ struct Report {
   std::optional<std::uint32_t> address;    // where the failed run stopped
   std::optional<std::uint32_t> retries;    // units attempted again in a run that touched the camera
   bool eeprom = false;
+  bool written = false;  // a run began on the camera
+
+  // What the camera carries now: the image once verified; what it carried when it was not
+  // written; unknown after a run that did not complete.
+  std::optional<std::uint32_t> versionAfter() const {
+    if (result == QStringLiteral("completed")) return imageVersion;
+    if (written || result == QStringLiteral("interrupted") || result == QStringLiteral("failed")) return std::nullopt;
+    return cameraVersion;
+  }
 
   QJsonObject json() const {
     QJsonObject o;
-    o["verdict"] = verdict.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(verdict);
+    o["verdict"] = json::orNull(verdict);
     o["result"] = result;
     o["family"] = eeprom ? QStringLiteral("eeprom") : QStringLiteral("hxm4");
     o["stage"] = stage == UpdateStage::None ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromLatin1(stageName(stage)));
-    QJsonObject versions;
-    versions["camera"] = cameraVersion ? QJsonValue(hex06(*cameraVersion)) : QJsonValue(QJsonValue::Null);
-    versions["image"] = imageVersion ? QJsonValue(hex06(*imageVersion)) : QJsonValue(QJsonValue::Null);
-    o["versions"] = versions;
-    o["image"] = imageName.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(imageName);
-    o["product"] = product.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(product);
+    o["device"] = device ? QJsonValue(json::device(*device)) : QJsonValue(QJsonValue::Null);
+    o["versions"] = json::versions(cameraVersion, versionAfter(), imageVersion);
+    o["image"] = json::orNull(imageName);
+    o["product"] = json::orNull(product);
     o["execution_time"] = executionTime ? QJsonValue(*executionTime) : QJsonValue(QJsonValue::Null);
-    o["usb_status"] = usbStatus ? QJsonValue(QStringLiteral("0x%1").arg(*usbStatus, 8, 16, QLatin1Char('0'))) : QJsonValue(QJsonValue::Null);
-    o["address"] = address ? QJsonValue(QStringLiteral("0x%1").arg(*address, 6, 16, QLatin1Char('0'))) : QJsonValue(QJsonValue::Null);
+    o["usb_status"] = json::usbStatus(usbStatus);
+    o["failed_address"] = json::flashAddress(address);
     o["retries"] = retries ? QJsonValue(static_cast<qint64>(*retries)) : QJsonValue(QJsonValue::Null);
     o["message"] = message;
     return o;

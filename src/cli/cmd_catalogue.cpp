@@ -7,6 +7,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "discovery/JsonForm.h"
 #include "package/Catalogue.h"
 
 namespace camfw::cli {
@@ -63,18 +64,18 @@ int cmd_catalogue(std::vector<std::string> args) {
     image["name"] = QString::fromStdString(catalogue.UnzippedBinFileNames[i]);
     image["length"] = static_cast<qint64>(catalogue.UnzippedBinFileByteLengths[i]);
     const std::optional<BinFileInfo>& entry = catalogue.myDevicesInfo[i];
-    image["entry"] = entry.has_value();
     const bool eeprom = !entry && i < catalogue.eepromVersions.size() && catalogue.eepromVersions[i].has_value();
     image["family"] = entry    ? QJsonValue(QStringLiteral("hxm4"))
                       : eeprom ? QJsonValue(QStringLiteral("eeprom"))
                                : QJsonValue(QJsonValue::Null);
-    if (entry) {
-      image["firmware_version"] = static_cast<qint64>(static_cast<std::uint32_t>(entry->firmwareVersion()));
-      image["vid"] = entry->vid();
-      image["pid"] = entry->pid();
-    } else if (eeprom) {
-      image["firmware_version"] = static_cast<qint64>(catalogue.eepromVersions[i].value_or(0));
-    }
+    std::optional<std::uint32_t> version;
+    if (entry) version = static_cast<std::uint32_t>(entry->firmwareVersion());
+    if (eeprom) version = catalogue.eepromVersions[i];
+    image["firmware_version"] = json::version(version);
+    image["vid"] =
+        entry ? QJsonValue(json::idText(static_cast<std::uint16_t>(entry->vid()))) : QJsonValue(QJsonValue::Null);
+    image["pid"] =
+        entry ? QJsonValue(json::idText(static_cast<std::uint16_t>(entry->pid()))) : QJsonValue(QJsonValue::Null);
     images.append(image);
   }
   QJsonArray problems;
@@ -100,11 +101,12 @@ int cmd_catalogue(std::vector<std::string> args) {
       const QJsonObject image = v.toObject();
       std::printf("  %2lld  %-32s %8lld bytes", image["index"].toInteger(),
                   image["name"].toString().toUtf8().constData(), image["length"].toInteger());
-      if (image["entry"].toBool()) {
-        std::printf("  version %06llX  vid %04llX  pid %04llX\n", image["firmware_version"].toInteger(),
-                    image["vid"].toInteger(), image["pid"].toInteger());
-      } else if (image["family"].toString() == QStringLiteral("eeprom")) {
-        std::printf("  EEPROM image, version %06llX\n", image["firmware_version"].toInteger());
+      const QString family = image["family"].toString();
+      if (family == QStringLiteral("hxm4")) {
+        std::printf("  version %s  vid %s  pid %s\n", image["firmware_version"].toString().toUtf8().constData(),
+                    image["vid"].toString().toUtf8().constData(), image["pid"].toString().toUtf8().constData());
+      } else if (family == QStringLiteral("eeprom")) {
+        std::printf("  EEPROM image, version %s\n", image["firmware_version"].toString().toUtf8().constData());
       } else {
         std::printf("  no serial-flash header\n");
       }

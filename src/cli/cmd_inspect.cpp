@@ -7,6 +7,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "discovery/JsonForm.h"
 #include "package/FirmwareInfo.h"
 #include "package/ImageFile.h"
 
@@ -57,12 +58,12 @@ QJsonObject inspectFile(const std::string& file) {
   const HXM4_USER_SPACE_t& user = info.UserSpaceData;
   o["ok"] = true;
   o["chip_type"] = info.ChipType;
-  o["base"] = static_cast<qint64>(fwinfo::baseOf(info));
-  o["user_space_addr"] = static_cast<qint64>(info.UserSpaceAddr);
-  o["sector_addr"] = static_cast<qint64>(info.SectorAddr);
-  o["firmware_version"] = user.FirmwareVersion;
-  o["vid"] = user.VID;
-  o["pid"] = user.PID;
+  o["base"] = json::flashAddress(fwinfo::baseOf(info));
+  o["user_space_addr"] = json::flashAddress(info.UserSpaceAddr);
+  o["sector_addr"] = json::flashAddress(info.SectorAddr);
+  o["firmware_version"] = json::version(user.FirmwareVersion);
+  o["vid"] = json::idText(user.VID);
+  o["pid"] = json::idText(user.PID);
   o["vendor"] = cleanText(fwinfo::decodeUsbString(user.VendorString), false);
   o["product"] = cleanText(fwinfo::decodeUsbString(user.ProductString), true);
   o["serial"] = cleanText(fwinfo::decodeUsbString(user.SerialNumber), false);
@@ -79,11 +80,11 @@ void printHuman(const QJsonObject& o) {
   auto text = [&o](const char* key) { return o[key].toString().toUtf8(); };
   std::printf("%s:\n", file.c_str());
   std::printf("  chip type         %u\n", num("chip_type"));
-  std::printf("  base              0x%06X\n", num("base"));
-  std::printf("  user space        0x%06X\n", num("user_space_addr"));
-  std::printf("  sector            0x%06X\n", num("sector_addr"));
-  std::printf("  firmware version  %06X\n", num("firmware_version"));
-  std::printf("  vid:pid           %04X:%04X\n", num("vid"), num("pid"));
+  std::printf("  base              %s\n", text("base").constData());
+  std::printf("  user space        %s\n", text("user_space_addr").constData());
+  std::printf("  sector            %s\n", text("sector_addr").constData());
+  std::printf("  firmware version  %s\n", text("firmware_version").constData());
+  std::printf("  vid:pid           %s:%s\n", text("vid").constData(), text("pid").constData());
   std::printf("  vendor            %s\n", text("vendor").constData());
   std::printf("  product           %s\n", text("product").constData());
   std::printf("  serial            %s\n", text("serial").constData());
@@ -114,7 +115,11 @@ int cmd_inspect(std::vector<std::string> args) {
       printHuman(o);
     }
   }
-  if (json) printJson(results);
+  if (json) {
+    QJsonObject document;
+    document["images"] = results;
+    printJson(document);
+  }
   return allOk ? kExitOk : kExitFailed;
 }
 

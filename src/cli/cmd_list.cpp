@@ -1,10 +1,9 @@
 // camfw list: every attached camera, where it is plugged in, with its family, chip id, firmware
 // version, serial number and product text.
-#include <algorithm>
-
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -14,8 +13,9 @@
 #include "cli/EepromCamera.h"
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
-#include "usb/UsbHost.h"
 #include "discovery/CameraText.h"
+#include "discovery/JsonForm.h"
+#include "usb/UsbHost.h"
 
 namespace camfw::cli {
 namespace {
@@ -92,24 +92,20 @@ int cmd_list(std::vector<std::string> args) {
   if (options.json) {
     QJsonArray list;
     for (const Camera& c : cameras) {
-      const usb::DeviceInfo& d = c.found.device;
       QJsonObject o;
-      o["vid"] = d.vid;
-      o["pid"] = d.pid;
-      o["bus"] = d.bus;
-      o["address"] = d.address;
-      o["port"] = QString::fromStdString(d.location);
-      o["location"] = QString::fromStdString(d.location);
-      o["serial"] = d.serial.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(d.serial));
-      o["hxm4"] = c.found.kind == CameraKind::SerialFlash;
-      o["chip_id"] = c.chipId ? QJsonValue(*c.chipId) : QJsonValue(QJsonValue::Null);
-      o["firmware_version"] =
-          c.firmwareVersion ? QJsonValue(static_cast<qint64>(*c.firmwareVersion)) : QJsonValue(QJsonValue::Null);
+      o["device"] = json::device(c.found.device);
+      o["family"] = c.found.kind == CameraKind::SerialFlash ? QJsonValue(QStringLiteral("hxm4"))
+                    : c.found.kind == CameraKind::Eeprom    ? QJsonValue(QStringLiteral("eeprom"))
+                                                            : QJsonValue(QJsonValue::Null);
+      o["chip_id"] = json::chipId(c.chipId);
+      o["firmware_version"] = json::version(c.firmwareVersion);
       o["firmware"] = c.firmware;
       o["product"] = c.product;
       list.append(o);
     }
-    printJson(list);
+    QJsonObject document;
+    document["cameras"] = list;
+    printJson(document);
     return kExitOk;
   }
 

@@ -4,15 +4,14 @@
 // ended is announced and logged as one JSON line. An attachment is judged once, so a camera is
 // never written twice without being plugged in again. Ctrl-C stops taking cameras and waits for
 // the ones being written.
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -28,6 +27,7 @@
 #include "cli/TerminalUi.h"
 #include "cli/UpdateReport.h"
 #include "device/ConsoleLog.h"
+#include "discovery/JsonForm.h"
 #include "usb/MainQueue.h"
 
 namespace camfw::cli {
@@ -112,26 +112,24 @@ class JsonLines {
   bool owned_ = false;
 };
 
+// One camera's turn, in the form of every document (`"format": 2`), the versions as one object.
 QJsonObject logLine(const fleet::CameraWorker& w, const QString& result) {
   const QJsonObject camera = workerJson(w);
-  const QJsonObject device = camera["device"].toObject();
-  const QJsonObject versions = camera["versions"].toObject();
   QJsonObject o;
+  o["format"] = json::kFormat;
   o["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-  o["port"] = device["port"];
-  o["bus"] = device["bus"];
-  o["address"] = device["address"];
-  o["ids"] = device["ids"];
-  o["serial"] = device["serial"];
+  o["device"] = camera["device"];
   o["product"] = camera["product"];
   o["verdict"] = camera["verdict"];
-  o["version_before"] = versions["before"];
-  o["version_after"] = result == QStringLiteral("interrupted") ? QJsonValue(QJsonValue::Null) : versions["after"];
+  QJsonObject versions = camera["versions"].toObject();
+  if (result == QStringLiteral("interrupted")) versions["after"] = QJsonValue(QJsonValue::Null);
+  o["versions"] = versions;
   o["image"] = camera["image"];
   o["result"] = result;
   o["stage"] = camera["stage"];
   o["usb_status"] = camera["usb_status"];
   o["failed_address"] = camera["failed_address"];
+  o["retries"] = camera["retries"];
   o["message"] = result == QStringLiteral("interrupted") ? QStringLiteral("stopped while the camera was being written")
                                                         : camera["message"].toString();
   return o;

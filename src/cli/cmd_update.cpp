@@ -170,6 +170,7 @@ class UpdateCommand {
       return;
     }
     const ArrivalVerdict& v = *d.lastVerdict;
+    report_.device = v.device;
     if (v.kind == VerdictKind::Unreadable) {
       terminal_.line(v.text);
       end(kExitFailed, QStringLiteral("unreadable"),
@@ -275,6 +276,7 @@ class UpdateCommand {
     report_.cameraVersion = cameraVersion;
     report_.imageVersion = imageVersion;
     report_.product = product;
+    report_.device = *camera;
     terminal_.line(QStringLiteral("EEPROM camera %1 (%2:%3), firmware %4")
                        .arg(product)
                        .arg(camera->vid, 4, 16, QLatin1Char('0'))
@@ -289,6 +291,7 @@ class UpdateCommand {
 
   void onAnswered(int code, bool noTerminal) {
     if (code == ui::kAlertFirstButtonReturn) {
+      report_.written = true;
       text_.printing = true;
       interrupts_ = std::make_unique<InterruptWatch>([this] { onFirstInterrupt(); }, [this] { onSecondInterrupt(); });
       return;

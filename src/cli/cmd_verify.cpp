@@ -3,7 +3,6 @@
 // another machine, or whose update was cut short where no record of it was kept.
 #include <QJsonObject>
 #include <QString>
-
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -15,9 +14,10 @@
 #include "cli/TerminalUi.h"
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
-#include "usb/UsbHost.h"
-#include "discovery/CameraText.h"
 #include "discovery/CameraDiscovery.h"
+#include "discovery/CameraText.h"
+#include "discovery/JsonForm.h"
+#include "usb/UsbHost.h"
 
 namespace camfw::cli {
 namespace {
@@ -67,23 +67,13 @@ struct Outcome {
     o["result"] = result;
     o["message"] = message;
     o["family"] = eeprom ? QStringLiteral("eeprom") : QStringLiteral("hxm4");
-    QJsonObject camera;
-    if (device) {
-      camera["vid"] = device->vid;
-      camera["pid"] = device->pid;
-      camera["port"] = QString::fromStdString(device->location);
-      camera["bus"] = device->bus;
-      camera["address"] = device->address;
-      camera["serial"] = device->serial.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(device->serial));
-    }
-    camera["chip_id"] = chipId ? QJsonValue(*chipId) : QJsonValue(QJsonValue::Null);
-    camera["firmware_version"] = cameraVersion ? QJsonValue(hex06(*cameraVersion)) : QJsonValue(QJsonValue::Null);
-    o["camera"] = device ? QJsonValue(camera) : QJsonValue(QJsonValue::Null);
-    o["image"] = imageName.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(imageName);
-    o["image_version"] = imageVersion ? QJsonValue(hex06(*imageVersion)) : QJsonValue(QJsonValue::Null);
+    o["device"] = device ? QJsonValue(json::device(*device)) : QJsonValue(QJsonValue::Null);
+    o["chip_id"] = json::chipId(chipId);
+    o["firmware_version"] = json::version(cameraVersion);
+    o["image"] = json::orNull(imageName);
+    o["image_version"] = json::version(imageVersion);
     o["length"] = static_cast<qint64>(length);
-    o["first_difference"] = firstDifference ? QJsonValue(QString::asprintf("0x%06X", *firstDifference))
-                                            : QJsonValue(QJsonValue::Null);
+    o["first_difference"] = json::flashAddress(firstDifference);
     o["differing_bytes"] = static_cast<qint64>(differingBytes);
     return o;
   }

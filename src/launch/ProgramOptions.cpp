@@ -180,8 +180,10 @@ void saveSimulatedCameras() {
   if (gSimHost) gSimHost->saveAll();
 }
 
-void printJson(const QJsonValue& value) {
-  QJsonDocument doc = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+void printJson(const QJsonObject& value) {
+  QJsonObject document = value;
+  document["format"] = kJsonFormat;
+  const QJsonDocument doc(document);
   QByteArray bytes = doc.toJson(QJsonDocument::Indented);
   std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
   std::fflush(stdout);

@@ -1,7 +1,7 @@
 #pragma once
 // What both programs share at start-up: the common options, the resource folder and the
 // passphrase setting, installing the USB host, exit codes and JSON output.
-#include <QJsonValue>
+#include <QJsonObject>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -66,8 +66,10 @@ bool installHost(const CommonOptions& options, std::string* error);
 // Writes the simulated cameras' memories back to their files (no-op for real cameras).
 void saveSimulatedCameras();
 
-// Prints exactly one JSON document on standard output.
-void printJson(const QJsonValue& value);
+// Prints exactly one JSON document on standard output, marked with the form of its keys and
+// values ("format": 2, which `kJsonFormat` names; docs/*.schema.json describe each command's).
+inline constexpr int kJsonFormat = 2;
+void printJson(const QJsonObject& value);
 // A usage error: one line with a hint on standard error, exit code 2.
 int usageError(const std::string& message, const std::string& command);
 

@@ -87,28 +87,34 @@ class CliTest : public ::testing::Test {
   std::vector<std::uint8_t> eeprom_;
 };
 
+// The cameras of a `list --json` document.
+QJsonArray cameras(const Outcome& r) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object()["cameras"].toArray();
+}
+
 TEST_F(CliTest, ListJsonShowsBothFamiliesAndNothingElseOnStdout) {
   const Outcome r = camfw({"list", "--json", "--simulate", hxm4(), "--simulate", eeprom()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
   ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out;
-  const QJsonArray list = doc.array();
+  EXPECT_EQ(doc.object()["format"].toInt(), 2);
+  const QJsonArray list = doc.object()["cameras"].toArray();
   ASSERT_EQ(list.size(), 2);
 
   const QJsonObject flash = list[0].toObject();
-  EXPECT_EQ(flash["vid"].toInt(), 0x1234);
-  EXPECT_EQ(flash["pid"].toInt(), 0x5678);
-  EXPECT_TRUE(flash["hxm4"].toBool());
-  EXPECT_EQ(flash["chip_id"].toInt(), 0xB3);
-  EXPECT_EQ(flash["firmware_version"].toInteger(), 0x0102);
+  EXPECT_EQ(flash["device"].toObject()["vid"].toString(), QStringLiteral("1234"));
+  EXPECT_EQ(flash["device"].toObject()["pid"].toString(), QStringLiteral("5678"));
+  EXPECT_EQ(flash["family"].toString(), QStringLiteral("hxm4"));
+  EXPECT_EQ(flash["chip_id"].toString(), QStringLiteral("b3"));
+  EXPECT_EQ(flash["firmware_version"].toString(), QStringLiteral("000102"));
   EXPECT_EQ(flash["product"].toString(), QStringLiteral("Desk  Camera"));
 
   const QJsonObject ee = list[1].toObject();
-  EXPECT_EQ(ee["pid"].toInt(), 0x5679);
-  EXPECT_FALSE(ee["hxm4"].toBool());
+  EXPECT_EQ(ee["device"].toObject()["pid"].toString(), QStringLiteral("5679"));
+  EXPECT_EQ(ee["family"].toString(), QStringLiteral("eeprom"));
   EXPECT_TRUE(ee["chip_id"].isNull());
-  EXPECT_EQ(ee["firmware_version"].toInteger(), 0x00010203);
+  EXPECT_EQ(ee["firmware_version"].toString(), QStringLiteral("010203"));
   EXPECT_EQ(ee["product"].toString(), QStringLiteral("Example EEPROM Camera"));
 }
 
@@ -127,20 +133,20 @@ TEST_F(CliTest, ListSaysWhereEachCameraIsAndFiltersByDevice) {
   const QString b = hxm4(",bus=2,address=9,port=2-1.4");
   const Outcome r = camfw({"list", "--json", "--simulate", a, "--simulate", b});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array();
+  const QJsonArray list = cameras(r);
   ASSERT_EQ(list.size(), 2) << r.out;
-  const QJsonObject first = list[0].toObject();
+  const QJsonObject first = list[0].toObject()["device"].toObject();
   EXPECT_EQ(first["bus"].toInt(), 2);
-  EXPECT_EQ(first["address"].toInt(), 7);
+  EXPECT_EQ(first["usb_address"].toInt(), 7);
   EXPECT_EQ(first["port"].toString(), QStringLiteral("2-1.3"));
-  EXPECT_EQ(first["location"].toString(), QStringLiteral("2-1.3"));
   EXPECT_EQ(first["serial"].toString(), QStringLiteral("AAA1"));
-  EXPECT_EQ(first["chip_id"].toInt(), 0xB3);
-  const QJsonObject second = list[1].toObject();
-  EXPECT_EQ(second["address"].toInt(), 9);
+  EXPECT_EQ(list[0].toObject()["chip_id"].toString(), QStringLiteral("b3"));
+  const QJsonObject second = list[1].toObject()["device"].toObject();
+  EXPECT_EQ(second["usb_address"].toInt(), 9);
   EXPECT_EQ(second["port"].toString(), QStringLiteral("2-1.4"));
   EXPECT_TRUE(second["serial"].isNull()) << r.out;
-  EXPECT_EQ(second["chip_id"].toInt(), 0xB3) << "each attachment is read by itself, not the first one twice";
+  EXPECT_EQ(list[1].toObject()["chip_id"].toString(), QStringLiteral("b3"))
+      << "each attachment is read by itself, not the first one twice";
 
   struct Case {
     const char* device;
@@ -153,8 +159,8 @@ TEST_F(CliTest, ListSaysWhereEachCameraIsAndFiltersByDevice) {
     const Outcome filtered = camfw({"list", "--json", "--simulate", a, "--simulate", b, "--device", c.device});
     ASSERT_EQ(filtered.exitCode, 0) << filtered.err;
     std::vector<int> addresses;
-    for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(filtered.out)).array()) {
-      addresses.push_back(v.toObject()["address"].toInt());
+    for (const QJsonValue& v : cameras(filtered)) {
+      addresses.push_back(v.toObject()["device"].toObject()["usb_address"].toInt());
     }
     EXPECT_EQ(addresses, c.addresses);
   }
@@ -180,14 +186,14 @@ TEST_F(CliTest, ListSaysWhereEachCameraIsAndFiltersByDevice) {
 TEST_F(CliTest, ListShowsACameraThatDidNotAnswerAsUnreadable) {
   const Outcome r = camfw({"list", "--json", "--simulate", hxm4(",fail=1"), "--simulate", eeprom()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array();
+  const QJsonArray list = cameras(r);
   ASSERT_EQ(list.size(), 2) << r.out;
   const QJsonObject lost = list[0].toObject();
-  EXPECT_EQ(lost["pid"].toInt(), 0x5678);
-  EXPECT_FALSE(lost["hxm4"].toBool());
+  EXPECT_EQ(lost["device"].toObject()["pid"].toString(), QStringLiteral("5678"));
+  EXPECT_TRUE(lost["family"].isNull()) << "neither family can be told";
   EXPECT_EQ(lost["firmware"].toString(), QStringLiteral("unreadable"));
   EXPECT_TRUE(lost["firmware_version"].isNull());
-  EXPECT_EQ(list[1].toObject()["firmware_version"].toInteger(), 0x00010203);
+  EXPECT_EQ(list[1].toObject()["firmware_version"].toString(), QStringLiteral("010203"));
 }
 
 TEST_F(CliTest, ListShowsNoVersionForACameraWithoutFirmware) {
@@ -196,7 +202,8 @@ TEST_F(CliTest, ListShowsNoVersionForACameraWithoutFirmware) {
   const Outcome r = camfw({"list", "--json", "--simulate",
                            QString::fromStdString("hxm4,request-us=0,flash=" + (dir_ / "blank.bin").string())});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const QJsonObject camera = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array()[0].toObject();
+  ASSERT_EQ(cameras(r).size(), 1) << r.out;
+  const QJsonObject camera = cameras(r)[0].toObject();
   EXPECT_TRUE(camera["firmware_version"].isNull());
   EXPECT_EQ(camera["firmware"].toString(), QStringLiteral("none"));
   EXPECT_EQ(camera["product"].toString(), QString());
@@ -209,7 +216,11 @@ TEST_F(CliTest, ListWithoutCameraSaysSo) {
     if (json) args << "--json";
     const Outcome r = camfw(args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, json ? "[\n]\n" : "No camera attached.\n");
+    if (json) {
+      EXPECT_EQ(cameras(r).size(), 0) << r.out;
+    } else {
+      EXPECT_EQ(r.out, "No camera attached.\n");
+    }
   }
 }
 

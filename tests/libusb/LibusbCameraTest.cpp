@@ -273,18 +273,19 @@ CliRun camfwCli(const QStringList& args) {
 }
 
 QJsonArray listWithoutLocations(const QByteArray& json) {
-  QJsonArray in = QJsonDocument::fromJson(json).array(), out;
+  QJsonArray in = QJsonDocument::fromJson(json).object()["cameras"].toArray(), out;
   std::vector<QJsonObject> items;
   for (const QJsonValue& v : in) {
     QJsonObject o = v.toObject();
     // Where a camera is plugged in is each host's own.
-    o.remove("location");
-    o.remove("port");
-    o.remove("address");
+    QJsonObject device = o["device"].toObject();
+    device.remove("port");
+    device.remove("usb_address");
+    o["device"] = device;
     items.push_back(o);
   }
-  std::sort(items.begin(), items.end(),
-            [](const QJsonObject& a, const QJsonObject& b) { return a["pid"].toInt() < b["pid"].toInt(); });
+  const auto pid = [](const QJsonObject& o) { return o["device"].toObject()["pid"].toString(); };
+  std::sort(items.begin(), items.end(), [&](const QJsonObject& a, const QJsonObject& b) { return pid(a) < pid(b); });
   for (const QJsonObject& o : items) out.append(o);
   return out;
 }
@@ -302,23 +303,23 @@ TEST_F(LibusbCameraTest, CamfwListShowsTheCamerasOverLibusbAsOverTheSimulatedHos
   CliRun sim = camfwCli({"list", "--json", "--simulate", kHxm4, "--simulate", kEeprom});
   ASSERT_EQ(sim.exitCode, 0) << sim.err.toStdString();
 
-  QJsonArray listed = QJsonDocument::fromJson(usb.out).array();
+  QJsonArray listed = QJsonDocument::fromJson(usb.out).object()["cameras"].toArray();
   ASSERT_EQ(listed.size(), 2) << usb.out.toStdString();
   QStringList locations;
-  for (const QJsonValue& v : listed) locations << v.toObject()["location"].toString();
+  for (const QJsonValue& v : listed) locations << v.toObject()["device"].toObject()["port"].toString();
   locations.sort();
   EXPECT_EQ(locations, (QStringList{"1-1", "1-2"}));
   // Bus and address are the ones of the device node, as lsusb shows them.
   for (const QJsonValue& v : listed) {
-    const QJsonObject o = v.toObject();
-    if (o["location"].toString() != QStringLiteral("1-1")) continue;
+    const QJsonObject o = v.toObject()["device"].toObject();
+    if (o["port"].toString() != QStringLiteral("1-1")) continue;
     EXPECT_EQ(emu.nodePath(flash),
-              QString::asprintf("/dev/bus/usb/%03d/%03d", o["bus"].toInt(), o["address"].toInt()).toStdString());
+              QString::asprintf("/dev/bus/usb/%03d/%03d", o["bus"].toInt(), o["usb_address"].toInt()).toStdString());
   }
   QJsonArray a = listWithoutLocations(usb.out);
-  EXPECT_EQ(a[0].toObject()["hxm4"].toBool(), true);
-  EXPECT_EQ(a[0].toObject()["chip_id"].toInt(), 0xB3);
-  EXPECT_EQ(a[1].toObject()["hxm4"].toBool(), false);
+  EXPECT_EQ(a[0].toObject()["family"].toString(), QStringLiteral("hxm4"));
+  EXPECT_EQ(a[0].toObject()["chip_id"].toString(), QStringLiteral("b3"));
+  EXPECT_EQ(a[1].toObject()["family"].toString(), QStringLiteral("eeprom"));
   EXPECT_EQ(a, listWithoutLocations(sim.out)) << usb.out.toStdString() << "\n" << sim.out.toStdString();
 }
 

@@ -73,7 +73,8 @@ TEST_F(CliTest, InspectReportsEachFileAndFailsWhenOneIsRefused) {
   const std::string missing = (dir_ / "missing.bin").string();
   const Result r = runCamfw({"inspect", "--json", good, high, tiny, missing});
   EXPECT_EQ(r.exitCode, 1);
-  const QJsonArray a = r.json().array();
+  EXPECT_EQ(r.json().object()["format"].toInt(), 2);
+  const QJsonArray a = r.json().object()["images"].toArray();
   ASSERT_EQ(a.size(), 4);
 
   const QJsonObject g = a[0].toObject();
@@ -81,12 +82,12 @@ TEST_F(CliTest, InspectReportsEachFileAndFailsWhenOneIsRefused) {
   EXPECT_TRUE(g["ok"].toBool());
   EXPECT_FALSE(g.contains("error"));
   EXPECT_EQ(g["chip_type"].toInt(), 1);
-  EXPECT_EQ(g["base"].toInt(), 0);
-  EXPECT_EQ(g["user_space_addr"].toInt(), 0x2000);
-  EXPECT_EQ(g["sector_addr"].toInt(), 0x2000);
-  EXPECT_EQ(g["firmware_version"].toInt(), 0x0120);
-  EXPECT_EQ(g["vid"].toInt(), 0x1234);
-  EXPECT_EQ(g["pid"].toInt(), 0x5678);
+  EXPECT_EQ(g["base"].toString(), "0x000000");
+  EXPECT_EQ(g["user_space_addr"].toString(), "0x002000");
+  EXPECT_EQ(g["sector_addr"].toString(), "0x002000");
+  EXPECT_EQ(g["firmware_version"].toString(), "000120");
+  EXPECT_EQ(g["vid"].toString(), "1234");
+  EXPECT_EQ(g["pid"].toString(), "5678");
   EXPECT_EQ(g["vendor"].toString(), "Vendor");
   EXPECT_EQ(g["product"].toString(), "Cam  Pro");  // "Audio" removed, its spaces kept
   EXPECT_EQ(g["serial"].toString(), "SN1");
@@ -118,15 +119,15 @@ TEST_F(CliTest, CatalogueOfPlainImages) {
   const QJsonObject first = images[0].toObject();
   EXPECT_EQ(first["index"].toInt(), 0);
   EXPECT_EQ(first["name"].toString(), "a.BIN");
-  EXPECT_FALSE(first["entry"].toBool());
-  EXPECT_FALSE(first.contains("firmware_version"));
+  EXPECT_TRUE(first["family"].isNull());
+  EXPECT_TRUE(first["firmware_version"].isNull());
   const QJsonObject second = images[1].toObject();
   EXPECT_EQ(second["name"].toString(), "b.bin");
   EXPECT_EQ(second["length"].toInt(), 4 + 0x4000);
-  EXPECT_TRUE(second["entry"].toBool());
-  EXPECT_EQ(second["firmware_version"].toInt(), 0x0102);
-  EXPECT_EQ(second["vid"].toInt(), 0x1234);
-  EXPECT_EQ(second["pid"].toInt(), 0x5678);
+  EXPECT_EQ(second["family"].toString(), "hxm4");
+  EXPECT_EQ(second["firmware_version"].toString(), "000102");
+  EXPECT_EQ(second["vid"].toString(), "1234");
+  EXPECT_EQ(second["pid"].toString(), "5678");
 }
 
 TEST_F(CliTest, CatalogueOfAFolderWithoutImagesIsNone) {
@@ -208,7 +209,7 @@ TEST_F(CliTest, PackThenCatalogueGivesBackTheSameImages) {
     const auto& [name, bytes] = files[static_cast<std::size_t>(i)];
     EXPECT_EQ(image["name"].toString().toStdString(), name);
     EXPECT_EQ(image["length"].toInteger(), static_cast<qint64>(bytes.size()));
-    EXPECT_EQ(image["entry"].toBool(), i != 1);
+    EXPECT_EQ(image["family"].toString(), i == 1 ? "eeprom" : "hxm4");
   }
 
   // The bytes themselves, as the updater will hold them.
@@ -354,18 +355,25 @@ TEST(CliBundled, SampleCatalogueOpensWithItsPassphrase) {
     EXPECT_LE(image["length"].toInteger(), 64 * 1024 + 4);
     if (name.contains("QT40615")) {
       sawQt40615 = true;
-      EXPECT_EQ(image["firmware_version"].toInt(), 0x0120);
-      EXPECT_EQ(image["vid"].toInt(), 0x1234);
-      EXPECT_EQ(image["pid"].toInt(), 0x5678);
+      EXPECT_EQ(image["firmware_version"].toString(), "000120");
+      EXPECT_EQ(image["vid"].toString(), "1234");
+      EXPECT_EQ(image["pid"].toString(), "5678");
     } else if (name.contains("QT4061R")) {
       sawQt4061R = true;
-      EXPECT_EQ(image["firmware_version"].toInt(), 0x0110);
+      EXPECT_EQ(image["firmware_version"].toString(), "000110");
     } else {
       sawEeprom = true;
-      EXPECT_FALSE(image["entry"].toBool());
+      EXPECT_EQ(image["family"].toString(), "eeprom");
+      EXPECT_EQ(image["firmware_version"].toString(), "010200");
     }
   }
   EXPECT_TRUE(sawQt40615 && sawQt4061R && sawEeprom);
+  // The EEPROM sample is an image of the other family, not a problem.
+  EXPECT_EQ(o["problems"].toArray().size(), 0) << r.out;
+  const Result text = runCamfw({"catalogue", "--resources", resources.string(), "--passphrase-file",
+                                (resources / "sample-passphrase").string()});
+  EXPECT_EQ(text.err, "");
+  EXPECT_NE(text.out.find("EEPROM image, version 010200"), std::string::npos) << text.out;
 }
 
 struct UsageCase {

@@ -147,8 +147,8 @@ TEST_F(DeviceChoiceCliTest, DumpAndVerifyRefuseToGuessAndReadTheNamedCamera) {
   EXPECT_EQ(r.exitCode, 1) << "the old firmware differs from the catalogue image";
   const QJsonObject verified = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
   EXPECT_EQ(verified["result"].toString(), QStringLiteral("differs")) << r.out;
-  EXPECT_EQ(verified["camera"].toObject()["port"].toString(), QStringLiteral("1-2.2")) << r.out;
-  EXPECT_EQ(verified["camera"].toObject()["serial"].toString(), QStringLiteral("BBB2")) << r.out;
+  EXPECT_EQ(verified["device"].toObject()["port"].toString(), QStringLiteral("1-2.2")) << r.out;
+  EXPECT_EQ(verified["device"].toObject()["serial"].toString(), QStringLiteral("BBB2")) << r.out;
 }
 
 TEST_F(DeviceChoiceCliTest, RefusalIsOneJsonDocumentUnderJson) {

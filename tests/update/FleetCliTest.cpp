@@ -185,20 +185,24 @@ TEST_F(StationTest, EachCameraPluggedInIsJudgedOnceWrittenWhenOfferedAndLogged) 
   ASSERT_EQ(lines.size(), 3u) << r.out;
   std::map<std::string, QJsonObject> ports;
   for (const QJsonObject& l : lines) {
+    EXPECT_EQ(l["format"].toInt(), 2);
     EXPECT_FALSE(l["time"].toString().isEmpty());
-    EXPECT_EQ(l["ids"].toString(), QStringLiteral("1234:5678"));
-    ports[l["port"].toString().toStdString()] = l;
+    EXPECT_EQ(l["device"].toObject()["vid"].toString(), QStringLiteral("1234"));
+    EXPECT_EQ(l["device"].toObject()["pid"].toString(), QStringLiteral("5678"));
+    ports[l["device"].toObject()["port"].toString().toStdString()] = l;
   }
+  const auto versions = [&](const char* port) { return ports[port]["versions"].toObject(); };
   ASSERT_EQ(ports.size(), 3u) << "one line per camera";
   EXPECT_EQ(ports["1-1"]["result"].toString(), QStringLiteral("up-to-date"));
-  EXPECT_EQ(ports["1-1"]["version_after"].toString(), QStringLiteral("000200"));
+  EXPECT_EQ(versions("1-1")["after"].toString(), QStringLiteral("000200"));
   EXPECT_EQ(ports["1-2"]["result"].toString(), QStringLiteral("completed"));
-  EXPECT_EQ(ports["1-2"]["version_before"].toString(), QStringLiteral("000100"));
-  EXPECT_EQ(ports["1-2"]["version_after"].toString(), QStringLiteral("000200"));
-  EXPECT_EQ(ports["1-2"]["serial"].toString(), QStringLiteral("SN2"));
+  EXPECT_EQ(versions("1-2")["before"].toString(), QStringLiteral("000100"));
+  EXPECT_EQ(versions("1-2")["after"].toString(), QStringLiteral("000200"));
+  EXPECT_EQ(versions("1-2")["image"].toString(), QStringLiteral("000200"));
+  EXPECT_EQ(ports["1-2"]["device"].toObject()["serial"].toString(), QStringLiteral("SN2"));
   EXPECT_EQ(ports["1-3"]["result"].toString(), QStringLiteral("failed"));
   EXPECT_EQ(ports["1-3"]["stage"].toString(), QStringLiteral("program"));
-  EXPECT_TRUE(ports["1-3"]["version_after"].isNull());
+  EXPECT_TRUE(versions("1-3")["after"].isNull());
   EXPECT_TRUE(holdsImage(2));
   EXPECT_FALSE(holdsImage(3));
   EXPECT_NE(r.out.find("1-2 (1:"), std::string::npos) << "announced on the terminal: " << r.out;

@@ -105,16 +105,21 @@ TEST_F(UpdateCliTest, JsonIsOneDocumentWithVerdictResultStageAndVersions) {
     EXPECT_EQ(o["result"].toString(), QString::fromLatin1(c.result));
     EXPECT_EQ(o["stage"], c.stage);
     EXPECT_EQ(o["usb_status"], c.usbStatus);
-    EXPECT_EQ(o["address"].isString(), c.address) << o["address"].toString().toStdString();
+    EXPECT_EQ(o["format"].toInt(), 2);
+    EXPECT_EQ(o["failed_address"].isString(), c.address) << o["failed_address"].toString().toStdString();
     if (c.address) {
       const QString message = o["message"].toString();
       EXPECT_TRUE(
           message.contains(QStringLiteral("a USB request failed: no device (LIBUSB_ERROR_NO_DEVICE) at address ") +
-                           o["address"].toString()))
+                           o["failed_address"].toString()))
           << message.toStdString();
     }
-    EXPECT_EQ(o["versions"].toObject()["camera"].toString(), QStringLiteral("000100"));
-    EXPECT_EQ(o["versions"].toObject()["image"].toString(), QStringLiteral("000200"));
+    const QJsonObject versions = o["versions"].toObject();
+    EXPECT_EQ(versions["before"].toString(), QStringLiteral("000100"));
+    EXPECT_EQ(versions["image"].toString(), QStringLiteral("000200"));
+    // Verified: the image; after a failure the camera's content is not known.
+    EXPECT_EQ(versions["after"], c.result == std::string("completed") ? QJsonValue("000200") : none);
+    EXPECT_EQ(o["device"].toObject()["vid"].toString(), QStringLiteral("1234"));
     EXPECT_TRUE(o["execution_time"].isDouble());
   }
 }
