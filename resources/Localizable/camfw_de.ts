@@ -81,11 +81,11 @@
     </message>
     <message id="Status_Msg_Repair_Needed">
         <source>The last firmware update of this camera did not finish. Press the button to write firmware %1 to it again.</source>
-        <translation>Die letzte Firmware-Aktualisierung dieser Kamera wurde nicht abgeschlossen. Drücken Sie die Taste, um Firmware %1 erneut zu schreiben.</translation>
+        <translation>Die letzte Firmware-Aktualisierung dieser Kamera wurde nicht abgeschlossen. Klicken Sie auf die Schaltfläche, um Firmware %1 erneut zu schreiben.</translation>
     </message>
     <message id="Status_Msg_No_Firmware_On_Camera">
         <source>This camera has no working firmware, most likely because an earlier update did not finish. Press the button to install firmware %1.</source>
-        <translation>Diese Kamera hat keine funktionsfähige Firmware, vermutlich weil eine frühere Aktualisierung nicht abgeschlossen wurde. Drücken Sie die Taste, um Firmware %1 zu installieren.</translation>
+        <translation>Diese Kamera hat keine funktionsfähige Firmware, vermutlich weil eine frühere Aktualisierung nicht abgeschlossen wurde. Klicken Sie auf die Schaltfläche, um Firmware %1 zu installieren.</translation>
     </message>
     <message id="Status_Msg_Camera_Unreadable">
         <source>The camera could not be read. Please reconnect it.</source>
@@ -111,18 +111,6 @@
         <source>Try again</source>
         <translation>Erneut versuchen</translation>
     </message>
-    <message id="Alert_Removed_Button">
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message id="Alert_Removed_Message">
-        <source>ERROR</source>
-        <translation>FEHLER</translation>
-    </message>
-    <message id="Alert_Removed_Informative">
-        <source>Device was removed during update process. Critial error</source>
-        <translation>Das Gerät wurde während der Aktualisierung entfernt. Kritischer Fehler</translation>
-    </message>
     <message id="Alert_Title_Question">
         <source>Camera Firmware Updater</source>
         <translation>Kamera-Firmware-Aktualisierung</translation>
@@ -138,6 +126,38 @@
     <message id="Alert_Title_Informational">
         <source>Camera Firmware Updater</source>
         <translation>Kamera-Firmware-Aktualisierung</translation>
+    </message>
+    <message id="Alert_Camera_Removed_Button">
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message id="Alert_Camera_Removed_Message">
+        <source>The camera was removed while it was being written.</source>
+        <translation>Die Kamera wurde entfernt, während sie beschrieben wurde.</translation>
+    </message>
+    <message id="Alert_Camera_Removed_Informative">
+        <source>It may not work until its firmware is written again. Plug it back in: the updater will offer to write it again.</source>
+        <translation>Sie funktioniert womöglich erst wieder, wenn ihre Firmware erneut geschrieben wurde. Schließen Sie sie wieder an: Das Programm bietet dann an, sie erneut zu schreiben.</translation>
+    </message>
+    <message id="Status_Msg_Update_Failed_Try_Again">
+        <source>The firmware update failed while %1. The camera may not work until it is updated. Press Try again to write it again.</source>
+        <translation>Die Aktualisierung ist beim %1 fehlgeschlagen. Die Kamera funktioniert womöglich erst nach einer erfolgreichen Aktualisierung wieder. Klicken Sie auf „Erneut versuchen“, um sie erneut zu schreiben.</translation>
+    </message>
+    <message id="Status_Msg_No_Image_For_Chip">
+        <source>%1 has firmware %2. The firmware catalogue holds no firmware for its chip, so none can be offered.</source>
+        <translation>%1 hat Firmware %2. Der Firmware-Katalog enthält keine Firmware für ihren Chip, daher kann keine angeboten werden.</translation>
+    </message>
+    <message id="Status_Msg_Close_While_Stage">
+        <source>The update is %1 right now. Closing the window would leave the camera unusable: please wait until the update has finished.</source>
+        <translation>Die Aktualisierung ist gerade beim %1. Wird das Fenster jetzt geschlossen, ist die Kamera danach unbrauchbar: Bitte warten Sie, bis die Aktualisierung abgeschlossen ist.</translation>
+    </message>
+    <message id="Accessible_Status_Text">
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message id="Accessible_Progress_Ring">
+        <source>Update progress</source>
+        <translation>Fortschritt der Aktualisierung</translation>
     </message>
 </context>
 </TS>

@@ -111,18 +111,6 @@
         <source>Try again</source>
         <translation>Try again</translation>
     </message>
-    <message id="Alert_Removed_Button">
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message id="Alert_Removed_Message">
-        <source>ERROR</source>
-        <translation>ERROR</translation>
-    </message>
-    <message id="Alert_Removed_Informative">
-        <source>Device was removed during update process. Critial error</source>
-        <translation>Device was removed during update process. Critial error</translation>
-    </message>
     <message id="Alert_Title_Question">
         <source>Camera Firmware Updater</source>
         <translation>Camera Firmware Updater</translation>
@@ -138,6 +126,38 @@
     <message id="Alert_Title_Informational">
         <source>Camera Firmware Updater</source>
         <translation>Camera Firmware Updater</translation>
+    </message>
+    <message id="Alert_Camera_Removed_Button">
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message id="Alert_Camera_Removed_Message">
+        <source>The camera was removed while it was being written.</source>
+        <translation>The camera was removed while it was being written.</translation>
+    </message>
+    <message id="Alert_Camera_Removed_Informative">
+        <source>It may not work until its firmware is written again. Plug it back in: the updater will offer to write it again.</source>
+        <translation>It may not work until its firmware is written again. Plug it back in: the updater will offer to write it again.</translation>
+    </message>
+    <message id="Status_Msg_Update_Failed_Try_Again">
+        <source>The firmware update failed while %1. The camera may not work until it is updated. Press Try again to write it again.</source>
+        <translation>The firmware update failed while %1. The camera may not work until it is updated. Press Try again to write it again.</translation>
+    </message>
+    <message id="Status_Msg_No_Image_For_Chip">
+        <source>%1 has firmware %2. The firmware catalogue holds no firmware for its chip, so none can be offered.</source>
+        <translation>%1 has firmware %2. The firmware catalogue holds no firmware for its chip, so none can be offered.</translation>
+    </message>
+    <message id="Status_Msg_Close_While_Stage">
+        <source>The update is %1 right now. Closing the window would leave the camera unusable: please wait until the update has finished.</source>
+        <translation>The update is %1 right now. Closing the window would leave the camera unusable: please wait until the update has finished.</translation>
+    </message>
+    <message id="Accessible_Status_Text">
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message id="Accessible_Progress_Ring">
+        <source>Update progress</source>
+        <translation>Update progress</translation>
     </message>
 </context>
 </TS>

@@ -111,18 +111,6 @@
         <source>Try again</source>
         <translation>Réessayer</translation>
     </message>
-    <message id="Alert_Removed_Button">
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message id="Alert_Removed_Message">
-        <source>ERROR</source>
-        <translation>ERREUR</translation>
-    </message>
-    <message id="Alert_Removed_Informative">
-        <source>Device was removed during update process. Critial error</source>
-        <translation>L’appareil a été retiré pendant la mise à jour. Erreur critique</translation>
-    </message>
     <message id="Alert_Title_Question">
         <source>Camera Firmware Updater</source>
         <translation>Mise à jour du micrologiciel de caméra</translation>
@@ -138,6 +126,38 @@
     <message id="Alert_Title_Informational">
         <source>Camera Firmware Updater</source>
         <translation>Mise à jour du micrologiciel de caméra</translation>
+    </message>
+    <message id="Alert_Camera_Removed_Button">
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message id="Alert_Camera_Removed_Message">
+        <source>The camera was removed while it was being written.</source>
+        <translation>La caméra a été retirée pendant son écriture.</translation>
+    </message>
+    <message id="Alert_Camera_Removed_Informative">
+        <source>It may not work until its firmware is written again. Plug it back in: the updater will offer to write it again.</source>
+        <translation>Elle risque de ne pas fonctionner tant que son micrologiciel n’est pas réécrit. Rebranchez-la : le programme proposera de l’écrire à nouveau.</translation>
+    </message>
+    <message id="Status_Msg_Update_Failed_Try_Again">
+        <source>The firmware update failed while %1. The camera may not work until it is updated. Press Try again to write it again.</source>
+        <translation>La mise à jour du micrologiciel a échoué pendant l’étape : %1. La caméra risque de ne pas fonctionner tant qu’elle n’est pas mise à jour. Cliquez sur « Réessayer » pour l’écrire à nouveau.</translation>
+    </message>
+    <message id="Status_Msg_No_Image_For_Chip">
+        <source>%1 has firmware %2. The firmware catalogue holds no firmware for its chip, so none can be offered.</source>
+        <translation>%1 a le micrologiciel %2. Le catalogue ne contient aucun micrologiciel pour sa puce : aucun ne peut être proposé.</translation>
+    </message>
+    <message id="Status_Msg_Close_While_Stage">
+        <source>The update is %1 right now. Closing the window would leave the camera unusable: please wait until the update has finished.</source>
+        <translation>La mise à jour en est à l’étape : %1. Fermer la fenêtre maintenant rendrait la caméra inutilisable : veuillez attendre la fin de la mise à jour.</translation>
+    </message>
+    <message id="Accessible_Status_Text">
+        <source>Status</source>
+        <translation>État</translation>
+    </message>
+    <message id="Accessible_Progress_Ring">
+        <source>Update progress</source>
+        <translation>Progression de la mise à jour</translation>
     </message>
 </context>
 </TS>

@@ -14,7 +14,8 @@ static const char* const kStrings[] = {
     QT_TRID_NOOP("Status_Msg_Please_Connect_Your_Cam"),
     //% "Update the camera's firmware now?"
     QT_TRID_NOOP("Status_Msg_Proceed_To_Update"),
-    //% "Do not unplug the camera or close this window until the update has finished. An interrupted update can leave the camera unusable."
+    //% "Do not unplug the camera or close this window until the update has finished. An interrupted update can leave
+    //the camera unusable."
     QT_TRID_NOOP("Status_Msg_Proceed_To_Update_Warning"),
     //% "Updating the firmware. Please do not unplug the camera..."
     QT_TRID_NOOP("Status_Msg_Update_In_Progress"),
@@ -26,7 +27,8 @@ static const char* const kStrings[] = {
     QT_TRID_NOOP("Status_Msg_New_Firmware_Available"),
     //% "%1 already has firmware %2. There is no newer firmware for it in %3."
     QT_TRID_NOOP("Status_Msg_Already_Up_To_Date"),
-    //% "The firmware update failed while %1. The camera may not work until it is updated. Please reconnect the camera and try again."
+    //% "The firmware update failed while %1. The camera may not work until it is updated. Please reconnect the camera
+    //and try again."
     QT_TRID_NOOP("Status_Msg_Update_Failed"),
     //% "erasing the flash"
     QT_TRID_NOOP("Update_Stage_Erase"),
@@ -38,11 +40,13 @@ static const char* const kStrings[] = {
     QT_TRID_NOOP("Update_Stage_EEPROM_Write"),
     //% "verifying the EEPROM"
     QT_TRID_NOOP("Update_Stage_EEPROM_Verify"),
-    //% "The camera's firmware is being written. Closing the window now would leave the camera unusable: please wait until the update has finished."
+    //% "The camera's firmware is being written. Closing the window now would leave the camera unusable: please wait
+    //until the update has finished."
     QT_TRID_NOOP("Status_Msg_Close_While_Updating"),
     //% "The last firmware update of this camera did not finish. Press the button to write firmware %1 to it again."
     QT_TRID_NOOP("Status_Msg_Repair_Needed"),
-    //% "This camera has no working firmware, most likely because an earlier update did not finish. Press the button to install firmware %1."
+    //% "This camera has no working firmware, most likely because an earlier update did not finish. Press the button to
+    //install firmware %1."
     QT_TRID_NOOP("Status_Msg_No_Firmware_On_Camera"),
     //% "The camera could not be read. Please reconnect it."
     QT_TRID_NOOP("Status_Msg_Camera_Unreadable"),
@@ -56,12 +60,25 @@ static const char* const kStrings[] = {
     QT_TRID_NOOP("Status_Msg_Stage_Verifying"),
     //% "Try again"
     QT_TRID_NOOP("Button_Try_Again"),
-    //% "OK"
-    QT_TRID_NOOP("Alert_Removed_Button"),
-    //% "ERROR"
-    QT_TRID_NOOP("Alert_Removed_Message"),
-    //% "Device was removed during update process. Critial error"
-    QT_TRID_NOOP("Alert_Removed_Informative"),
+    //% "Close"
+    QT_TRID_NOOP("Alert_Camera_Removed_Button"),
+    //% "The camera was removed while it was being written."
+    QT_TRID_NOOP("Alert_Camera_Removed_Message"),
+    //% "It may not work until its firmware is written again. Plug it back in: the updater will offer to write it
+    //again."
+    QT_TRID_NOOP("Alert_Camera_Removed_Informative"),
+    //% "The firmware update failed while %1. The camera may not work until it is updated. Press Try again to write it
+    //again."
+    QT_TRID_NOOP("Status_Msg_Update_Failed_Try_Again"),
+    //% "%1 has firmware %2. The firmware catalogue holds no firmware for its chip, so none can be offered."
+    QT_TRID_NOOP("Status_Msg_No_Image_For_Chip"),
+    //% "The update is %1 right now. Closing the window would leave the camera unusable: please wait until the update
+    //has finished."
+    QT_TRID_NOOP("Status_Msg_Close_While_Stage"),
+    //% "Status"
+    QT_TRID_NOOP("Accessible_Status_Text"),
+    //% "Update progress"
+    QT_TRID_NOOP("Accessible_Progress_Ring"),
     //% "Camera Firmware Updater"
     QT_TRID_NOOP("Alert_Title_Question"),
     //% "Camera Firmware Updater"

@@ -1,12 +1,15 @@
 #include "app/AppDelegate.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
-#include <QScreen>
-#include <QEvent>
+#include <QIcon>
 #include <QKeySequence>
 #include <QMessageBox>
+#include <QScreen>
 #include <QShortcut>
 #include <QUiLoader>
 
@@ -44,7 +47,32 @@ class CloseGuard final : public QObject {
   AppDelegate* delegate_;
 };
 
+// Assistive technology sees the main window as a window (a bare widget would be a "filler")
+// and the ring as a progress bar.
+QAccessibleInterface* accessibleFor(const QString& className, QObject* object) {
+  if (QAccessibleInterface* ring = ProgressView::accessibleFor(className, object)) return ring;
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (widget && widget->isWindow() && widget->objectName() == QStringLiteral("window") &&
+      className == QLatin1String("QWidget")) {
+    return new QAccessibleWidget(widget, QAccessible::Window);
+  }
+  return nullptr;
+}
+
+QString L(const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key), QString()); }
+
 }  // namespace
+
+void AppDelegate::installDesktopIdentity() {
+  QGuiApplication::setDesktopFileName(QStringLiteral(CAMFW_APP_ID));
+  QGuiApplication::setWindowIcon(
+      QIcon::fromTheme(QStringLiteral(CAMFW_APP_ID), QIcon(QStringLiteral(":/camfw/icons/camfw-updater.svg"))));
+  static const bool installed = [] {
+    QAccessible::installFactory(accessibleFor);
+    return true;
+  }();
+  (void)installed;
+}
 
 AppDelegate::AppDelegate() {
   core_.alerts = &alertFactory_;
@@ -64,6 +92,7 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::onUpdateFinished(const UpdateOutcome&) { runEnded(); }
 
 bool AppDelegate::loadInterface(const QString& uiFile, QString* error) {
+  installDesktopIdentity();
   QFile file(uiFile);
   if (!file.open(QIODevice::ReadOnly)) {
     *error = QStringLiteral("cannot read the interface description %1").arg(uiFile);
@@ -85,6 +114,8 @@ bool AppDelegate::loadInterface(const QString& uiFile, QString* error) {
   }
   // The status text may lie over the button; clicks must still reach the button.
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  label->setAccessibleName(L("Accessible_Status_Text"));
+  view->setAccessibleName(L("Accessible_Progress_Ring"));
   button->raise();
 
   windowWidget_ = std::move(loaded);
@@ -124,9 +155,9 @@ bool AppDelegate::windowMayClose() {
     return false;
   }
   refusal_ = ui::newMessageBox(ui::kAlertStyleWarning, windowWidget_.get());
-  refusal_->setText(Presenter::closeRefusedText());
+  refusal_->setText(core_.presenter().closeRefusedText());
   refusal_->setStandardButtons(QMessageBox::Ok);
-  refusal_->open();
+  ui::openCentred(refusal_);
   return false;
 }
 

@@ -21,6 +21,10 @@ class AppDelegate final : private DelegateEvents {
  public:
   AppDelegate();
   ~AppDelegate() override;
+
+  // The application's desktop file name and icon, and what assistive technology is told of the
+  // window and the ring. Once, after the application object exists.
+  static void installDesktopIdentity();
   AppDelegate(const AppDelegate&) = delete;
   AppDelegate& operator=(const AppDelegate&) = delete;
 

@@ -1,5 +1,7 @@
 #include "app/ProgressView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
@@ -19,20 +21,75 @@ constexpr double kPi = std::numbers::pi;
 
 }  // namespace
 
+// What a screen reader finds: a progress bar from 0 to 100 whose value is the percentage.
+class ProgressView::Accessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit Accessible(ProgressView* view) : QAccessibleWidget(view, QAccessible::ProgressBar) {}
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return percentText(view()->progress());
+    return QAccessibleWidget::text(t);
+  }
+  QVariant currentValue() const override { return static_cast<double>(view()->progress()); }
+  void setCurrentValue(const QVariant&) override {}  // the run sets it, never the user
+  QVariant maximumValue() const override { return 100.0; }
+  QVariant minimumValue() const override { return 0.0; }
+  QVariant minimumStepSize() const override { return 1.0; }
+
+ private:
+  ProgressView* view() const { return static_cast<ProgressView*>(widget()); }
+};
+
+QAccessibleInterface* ProgressView::accessibleFor(const QString& className, QObject* object) {
+  if (className == QLatin1String(staticMetaObject.className()) && object && object->isWidgetType())
+    return new Accessible(static_cast<ProgressView*>(object));
+  return nullptr;
+}
+
 ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {}
 
 void ProgressView::setNeedsDisplay(bool needs) {
-  if (needs) update();
+  if (!needs) return;
+  update();
+  if (QAccessible::isActive()) {
+    QAccessibleValueChangeEvent event(this, static_cast<double>(progress_));
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+// The C library formats it: Qt's own formatting rounds an exact half away from zero
+// (12.5 -> 13%), where printf rounds it to even (12%).
+QString ProgressView::percentText(float progress) {
+  char text[64];  // the largest float has 39 digits before the point
+  std::snprintf(text, sizeof text, "%.0f%%", static_cast<double>(progress));
+  return QString::fromLatin1(text);
 }
 
 void ProgressView::viewDidMoveToWindow() {
   progress_ = 0;
-  // 36 units of the view's own coordinates, which are pixels here: a size in points would grow
-  // with the screen's resolution (48 pixels at 96 dpi) and run into the ring.
-  QFont font(QStringLiteral("Helvetica"));
+  buildAttributes();
+}
+
+// The desktop's own font and colours, so the label stays readable on a dark theme too. 36
+// units of the view's own coordinates, which are pixels here: a size in points would grow with
+// the screen's resolution (48 pixels at 96 dpi) and run into the ring.
+void ProgressView::buildAttributes() {
+  QFont font = this->font();
   font.setPixelSize(36);
-  font.setStyleHint(QFont::SansSerif);  // the nearest sans-serif face where Helvetica is missing
-  attributes_ = Attributes{font, QColor(Qt::black)};
+  attributes_ = Attributes{font, palette().color(QPalette::WindowText)};
+}
+
+void ProgressView::changeEvent(QEvent* event) {
+  // A theme changed while the ring is shown: its label follows (the ring's colour is read at
+  // each paint).
+  if (attributes_ && (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)) {
+    buildAttributes();
+    update();
+  }
+  QWidget::changeEvent(event);
 }
 
 // Shown or hidden by the program (not by the window system minimising the window).
@@ -76,17 +133,14 @@ void ProgressView::paintEvent(QPaintEvent* event) {
   const double startDeg = startRad * 180.0 / kPi;
   path.arcMoveTo(box, startDeg);
   path.arcTo(box, startDeg, sweepRad * 180.0 / kPi);
-  QPen pen(QColor::fromRgbF(0.0f, 1.0f, 0.0f, 1.0f));
+  QPen pen(palette().color(QPalette::Highlight));
   pen.setWidthF(kLineWidth);
   pen.setCapStyle(Qt::FlatCap);
   painter.strokePath(path, pen);
 
-  // The label, centred on the view. The C library formats it: Qt's own formatting rounds an
-  // exact half away from zero (12.5 -> 13%), where printf rounds it to even (12%).
-  char text[64];  // the largest float has 39 digits before the point
-  std::snprintf(text, sizeof text, "%.0f%%", static_cast<double>(p));
-  const QString label = QString::fromLatin1(text);
-  const Attributes attributes = attributes_.value_or(Attributes{QFont(), QColor(Qt::black)});
+  // The label, centred on the view.
+  const QString label = percentText(p);
+  const Attributes attributes = attributes_.value_or(Attributes{font(), palette().color(QPalette::WindowText)});
   painter.translate(centre);
   painter.setFont(attributes.font);
   painter.setPen(attributes.foreground);

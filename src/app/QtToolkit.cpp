@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -57,7 +58,18 @@ void QtWindow::setFrame(const Rect& frame, bool display, bool animate) {
 
   const QRect area = availableArea();
   const QSize size(px(frame.width), px(frame.height));
-  const QPoint topLeft(area.x() + px(frame.x), area.y() + area.height() - px(frame.y) - size.height());
+  QPoint topLeft(area.x() + px(frame.x), area.y() + area.height() - px(frame.y) - size.height());
+  // A layout that grows at the bottom would push it past the screen's bottom edge (and hide the
+  // warning not to unplug the camera): the window moves up instead, as far as that takes, its
+  // title bar staying on the screen.
+  if (!area.isEmpty()) {
+    const QRect g = window_->geometry();
+    const QRect decorated = window_->frameGeometry();
+    const int below = std::max(0, decorated.bottom() - g.bottom());
+    const int above = std::max(0, g.top() - decorated.top());
+    topLeft.setY(std::min(topLeft.y(), area.bottom() - below - size.height() + 1));
+    topLeft.setY(std::max(topLeft.y(), area.top() + above));
+  }
   window_->setFixedSize(size);
   // Only a new origin moves the window. A resize alone keeps its top-left corner, which is
   // where a window manager keeps it too, so a layout that keeps the top edge never sends a
@@ -190,6 +202,52 @@ QMessageBox* newMessageBox(int style, QWidget* parent) {
 
 namespace {
 
+void centreOn(QWidget* box, const QWidget* parent) {
+  QRect place = box->frameGeometry();
+  place.moveCenter(parent->frameGeometry().center());
+  box->move(place.topLeft());
+}
+
+std::function<void(const QString&)>& messageEcho() {
+  static std::function<void(const QString&)> echo;
+  return echo;
+}
+
+// Keeps a box centred while its window changes size under it (a run's end shrinks the window).
+class CentreKeeper final : public QObject {
+ public:
+  CentreKeeper(QWidget* box, QWidget* parent) : QObject(box), box_(box) { parent->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && box_ && box_->isVisible())
+      centreOn(box_, static_cast<QWidget*>(watched));
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QPointer<QWidget> box_;
+};
+
+}  // namespace
+
+void setMessageEcho(std::function<void(const QString&)> echo) { messageEcho() = std::move(echo); }
+
+void openCentred(QMessageBox* box) {
+  box->open();
+  if (messageEcho()) {
+    messageEcho()(box->informativeText().isEmpty() ? box->text()
+                                                   : box->text() + QLatin1Char('\n') + box->informativeText());
+  }
+  QWidget* parent = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+  if (!parent) return;
+  // Placed by us, not left to the window manager: not every one centres a transient box on its
+  // window, and the box's size is known only once it has been laid out.
+  box->adjustSize();
+  centreOn(box, parent);
+  new CentreKeeper(box, parent);
+}
+
+namespace {
+
 class QtAlert final : public Alert {
  public:
   void addButtonWithTitle(const QString& title) override { buttons_.push_back(title); }
@@ -211,6 +269,8 @@ class QtAlert final : public Alert {
       buttons->push_back(box->addButton(buttons_[i], role));
     }
     if (!buttons->empty()) box->setDefaultButton(qobject_cast<QPushButton*>(buttons->front()));
+    // The box's accessible name is its message, not the program's title.
+    box->setAccessibleName(message_);
     auto pending = std::make_shared<std::function<void(int)>>(std::move(completion));
     QObject::connect(box, &QMessageBox::buttonClicked, box, [buttons, pending](QAbstractButton* clicked) {
       for (std::size_t i = 0; i < buttons->size(); ++i) {
@@ -221,7 +281,7 @@ class QtAlert final : public Alert {
         return;
       }
     });
-    box->open();
+    openCentred(box);
   }
 
  private:

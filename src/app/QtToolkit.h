@@ -109,6 +109,10 @@ inline constexpr int kAlertStyleInformational = 1;
 // A window-modal message box on `parent` for an alert of `style`: its icon, and its title from
 // the strings table. It deletes itself when closed.
 QMessageBox* newMessageBox(int style, QWidget* parent);
+// Opens a box made by newMessageBox centred on its parent window.
+void openCentred(QMessageBox* box);
+// Hands the texts of every box opened so to `echo` (scripts that drive the window read them).
+void setMessageEcho(std::function<void(const QString&)> echo);
 
 // Alerts as window-modal message boxes on the main window; buttons answer 1000, 1001, ... in
 // the order they were added. The first button is the default one (Enter presses it), the

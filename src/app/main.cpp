@@ -47,12 +47,12 @@ bool isToolkitOption(const std::string& arg, const char* const* begin, const cha
 }
 
 int run(int argc, char** argv);
-// "status: TEXT" on standard output, a line break inside the text written as \n (and a
+// "KIND: TEXT" on standard output, a line break inside the text written as \n (and a
 // backslash as \\), so that each text is one line.
-void printStatus(const QString& text) {
+void printLine(const char* kind, const QString& text) {
   QString line = text;
   line.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-  std::printf("status: %s\n", line.toUtf8().constData());
+  std::printf("%s: %s\n", kind, line.toUtf8().constData());
   std::fflush(stdout);
 }
 
@@ -127,12 +127,6 @@ int run(int argc, char** argv) {
     camfw::AppDelegate delegate;
     delegate.core().launchOptions.catalogue.resourceDir = resources;
     delegate.core().launchOptions.catalogue.passphrase = std::move(passphrase);
-    // The removal alert ends the program at once; a simulated camera still keeps what was
-    // written to its flash, as a real one would.
-    delegate.core().exitProcess = [](int exitStatus) {
-      camfw::launch::saveSimulatedCameras();
-      std::_Exit(exitStatus);
-    };
     QString why;
     const std::filesystem::path own = resources / "ui" / "MainWindow.ui";
     std::error_code ec;
@@ -142,8 +136,11 @@ int run(int argc, char** argv) {
       std::fprintf(stderr, "camfw-updater: %s\n", why.toLocal8Bit().constData());
       return camfw::launch::kExitFailed;
     }
-    // For scripts that drive the window: every status text shown, one line each.
-    if (!qEnvironmentVariableIsEmpty("CAMFW_PRINT_STATUS")) delegate.qtTextField()->setEcho(printStatus);
+    // For scripts that drive the window: every status text and every box shown, one line each.
+    if (!qEnvironmentVariableIsEmpty("CAMFW_PRINT_STATUS")) {
+      delegate.qtTextField()->setEcho([](const QString& text) { printLine("status", text); });
+      camfw::ui::setMessageEcho([](const QString& text) { printLine("alert", text); });
+    }
     QApplication::setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
     // The start-up lays out the compact window before it is centred and shown; the attached
     // cameras are judged once the event loop runs, with the window on the screen.

@@ -106,7 +106,6 @@ class UpdateCommand {
     d.progressText = &text_;
     d.myProgressView = &progress_;
     d.alerts = &alerts_;
-    d.exitProcess = [](int) {};  // the removal alert stays open; the run's failure ends the program
     d.launchOptions.catalogue.resourceDir = resourceDir(options_);
     d.launchOptions.catalogue.passphrase = std::move(passphrase);
     d.launchOptions.repairAnyPort = flags_.repair;

@@ -128,9 +128,6 @@ struct AppState {
   LaunchOptions launchOptions;
   ui::AlertFactory* alerts = nullptr;
 
-  // Ends the process at once (the removal alert's button); tests replace it.
-  std::function<void(int)> exitProcess;
-
   // The attachment of the last camera that arrival connected to and that answered the chip-id
   // exchange: its DeviceInfo id, ids as enumerated and port (the update's record names them).
   // Removal handling acts only when this camera goes away, so unplugging a keyboard or a memory

@@ -27,7 +27,6 @@ CameraWorker::CameraWorker(usb::DeviceInfo device, const WorkerSettings& setting
   d.progressText = &text_;
   d.myProgressView = &progress_;
   d.alerts = &alerts_;
-  d.exitProcess = [](int) {};  // a removal ends this camera's turn, never the program
   d.launchOptions.stateFolder = settings.stateFolder;
   d.launchOptions.repairAnyPort = settings.repairAnyPort;
   // A connection of its own: this camera's interface and removal are nobody else's.

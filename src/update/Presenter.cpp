@@ -156,6 +156,10 @@ void Presenter::showVerdict(ArrivalVerdict& verdict) {
       case VerdictKind::Unreadable:
         verdict.text = L("Status_Msg_Camera_Unreadable");
         break;
+      case VerdictKind::NoImage:
+        // Never "no newer firmware": the catalogue has nothing at all for this chip.
+        verdict.text = L("Status_Msg_No_Image_For_Chip").arg(verdict.productName, hex06(verdict.deviceVersion));
+        break;
       default:
         // One pass over the placeholders, so a product name holding "%2" stays as it is.
         verdict.text = L("Status_Msg_Already_Up_To_Date")
@@ -185,14 +189,13 @@ void Presenter::cameraRemoved(bool updateRunning) {
   if (updateRunning) {
     if (state_.alerts) {
       std::unique_ptr<ui::Alert> alert = state_.alerts->newAlert();
-      alert->addButtonWithTitle(L("Alert_Removed_Button"));
-      alert->setMessageText(L("Alert_Removed_Message"));
-      alert->setInformativeText(L("Alert_Removed_Informative"));
+      alert->addButtonWithTitle(L("Alert_Camera_Removed_Button"));
+      alert->setMessageText(L("Alert_Camera_Removed_Message"));
+      alert->setInformativeText(L("Alert_Camera_Removed_Informative"));
       alert->setAlertStyle(ui::kAlertStyleCritical);
-      std::function<void(int)> exitProcess = state_.exitProcess;
-      alert->beginSheetModalForWindow(state_.window(), [exitProcess](int returnCode) {
-        if (returnCode == ui::kAlertFirstButtonReturn && exitProcess) exitProcess(-1);
-      });
+      // The program goes on: the camera plugged in again is offered the repair, which its
+      // record (written before the first byte) makes sure of. The button only closes the alert.
+      alert->beginSheetModalForWindow(state_.window(), [](int) {});
     }
   } else {
     leaveTryAgain();
@@ -206,6 +209,7 @@ void Presenter::cameraRemoved(bool updateRunning) {
 
 void Presenter::runStarting(const RunPlan& plan) {
   plan_ = plan;
+  stage_ = plan.eeprom ? UpdateStage::EepromWrite : UpdateStage::Erase;
   tryAgain_ = false;
   ringStage_ = UpdateStage::None;  // the language may have changed since the last run
   hideButton();
@@ -234,7 +238,10 @@ QString Presenter::stageDoing(UpdateStage stage) {
 
 QString Presenter::repairText(std::uint32_t imageVersion) { return L("Status_Msg_Repair_Needed").arg(hex06(imageVersion)); }
 
-QString Presenter::closeRefusedText() { return L("Status_Msg_Close_While_Updating"); }
+QString Presenter::closeRefusedText() const {
+  const QString doing = stageDoing(stage_);
+  return doing.isEmpty() ? L("Status_Msg_Close_While_Updating") : L("Status_Msg_Close_While_Stage").arg(doing);
+}
 
 const QString& Presenter::ringText(UpdateStage stage) {
   if (ringStage_ != stage || ringStageText_.isEmpty()) {
@@ -244,9 +251,13 @@ const QString& Presenter::ringText(UpdateStage stage) {
   return ringStageText_;
 }
 
-void Presenter::stageStarted(UpdateStage stage) { setRing(state_.percentage, ringText(stage)); }
+void Presenter::stageStarted(UpdateStage stage) {
+  stage_ = stage;
+  setRing(state_.percentage, ringText(stage));
+}
 
 void Presenter::stageProgress(UpdateStage stage, std::uint64_t done, std::uint64_t total) {
+  stage_ = stage;
   const double f = fraction(done, total);
   double before = 0, weight = 0, all = 0;
   if (plan_.eeprom) {
@@ -288,13 +299,17 @@ void Presenter::eepromFinished() {
 }
 
 QString Presenter::runFinished(const UpdateOutcome& outcome, bool cameraAttached) {
+  stage_ = UpdateStage::None;
   if (outcome.completed) {
     const QString text = outcome.eeprom ? QStringLiteral("Firmware update completed. Please reconnect your device. ")
                                         : L("Status_Msg_Update_Completed").arg(hex06(outcome.version));
     setRing(100, text);
     return text;
   }
-  const QString text = L("Status_Msg_Update_Failed").arg(stageDoing(outcome.failedStage));
+  // With the camera still attached the button offers the next try; without it, plugging it in
+  // again does.
+  const QString text = L(cameraAttached ? "Status_Msg_Update_Failed_Try_Again" : "Status_Msg_Update_Failed")
+                           .arg(stageDoing(outcome.failedStage));
   // No ring after a failure: a full or part ring beside it would say something was achieved.
   setRing(0, text);
   if (cameraAttached) {

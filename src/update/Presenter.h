@@ -65,8 +65,8 @@ class Presenter {
   static QString stageDoing(UpdateStage stage);
   // The verdict's text for a camera whose last update did not finish.
   static QString repairText(std::uint32_t imageVersion);
-  // Why the window stays open while the camera is being written.
-  static QString closeRefusedText();
+  // Why the window stays open while the camera is being written, naming the stage under way.
+  QString closeRefusedText() const;
   // What stopped a failed run, for logs and the command line: the failed request as libusb names
   // it and the address, "a USB request failed: no device (LIBUSB_ERROR_NO_DEVICE) at address
   // 0x012000"; empty when there is none.
@@ -86,6 +86,7 @@ class Presenter {
   void hideButton();
   AppState& state_;
   RunPlan plan_;
+  UpdateStage stage_ = UpdateStage::None;  // the stage of the run under way, for the refusal box
   bool tryAgain_ = false;
   UpdateStage ringStage_ = UpdateStage::None;
   QString ringStageText_;

@@ -1,7 +1,5 @@
 #include "update/UpdateDelegate.h"
 
-#include <cstdlib>
-
 #include "sflash/SystemLog.h"
 
 namespace camfw {
@@ -19,7 +17,7 @@ class NoEvents final : public RunEvents {
 
 }  // namespace
 
-UpdateDelegate::UpdateDelegate() { exitProcess = [](int status) { std::_Exit(status); }; }
+UpdateDelegate::UpdateDelegate() = default;
 
 UpdateDelegate::~UpdateDelegate() = default;
 

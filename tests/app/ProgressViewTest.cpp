@@ -1,5 +1,6 @@
-// The progress ring rendered into images: where the green ring lies for a given percentage,
-// its radius and centre, and the label.
+// The progress ring rendered into images: where the ring lies for a given percentage, its
+// radius and centre, the label, and the colours and font it takes from the desktop. The
+// fixture's palette draws the ring green on white with black text.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,6 +22,13 @@ bool isDark(QRgb c) { return qGray(c) < 128 && !isGreen(c); }
 class ProgressViewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { test::ensureQtApp<QApplication>(); }
+
+  void SetUp() override {
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Highlight, QColor(0, 255, 0));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    view.setPalette(palette);
+  }
 
   // The view drawn at `progress` onto white, after it has entered a window.
   QImage render(float progress, QSize size = {200, 100}) {
@@ -152,13 +160,35 @@ TEST_F(ProgressViewTest, EnteringOrLeavingAWindowResetsProgressAndBuildsTheLabel
   window.show();
   EXPECT_EQ(child->progress(), 0.0f);
   ASSERT_TRUE(child->attributes());
-  EXPECT_EQ(child->attributes()->font.family(), QStringLiteral("Helvetica"));
+  EXPECT_EQ(child->attributes()->font.family(), QApplication::font().family()) << "the desktop's font";
   EXPECT_EQ(child->attributes()->font.pixelSize(), 36) << "36 units of the view, whatever the screen's resolution";
-  EXPECT_EQ(child->attributes()->foreground, QColor(Qt::black));
+  EXPECT_EQ(child->attributes()->foreground, child->palette().color(QPalette::WindowText));
   child->setProgress(42.0f);
   EXPECT_EQ(child->progress(), 42.0f) << "setting has no side effect";
   window.hide();
   EXPECT_EQ(child->progress(), 0.0f);
+}
+
+// On a dark theme the ring takes the highlight colour and the label the light text colour, also
+// when the theme changes while the ring is shown.
+TEST_F(ProgressViewTest, ADarkPaletteGivesAHighlightRingWithALightLabel) {
+  const QColor highlight(255, 140, 0);
+  const QImage light = render(100.0f, {200, 200});
+  QPalette dark = view.palette();
+  dark.setColor(QPalette::Highlight, highlight);
+  dark.setColor(QPalette::WindowText, Qt::white);
+  view.setPalette(dark);
+  EXPECT_EQ(view.attributes()->foreground, QColor(Qt::white)) << "rebuilt on the palette's change";
+  view.setProgress(100.0f);
+  QImage image(QSize(200, 200), QImage::Format_ARGB32);
+  image.fill(QColor(30, 30, 30));
+  view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_EQ(QColor(onRing(image, 90, 80, {100, 100})), highlight);
+  int lightInk = 0;
+  for (int y = 70; y < 130; ++y)
+    for (int x = 60; x < 140; ++x) lightInk += qGray(image.pixel(x, y)) > 200 ? 1 : 0;
+  EXPECT_GT(lightInk, 50) << "the label is drawn in the light text colour";
+  EXPECT_TRUE(isGreen(onRing(light, 90, 80, {100, 100}))) << "the fixture's own palette before";
 }
 
 }  // namespace

@@ -197,14 +197,13 @@ int main(int argc, char** argv) {
   delegate.core().launchOptions.catalogue.resourceDir = dir;
   delegate.core().launchOptions.stateFolder = std::filesystem::path(dir) / "state";
   delegate.core().launchOptions.catalogue.passphrase = test::kTestPassphrase;
-  delegate.core().exitProcess = [](int) {};  // no removal alert is answered here
   delegate.showWindow();
   delegate.applicationDidFinishLaunching();
   Renderer renderer(delegate, out);
   renderer.save("window-waiting.png");
 
   const QString completed = L("Status_Msg_Update_Completed").arg(QStringLiteral("000110"));
-  const QString failed = L("Status_Msg_Update_Failed").arg(L("Update_Stage_Program"));
+  const QString failed = L("Status_Msg_Update_Failed_Try_Again").arg(L("Update_Stage_Program"));
   constexpr std::uint64_t kPages = kImageBytes / kPageBytes;
   constexpr std::uint64_t kVerifyRequests = 2 * kImageBytes / kReadBytes;  // a command and a read each
 

@@ -1,24 +1,25 @@
 // The window loaded from the installed interface description: start-up state, where the
 // layouts put the controls on screen, the verdict states and the removal alert as a sheet.
-#include <condition_variable>
-#include <mutex>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QMessageBox>
 #include <QKeySequence>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QtTest/QTest>
+#include <condition_variable>
+#include <mutex>
 
 #include "app/AppDelegate.h"
-#include "usb/MainQueue.h"
 #include "app/AppTestSupport.h"
 #include "discovery/DiscoveryTestSupport.h"
 #include "sim/SimHost.h"
+#include "usb/MainQueue.h"
 
 // Readable failures for the geometry types.
 inline void PrintTo(const QRect& r, std::ostream* os) {
@@ -67,7 +68,6 @@ class WindowTest : public ::testing::Test {
     delegate->core().launchOptions.catalogue.resourceDir = dir();
     delegate->core().launchOptions.stateFolder = std::filesystem::path(dir()) / "state";
     delegate->core().launchOptions.catalogue.passphrase = test::kTestPassphrase;
-    delegate->core().exitProcess = [this](int status) { exits.push_back(status); };
     delegate->showWindow();
     drainMainQueue();
     shownTopLeft = topLeft();
@@ -118,7 +118,6 @@ class WindowTest : public ::testing::Test {
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   std::shared_ptr<sim::SimHost> host = std::make_shared<sim::SimHost>();
   std::unique_ptr<AppDelegate> delegate;
-  std::vector<int> exits;
   QPoint shownTopLeft;
 };
 
@@ -191,6 +190,76 @@ TEST_F(WindowTest, TheWindowKeepsItsPlaceAcrossLayoutsThatKeepItsTopEdge) {
   }
 }
 
+// A window near the screen's bottom edge that grows for the run moves up instead of growing
+// past the edge, where the warning not to unplug would be hidden; with room below it keeps its
+// top edge as before.
+TEST_F(WindowTest, AGrowingWindowStaysOnItsScreen) {
+  QWidget* window = delegate->windowWidget();
+  const QRect area = window->screen()->availableGeometry();
+  struct Case {
+    const char* name;
+    double bottom;  // the compact window's bottom edge above the area's bottom
+    bool keepsTop;
+  } cases[] = {{"room below", 200, true}, {"near the edge", 20, false}, {"on the edge", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    delegate->qtWindow()->setFrame(ui::Rect{100, c.bottom, 440, 160}, true, true);
+    drainMainQueue();
+    const int top = window->geometry().top();
+    delegate->resize_app_window(true, true);
+    drainMainQueue();
+    EXPECT_EQ(window->size(), QSize(440, 300));
+    EXPECT_LE(window->frameGeometry().bottom(), area.bottom()) << "the whole window stays on the screen";
+    if (c.keepsTop) {
+      EXPECT_EQ(window->geometry().top(), top);
+    } else {
+      EXPECT_LT(window->geometry().top(), top);
+      EXPECT_EQ(window->frameGeometry().bottom(), area.bottom()) << "moved up only as far as needed";
+    }
+    delegate->resize_app_window(false, false);
+    drainMainQueue();
+  }
+}
+
+// What assistive technology finds: a window, a named status text, a named button, and the ring
+// as a named progress bar whose value is the percentage.
+TEST_F(WindowTest, ScreenReadersFindTheWindowTheTextTheButtonAndTheRingsValue) {
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(delegate->windowWidget());
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Camera Firmware Updater"));
+
+  QAccessibleInterface* text = QAccessible::queryAccessibleInterface(delegate->statusLabel());
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text(QAccessible::Name), QStringLiteral("Status"));
+
+  plug(0x100);
+  QAccessibleInterface* button = QAccessible::queryAccessibleInterface(delegate->updateButton());
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->role(), QAccessible::Button);
+  EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Update Firmware"));
+
+  QAccessibleInterface* ring = QAccessible::queryAccessibleInterface(delegate->progressView());
+  ASSERT_TRUE(ring);
+  EXPECT_EQ(ring->role(), QAccessible::ProgressBar);
+  EXPECT_EQ(ring->text(QAccessible::Name), QStringLiteral("Update progress"));
+  QAccessibleValueInterface* value = ring->valueInterface();
+  ASSERT_TRUE(value);
+  delegate->progressView()->setProgress(42.0f);
+  EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), 42.0);
+  EXPECT_DOUBLE_EQ(value->minimumValue().toDouble(), 0.0);
+  EXPECT_DOUBLE_EQ(value->maximumValue().toDouble(), 100.0);
+  EXPECT_EQ(ring->text(QAccessible::Value), QStringLiteral("42%"));
+}
+
+// Desktop shells match the window to its desktop entry and show its icon.
+TEST_F(WindowTest, TheWindowNamesItsDesktopEntryAndHasAnIcon) {
+  EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.camfw.Updater"));
+  const QIcon icon = delegate->windowWidget()->windowIcon();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_FALSE(icon.pixmap(48, 48).isNull()) << "the built-in icon draws where the theme has none";
+}
+
 TEST_F(WindowTest, LayoutsPlaceTheControlsFromTheBottomEdge) {
   struct Case {
     bool large, needButton;
@@ -259,7 +328,6 @@ TEST_F(WindowTest, TheUpdateButtonConfirmsAndRunsTheUpdateToItsCompletionText) {
   EXPECT_EQ(delegate->progressView()->progress(), 0.0f);
   for (QMessageBox* shown : delegate->windowWidget()->findChildren<QMessageBox*>())
     EXPECT_FALSE(shown->isVisible()) << "no alert after a completed update";
-  EXPECT_TRUE(exits.empty());
 }
 
 TEST_F(WindowTest, ACloseRefusedDuringARunLeavesNoBoxOnceTheRunHasEnded) {
@@ -293,6 +361,8 @@ TEST_F(WindowTest, ACloseRefusedDuringARunLeavesNoBoxOnceTheRunHasEnded) {
   EXPECT_FALSE(delegate->windowWidget()->close());
   ASSERT_EQ(openBoxes().size(), 1);
   QPointer<QMessageBox> refusal = openBoxes().front();
+  EXPECT_EQ(refusal->text(), QStringLiteral("The update is erasing the flash right now. Closing the window would "
+                                            "leave the camera unusable: please wait until the update has finished."));
   hold->release();
   // The run's end closes it: the user is not left answering a question that no longer holds.
   EXPECT_TRUE(eventually([&] { return !refusal || !refusal->isVisible(); }));
@@ -300,26 +370,29 @@ TEST_F(WindowTest, ACloseRefusedDuringARunLeavesNoBoxOnceTheRunHasEnded) {
   EXPECT_TRUE(delegate->windowWidget()->isVisible());
 }
 
-TEST_F(WindowTest, RemovalDuringAnUpdateRaisesAWindowModalSheetThatEndsTheProgram) {
+// The alert says what happened and what to do; its button closes it and the window goes on.
+TEST_F(WindowTest, RemovalDuringAnUpdateRaisesACentredSheetAfterWhichTheWindowGoesOn) {
   auto camera = plug(0x100);
   delegate->core().downloadInProgress = 1;
   host->unplug(camera);
   drainMainQueue();
 
-  const auto boxes = delegate->windowWidget()->findChildren<QMessageBox*>();
+  const auto boxes = openBoxes();
   ASSERT_EQ(boxes.size(), 1);
   QMessageBox* box = boxes.front();
-  EXPECT_TRUE(box->isVisible());
   EXPECT_EQ(box->windowModality(), Qt::WindowModal);
   EXPECT_EQ(box->icon(), QMessageBox::Critical);
-  EXPECT_EQ(box->text(), QStringLiteral("ERROR"));
-  EXPECT_EQ(box->informativeText(), QStringLiteral("Device was removed during update process. Critial error"));
+  EXPECT_EQ(box->text(), QStringLiteral("The camera was removed while it was being written."));
+  EXPECT_EQ(box->informativeText(), QStringLiteral("It may not work until its firmware is written again. Plug it "
+                                                   "back in: the updater will offer to write it again."));
   ASSERT_EQ(box->buttons().size(), 1);
-  EXPECT_EQ(box->buttons().front()->text(), QStringLiteral("OK"));
+  EXPECT_EQ(box->buttons().front()->text(), QStringLiteral("Close"));
+  const QPoint offCentre = box->frameGeometry().center() - delegate->windowWidget()->frameGeometry().center();
+  EXPECT_LE(offCentre.manhattanLength(), 2) << "the alert is centred on the window";
   EXPECT_TRUE(delegate->updateButton()->isHidden());
-  EXPECT_TRUE(exits.empty());
   box->buttons().front()->click();
-  EXPECT_EQ(exits, std::vector<int>{-1});
+  EXPECT_TRUE(eventually([&] { return openBoxes().empty(); }));
+  EXPECT_TRUE(delegate->windowWidget()->isVisible());
 }
 
 // The close button and Ctrl+Q alike: refused with a box while the camera is being written.

@@ -4,7 +4,10 @@
 # the script finds the window and checks its title and fixed size, presses the focused update
 # button with Return, confirms the question with Return, waits for the completion text, checks
 # that the window still answers (it maps, and Ctrl+Q ends the program with status 0), and then
-# checks that the camera's flash holds the catalogue image.
+# checks that the camera's flash holds the catalogue image. Then, in a second run, the camera is
+# pulled out while it is being written: the alert says so and its button closes it, the window
+# goes on, and the camera plugged in again on the same port is offered the repair, which writes
+# it. The window carries its icon and the class its desktop entry names.
 #
 #   usage: window-e2e.sh CAMFW_UPDATER CAMFW SOURCE_DIR
 #
@@ -97,12 +100,17 @@ wait_for "window titled \"$title\"" find_window
 [ "$(xdotool getwindowname "$window")" = "$title" ] || fail "the window is titled \"$(xdotool getwindowname "$window")\""
 wait_for "offer text" shown "$offer"
 
-# Not resizable: the size hints give the same minimum and maximum size.
+# Not resizable: the size hints give the same minimum and maximum size. The icon is set, and the
+# class is the one the desktop entry names, so that shells match window, launcher and icon.
 if command -v xprop >/dev/null; then
   hints=$(xprop -id "$window" WM_NORMAL_HINTS)
   min=$(sed -n 's/.*minimum size: //p' <<<"$hints")
   max=$(sed -n 's/.*maximum size: //p' <<<"$hints")
   [ -n "$min" ] && [ "$min" = "$max" ] || fail "the window is resizable: $hints"
+  xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' || fail "the window has no icon"
+  wm_class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*, "\(.*\)"$/\1/p')
+  grep -qx "StartupWMClass=$wm_class" "$source_dir/packaging/camfw-updater.desktop.in" ||
+    fail "the desktop entry does not name the window's class \"$wm_class\""
 fi
 
 # Return presses the update button, which has the focus; the question appears in a window of
@@ -135,4 +143,46 @@ pid=""
 # The camera now carries exactly the catalogue's image.
 "$camfw" verify "${common[@]}" --simulate "hxm4,flash=$work/flash.bin,request-us=200" >"$work/verify.log" 2>&1 ||
   fail "the camera does not match its image after the update: $(cat "$work/verify.log")"
-echo "window-e2e: updated, confirmed, completed and verified"
+
+# The second run: the camera is pulled out while its flash is being erased (after 3000 requests),
+# and the same camera comes back on the same port a few seconds later.
+removed="The camera was removed while it was being written."
+repair="The last firmware update of this camera did not finish."
+rm -f "$work/flash.bin" "$work/out.log"
+pulled="hxm4,image=$source_dir/resources/demo/QT40615_v0100.bin,port=1-1,unplug-after=3000,request-us=200"
+back="hxm4,image=$source_dir/resources/demo/QT40615_v0100.bin,port=1-1,arrive-after=15000,flash=$work/flash.bin,request-us=200"
+CAMFW_PRINT_STATUS=1 QT_QPA_PLATFORM=xcb "$updater" "${common[@]}" --simulate "$pulled" --simulate "$back" \
+  >"$work/out.log" 2>"$work/err.log" &
+pid=$!
+window=""
+wait_for "window titled \"$title\"" find_window
+wait_for "offer text" shown "$offer"
+press "$window" Return
+wait_for "confirmation" find_dialog
+press "$dialog" Return
+# The removal alert is a window of its own; the failure text behind it is expected this time.
+failed="no failure text is awaited in this run"
+wait_for "removal alert" find_dialog
+wait_for "the removal alert's text" grep -qF -- "alert: $removed" "$work/out.log"
+press "$dialog" Return
+no_dialog() { ! find_dialog; }
+wait_for "the alert to close" no_dialog
+kill -0 "$pid" 2>/dev/null || fail "camfw-updater ended when the removal alert was closed"
+wait_for "repair offer" shown "$repair"
+press "$window" Return
+wait_for "confirmation of the repair" find_dialog
+press "$dialog" Return
+wait_for "completion text after the repair" shown "$completed"
+press "$window" ctrl+q
+deadline=$((SECONDS + guard))
+while kill -0 "$pid" 2>/dev/null; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "camfw-updater did not end within ${guard} s of Ctrl+Q"
+  sleep 0.1
+done
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "camfw-updater ended with status $status after the repair"
+"$camfw" verify "${common[@]}" --simulate "hxm4,flash=$work/flash.bin,request-us=200" >"$work/verify.log" 2>&1 ||
+  fail "the repaired camera does not match its image: $(cat "$work/verify.log")"
+echo "window-e2e: updated, confirmed, completed and verified; pulled out, survived, repaired and verified"

@@ -29,6 +29,14 @@ QString offerText(const QString& product, std::uint32_t image, std::uint32_t cam
       .arg(product, hex(image), hex(camera));
 }
 
+// A camera whose chip the catalogue has no image for: never told "no newer firmware".
+QString noImageText(const QString& product, std::uint32_t camera) {
+  return QStringLiteral(
+             "%1 has firmware %2. The firmware catalogue holds no firmware for its chip, so none can be "
+             "offered.")
+      .arg(product, hex(camera));
+}
+
 QString upToDateText(const QString& product, std::uint32_t camera) {
   return QStringLiteral("%1 already has firmware %2. There is no newer firmware for it in Camera Firmware Updater.")
       .arg(product, hex(camera));
@@ -58,9 +66,9 @@ class CameraTest : public ::testing::Test {
     setClock(std::make_shared<SystemClock>());
   }
 
-  void start(const std::vector<CatalogueImage>& catalogue, bool opt = false, bool recordExits = true) {
+  void start(const std::vector<CatalogueImage>& catalogue, bool opt = false) {
     test::writeCatalogue(dir(), catalogue, opt);
-    app = std::make_unique<test::HeadlessApp>(recordExits);
+    app = std::make_unique<test::HeadlessApp>();
     app->delegate->launchOptions.catalogue.resourceDir = dir();
     app->delegate->launchOptions.stateFolder = std::filesystem::path(dir()) / "state";
     app->delegate->launchOptions.catalogue.passphrase = test::kTestPassphrase;
@@ -132,42 +140,182 @@ const std::vector<CatalogueImage> kThree = {
     {"cam_QT4061R_v200.bin", 0x200}, {"other_v300.bin", 0x300}, {"cam_QT40615_v110.bin", 0x110}};
 
 const ArrivalCase kArrivals[] = {
-    {"newer image is offered", kThree, false, {{true, 0xB3, 0x100}}, false,
-     true, offerText("Example Camera", 0x110, 0x100), 2, 0x110, false, 1},
-    {"equal version is up to date", kThree, false, {{true, 0xB3, 0x110}}, false,
-     false, upToDateText("Example Camera", 0x110), 2, 0x110, false, 0},
-    {"older image is up to date", kThree, false, {{true, 0xB3, 0x200}}, false,
-     false, upToDateText("Example Camera", 0x200), 2, 0x110, false, 0},
-    {"forced version 0x1721 takes even an older image", {{"fw_QT40615.bin", 0x0100}}, false,
-     {{true, 0xB3, 0x1721}}, false, true, offerText("Example Camera", 0x100, 0x1721), 0, 0x100, true, 1},
-    {"the force lasts for later cameras", {{"fw_QT40615.bin", 0x0100}}, false,
-     {{true, 0xB3, 0x1721}, {true, 0xB3, 0x0300, "Later Cam"}}, true,
-     true, offerText("Later Cam", 0x100, 0x300), 0, 0x100, true, 2},
+    {"newer image is offered",
+     kThree,
+     false,
+     {{true, 0xB3, 0x100}},
+     false,
+     true,
+     offerText("Example Camera", 0x110, 0x100),
+     2,
+     0x110,
+     false,
+     1},
+    {"equal version is up to date",
+     kThree,
+     false,
+     {{true, 0xB3, 0x110}},
+     false,
+     false,
+     upToDateText("Example Camera", 0x110),
+     2,
+     0x110,
+     false,
+     0},
+    {"older image is up to date",
+     kThree,
+     false,
+     {{true, 0xB3, 0x200}},
+     false,
+     false,
+     upToDateText("Example Camera", 0x200),
+     2,
+     0x110,
+     false,
+     0},
+    {"forced version 0x1721 takes even an older image",
+     {{"fw_QT40615.bin", 0x0100}},
+     false,
+     {{true, 0xB3, 0x1721}},
+     false,
+     true,
+     offerText("Example Camera", 0x100, 0x1721),
+     0,
+     0x100,
+     true,
+     1},
+    {"the force lasts for later cameras",
+     {{"fw_QT40615.bin", 0x0100}},
+     false,
+     {{true, 0xB3, 0x1721}, {true, 0xB3, 0x0300, "Later Cam"}},
+     true,
+     true,
+     offerText("Later Cam", 0x100, 0x300),
+     0,
+     0x100,
+     true,
+     2},
     {"last matching name wins",
      {{"a.bin", 0x101}, {"x_QT40615_1.bin", 0x111}, {"b.bin", 0x122}, {"c.bin", 0x133}, {"x_QT40615_4.bin", 0x144}},
-     false, {{true, 0xB3, 0x100}}, false, true, offerText("Example Camera", 0x144, 0x100), 4, 0x144, false, 1},
-    {"chip 0xB0 looks for QT4061R", {{"a_QT40615.bin", 0x300}, {"b_QT4061R.bin", 0x120}}, false,
-     {{true, 0xB0, 0x100}}, false, true, offerText("Example Camera", 0x120, 0x100), 1, 0x120, false, 1},
-    {"the model test is case-sensitive", {{"cam_qt40615.bin", 0x300}}, false, {{true, 0xB3, 0x100}}, false,
-     false, upToDateText("Example Camera", 0x100), -1, 0, false, 0},
-    {"unknown chip 0x42 has no image", kThree, false, {{true, 0x42, 0x100}}, false,
-     false, upToDateText("Example Camera", 0x100), -1, 0, false, 0},
-    {"empty catalogue", {}, false, {{true, 0xB3, 0x100}}, false,
-     false, upToDateText("Example Camera", 0x100), -1, 0, false, 0},
+     false,
+     {{true, 0xB3, 0x100}},
+     false,
+     true,
+     offerText("Example Camera", 0x144, 0x100),
+     4,
+     0x144,
+     false,
+     1},
+    {"chip 0xB0 looks for QT4061R",
+     {{"a_QT40615.bin", 0x300}, {"b_QT4061R.bin", 0x120}},
+     false,
+     {{true, 0xB0, 0x100}},
+     false,
+     true,
+     offerText("Example Camera", 0x120, 0x100),
+     1,
+     0x120,
+     false,
+     1},
+    {"the model test is case-sensitive",
+     {{"cam_qt40615.bin", 0x300}},
+     false,
+     {{true, 0xB3, 0x100}},
+     false,
+     false,
+     noImageText("Example Camera", 0x100),
+     -1,
+     0,
+     false,
+     0},
+    {"unknown chip 0x42 has no image",
+     kThree,
+     false,
+     {{true, 0x42, 0x100}},
+     false,
+     false,
+     noImageText("Example Camera", 0x100),
+     -1,
+     0,
+     false,
+     0},
+    {"empty catalogue",
+     {},
+     false,
+     {{true, 0xB3, 0x100}},
+     false,
+     false,
+     noImageText("Example Camera", 0x100),
+     -1,
+     0,
+     false,
+     0},
     {"an image whose header did not parse is never chosen",
-     {{"good_QT40615.bin", 0x110}, {"bad_QT40615.bin", 0x999, false}}, false, {{true, 0xB3, 0x100}}, false,
-     true, offerText("Example Camera", 0x110, 0x100), 0, 0x110, false, 1},
-    {"images from Opt are always offered", {{"fw_QT40615.bin", 0x110}}, true, {{true, 0xB3, 0x110}}, false,
-     true, offerText("Example Camera", 0x110, 0x110), 0, 0x110, true, 1},
-    {"a device that does not answer the chip id stays silent", kThree, false, {{false}}, false,
-     std::nullopt, kWaiting, -1, 0, false, 0},
-    {"a second camera while one is offered is ignored", kThree, false,
-     {{true, 0xB3, 0x100, "First Cam"}, {true, 0xB3, 0x050, "Second Cam"}}, false,
-     true, offerText("First Cam", 0x110, 0x100), 2, 0x110, false, 1},
-    {"the product name loses Audio and trailing blanks", kThree, false, {{true, 0xB3, 0x110, "Cam Audio"}}, false,
-     false, upToDateText("Cam", 0x110), 2, 0x110, false, 0},
-    {"a product name that looks like a placeholder stays as it is", kThree, false,
-     {{true, 0xB3, 0x110, "Cam %2 %3"}}, false, false, upToDateText("Cam %2 %3", 0x110), 2, 0x110, false, 0},
+     {{"good_QT40615.bin", 0x110}, {"bad_QT40615.bin", 0x999, false}},
+     false,
+     {{true, 0xB3, 0x100}},
+     false,
+     true,
+     offerText("Example Camera", 0x110, 0x100),
+     0,
+     0x110,
+     false,
+     1},
+    {"images from Opt are always offered",
+     {{"fw_QT40615.bin", 0x110}},
+     true,
+     {{true, 0xB3, 0x110}},
+     false,
+     true,
+     offerText("Example Camera", 0x110, 0x110),
+     0,
+     0x110,
+     true,
+     1},
+    {"a device that does not answer the chip id stays silent",
+     kThree,
+     false,
+     {{false}},
+     false,
+     std::nullopt,
+     kWaiting,
+     -1,
+     0,
+     false,
+     0},
+    {"a second camera while one is offered is ignored",
+     kThree,
+     false,
+     {{true, 0xB3, 0x100, "First Cam"}, {true, 0xB3, 0x050, "Second Cam"}},
+     false,
+     true,
+     offerText("First Cam", 0x110, 0x100),
+     2,
+     0x110,
+     false,
+     1},
+    {"the product name loses Audio and trailing blanks",
+     kThree,
+     false,
+     {{true, 0xB3, 0x110, "Cam Audio"}},
+     false,
+     false,
+     upToDateText("Cam", 0x110),
+     2,
+     0x110,
+     false,
+     0},
+    {"a product name that looks like a placeholder stays as it is",
+     kThree,
+     false,
+     {{true, 0xB3, 0x110, "Cam %2 %3"}},
+     false,
+     false,
+     upToDateText("Cam %2 %3", 0x110),
+     2,
+     0x110,
+     false,
+     0},
 };
 
 class ArrivalTest : public CameraTest, public ::testing::WithParamInterface<ArrivalCase> {};
@@ -321,30 +469,32 @@ TEST_P(RemovalTest, HandlesTheRemoval) {
     EXPECT_EQ(d().removals, 1);
   }
   ASSERT_EQ(app->alerts.shown().size(), c.alert ? 1u : 0u);
-  EXPECT_TRUE(app->exits.empty()) << "the alert waits for its button";
   if (c.alert) {
     const auto& alert = app->alerts.shown()[0];
-    EXPECT_EQ(alert.messageText, QStringLiteral("ERROR"));
-    EXPECT_EQ(alert.informativeText, QStringLiteral("Device was removed during update process. Critial error"));
-    EXPECT_EQ(alert.buttons, std::vector<QString>{QStringLiteral("OK")});
+    EXPECT_EQ(alert.messageText, QStringLiteral("The camera was removed while it was being written."));
+    EXPECT_EQ(alert.informativeText,
+              QStringLiteral("It may not work until its firmware is written again. Plug it back in: the updater "
+                             "will offer to write it again."));
+    EXPECT_EQ(alert.buttons, std::vector<QString>{QStringLiteral("Close")});
     EXPECT_EQ(alert.style, ui::kAlertStyleCritical);
     EXPECT_EQ(alert.window, &app->window);
-    app->alerts.answer(0, ui::kAlertFirstButtonReturn);
-    EXPECT_EQ(app->exits, std::vector<int>{-1});
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, RemovalTest, ::testing::ValuesIn(kRemovals),
                          [](const ::testing::TestParamInfo<RemovalCase>& param) { return testName(param.param.name); });
 
-TEST_F(CameraTest, TheRemovalAlertEndsOnlyOnItsFirstButton) {
+// The alert's button closes it and nothing else: the program goes on waiting for cameras.
+TEST_F(CameraTest, TheRemovalAlertsButtonLeavesTheProgramWaitingForTheCamera) {
   start(kThree);
   auto camera = plug({true, 0xB3, 0x100});
   d().downloadInProgress = 1;
   unplug(camera);
   ASSERT_EQ(app->alerts.shown().size(), 1u);
-  app->alerts.answer(0, ui::kAlertSecondButtonReturn);
-  EXPECT_TRUE(app->exits.empty());
+  app->alerts.answer(0, ui::kAlertFirstButtonReturn);
+  d().downloadInProgress = 0;  // the run has failed for want of its camera
+  plug({true, 0xB3, 0x100, "Back Again"});
+  EXPECT_EQ(app->text.stringValue(), offerText("Back Again", 0x110, 0x100));
 }
 
 TEST_F(CameraTest, TheNextCameraAfterARemovalIsJudgedAfresh) {
@@ -353,20 +503,6 @@ TEST_F(CameraTest, TheNextCameraAfterARemovalIsJudgedAfresh) {
   plug({true, 0xB3, 0x105, "Second Cam"});
   EXPECT_EQ(app->text.stringValue(), offerText("Second Cam", 0x110, 0x105));
   EXPECT_EQ(d().offers, 2);
-}
-
-TEST_F(CameraTest, RemovingTheCameraDuringAnUpdateExitsWithStatus255) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        start(kThree, false, /*recordExits=*/false);  // the real exit
-        auto camera = plug({true, 0xB3, 0x100});
-        d().downloadInProgress = 1;
-        unplug(camera);
-        app->alerts.answer(0, ui::kAlertFirstButtonReturn);
-        std::exit(0);  // not reached when the alert ends the process
-      },
-      ::testing::ExitedWithCode(255), "");
 }
 
 // --- what arrival may conclude from what it read ------------------------------------------------

@@ -99,16 +99,14 @@ struct HeadlessApp {
   ui::HeadlessButton button{{120, 30, 200, 32}};
   ui::HeadlessProgress progress;
   ui::RecordingAlertFactory alerts;
-  std::vector<int> exits;
   std::unique_ptr<RecordingDelegate> delegate = std::make_unique<RecordingDelegate>();
 
-  explicit HeadlessApp(bool recordExits = true) {
+  HeadlessApp() {
     delegate->setWindow(&window);
     delegate->button_update = &button;
     delegate->progressText = &text;
     delegate->myProgressView = &progress;
     delegate->alerts = &alerts;
-    if (recordExits) delegate->exitProcess = [this](int status) { exits.push_back(status); };
   }
 };
 

@@ -13,7 +13,10 @@ namespace {
 constexpr std::uint32_t kSector = 4096;
 
 QString L(const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key), QString()); }
-QString failureText(const char* stageKey) { return L("Status_Msg_Update_Failed").arg(L(stageKey)); }
+// The failure text with the camera still attached (Try again is offered) or gone.
+QString failureText(const char* stageKey, bool attached = true) {
+  return L(attached ? "Status_Msg_Update_Failed_Try_Again" : "Status_Msg_Update_Failed").arg(L(stageKey));
+}
 
 // The flash address of every page program, in the order the camera received them, with the
 // request number (0-based) of its header. A page of more than 32 bytes starts with a data report
@@ -537,14 +540,19 @@ TEST_F(SerialFlashUpdateTest, UnplugWhileProgrammingRaisesTheAlertAndNeverComple
   EXPECT_EQ(outcome.failedStage, UpdateStage::Program);
   ASSERT_EQ(ctl->alerts.shown().size(), 2u) << "the confirmation, then the removal alert";
   const ui::RecordingAlertFactory::Shown& alert = ctl->alerts.shown()[1];
-  EXPECT_EQ(alert.messageText, QStringLiteral("ERROR"));
-  EXPECT_EQ(alert.informativeText, QStringLiteral("Device was removed during update process. Critial error"));
-  EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_Program"));
+  EXPECT_EQ(alert.messageText, L("Alert_Camera_Removed_Message"));
+  EXPECT_EQ(alert.informativeText, L("Alert_Camera_Removed_Informative"));
+  EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_Program", /*attached=*/false));
   EXPECT_TRUE(ctl->button.isHidden()) << "no Try again for a camera that is gone";
   EXPECT_EQ(delegate->binIndex, -1);
   EXPECT_EQ(delegate->downloadCompleted, 0);
   ctl->alerts.answer(1, ui::kAlertFirstButtonReturn);
-  EXPECT_EQ(ctl->exits, (std::vector<int>{-1}));
+
+  // The program goes on: the same camera plugged in again is offered the repair.
+  host_->plug(camera);
+  drainMainQueue();
+  EXPECT_EQ(ctl->text.stringValue(), L("Status_Msg_Repair_Needed").arg(QStringLiteral("000200")));
+  EXPECT_FALSE(ctl->button.isHidden());
 }
 
 TEST_F(SerialFlashUpdateTest, UnplugAfterAFailedRunResetsTheWindowWithoutTheAlert) {
@@ -557,7 +565,6 @@ TEST_F(SerialFlashUpdateTest, UnplugAfterAFailedRunResetsTheWindowWithoutTheAler
   host_->unplug(camera);
   drainMainQueue();
   EXPECT_EQ(ctl->alerts.shown().size(), 1u) << "only the confirmation";
-  EXPECT_TRUE(ctl->exits.empty());
   EXPECT_EQ(ctl->text.stringValue(), L("Status_Msg_Please_Connect_Your_Cam"));
   EXPECT_FALSE(delegate->deviceEstablished);
   EXPECT_EQ(ctl->window.frame().height, 160);

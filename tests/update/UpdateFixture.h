@@ -210,7 +210,6 @@ struct Controls {
   JournalButton button{journal};
   JournalProgress progress{journal};
   ui::RecordingAlertFactory alerts;
-  std::vector<int> exits;
 };
 
 class UpdateTest : public ::testing::Test {
@@ -238,8 +237,6 @@ class UpdateTest : public ::testing::Test {
     delegate->progressText = &ctl->text;
     delegate->myProgressView = &ctl->progress;
     delegate->alerts = &ctl->alerts;
-    Controls* controls = ctl.get();
-    delegate->exitProcess = [controls](int status) { controls->exits.push_back(status); };
     delegate->launchOptions.catalogue.resourceDir = resources();
     delegate->launchOptions.stateFolder = resources() / "state";  // records of this test only
   }
