@@ -217,6 +217,7 @@ std::optional<std::size_t> decryptWithStringOverwriting(std::uint8_t* data, std:
 
 struct CbcRangeDecryptor::Context {
   CtxPtr ctx;
+  bool keyed = false;  // cipher and key are set: a new run needs only its IV
 };
 
 CbcRangeDecryptor::CbcRangeDecryptor(std::string_view key) : mContext(new Context{CtxPtr(EVP_CIPHER_CTX_new())}) {
@@ -242,12 +243,19 @@ CbcRangeDecryptor::~CbcRangeDecryptor() {
 
 void CbcRangeDecryptor::begin(const std::uint8_t* previous) {
   static const std::uint8_t kZeroIv[kBlock] = {};
-  ERR_clear_error();
   EVP_CIPHER_CTX* ctx = mContext->ctx.get();
-  if (EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, mKey, previous ? previous : kZeroIv) != 1 ||
-      EVP_CIPHER_CTX_set_padding(ctx, 0) != 1) {
+  const std::uint8_t* iv = previous ? previous : kZeroIv;
+  // The cipher and its key schedule are set up once per file; every later run of blocks only
+  // sets its IV, which a catalogue of thousands of images does once per image.
+  if (mContext->keyed) {
+    if (EVP_DecryptInit_ex(ctx, nullptr, nullptr, nullptr, iv) != 1) raise(Failure::IllegalParameter);
+    return;
+  }
+  ERR_clear_error();
+  if (EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, mKey, iv) != 1 || EVP_CIPHER_CTX_set_padding(ctx, 0) != 1) {
     raise(failureFromOpenSsl().value_or(Failure::IllegalParameter));
   }
+  mContext->keyed = true;
 }
 
 void CbcRangeDecryptor::update(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {

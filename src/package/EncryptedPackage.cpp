@@ -181,7 +181,6 @@ class EncryptedFileSource final : public PlistSource {
     mFileSize = static_cast<std::uint64_t>(st.st_size);
     aes::CbcRangeDecryptor::checkCiphertextSize(mFileSize);
     mCipher.emplace(key);
-    mPiece.reset(new std::uint8_t[kBlock + kPiece]);
     std::uint8_t last[kBlock];
     if (!decryptBlocks(mFileSize - kBlock, mFileSize, last, why)) return false;
     mPlainSize = mFileSize - aes::CbcRangeDecryptor::paddingLength(last);
@@ -197,16 +196,25 @@ class EncryptedFileSource final : public PlistSource {
     }
     if (n == 0) return true;
     if (n <= kSmallRead) {
-      if (offset < mWindowStart || offset + n > mWindowStart + mWindowSize) {
-        if (!mWindow) mWindow.reset(new std::uint8_t[kWindow]);
-        mWindowStart = offset / kBlock * kBlock;
-        mWindowSize = std::min<std::uint64_t>(kWindow, mFileSize - mWindowStart);
-        if (!decryptBlocks(mWindowStart, mWindowStart + mWindowSize, mWindow.get(), why)) {
-          mWindowSize = 0;
+      // A few windows: the reader goes back and forth between the offset table at the end of the
+      // file, the list's references near its start and the objects they point to, and each keeps
+      // its own.
+      Window* w = nullptr;
+      for (Window& candidate : mWindows) {
+        if (offset >= candidate.start && offset + n <= candidate.start + candidate.size) w = &candidate;
+      }
+      if (w == nullptr) {
+        w = &leastRecentlyUsed(mWindows);
+        if (!w->bytes) w->bytes.reset(new std::uint8_t[kWindow]);
+        w->start = offset / kBlock * kBlock;
+        w->size = std::min<std::uint64_t>(kWindow, mFileSize - w->start);
+        if (!decryptBlocks(w->start, w->start + w->size, w->bytes.get(), why)) {
+          w->size = 0;
           return false;
         }
       }
-      std::memcpy(out, mWindow.get() + (offset - mWindowStart), n);
+      w->lastUse = ++mUses;
+      std::memcpy(out, w->bytes.get() + (offset - w->start), n);
       return true;
     }
     // A large range: the partial blocks at either end go through a block of their own, the
@@ -229,11 +237,13 @@ class EncryptedFileSource final : public PlistSource {
 
  private:
   static constexpr std::size_t kBlock = aes::CbcRangeDecryptor::kBlock;
-  static constexpr std::size_t kPiece = 256 * 1024;  // one read of the file
+  static constexpr std::size_t kPiece = 4 * 1024 * 1024;  // the most one read of the file brings
+  static constexpr std::size_t kAhead = 256 * 1024;       // one read-ahead buffer
+  static constexpr std::size_t kDirect = 64 * 1024;       // a stretch this long skips the buffer
   // The archive's own objects are a few bytes each, scattered between the images: a small
   // window serves them without decrypting much that is not asked for.
   static constexpr std::size_t kSmallRead = 512;
-  static constexpr std::size_t kWindow = 16 * 1024;
+  static constexpr std::size_t kWindow = 1024;  // the objects between images are a few bytes each
   static_assert(kSmallRead >= 2 * kBlock, "a large read spans at least one whole block");
 
   // Reads exactly `n` bytes at `offset`; a short read means the file shrank under us.
@@ -256,25 +266,72 @@ class EncryptedFileSource final : public PlistSource {
     return true;
   }
 
-  // Decrypts the whole blocks [first, end) of the file into `out`, a piece at a time; the
-  // block before `first` is the IV, the file's zero IV before its first block.
+  // The ciphertext at [pos, pos + n) for n <= kAhead, from a read-ahead buffer: the archive's
+  // objects and the images are read from the start of the file on, so one large read serves
+  // many of them. A few buffers, as for the decrypted windows.
+  const std::uint8_t* ahead(std::uint64_t pos, std::size_t n, std::string* why) {
+    Window* a = nullptr;
+    for (Window& candidate : mAhead) {
+      if (pos >= candidate.start && pos + n <= candidate.start + candidate.size) a = &candidate;
+    }
+    if (a == nullptr) {
+      a = &leastRecentlyUsed(mAhead);
+      if (!a->bytes) a->bytes.reset(new std::uint8_t[kAhead]);
+      a->size = 0;
+      const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kAhead, mFileSize - pos));
+      if (!readExactly(pos, size, a->bytes.get(), why)) return nullptr;
+      a->start = pos;
+      a->size = size;
+    }
+    a->lastUse = ++mUses;
+    return a->bytes.get() + (pos - a->start);
+  }
+
+  // How much of the ciphertext from `pos` on a read-ahead buffer holds already.
+  std::uint64_t buffered(std::uint64_t pos) const {
+    for (const Window& a : mAhead) {
+      if (pos >= a.start && pos < a.start + a.size) return a.start + a.size - pos;
+    }
+    return 0;
+  }
+
+  // Decrypts the whole blocks [first, end) of the file into `out`; the block before `first` is
+  // the IV, the file's zero IV before its first block. A run that starts where the last one
+  // ended goes on with the cipher's own chain. Long stretches are read straight into `out` and
+  // decrypted there; the rest comes from the read-ahead buffer.
   bool decryptBlocks(std::uint64_t first, std::uint64_t end, std::uint8_t* out, std::string* why) {
-    std::uint8_t* const piece = mPiece.get() + kBlock;
-    bool started = false;
-    for (std::uint64_t pos = first; pos < end;) {
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, end - pos));
-      if (!started && pos > 0) {
-        if (!readExactly(pos - kBlock, kBlock + n, mPiece.get(), why)) return false;
-        mCipher->begin(mPiece.get());
+    const bool chained = mChained && first == mChainEnd;
+    mChained = false;
+    if (!chained) {
+      if (first == 0) {
+        mCipher->begin(nullptr);
       } else {
-        if (!readExactly(pos, n, piece, why)) return false;
-        if (!started) mCipher->begin(nullptr);
+        const std::uint8_t* iv = ahead(first - kBlock, kBlock, why);
+        if (iv == nullptr) return false;
+        std::uint8_t previous[kBlock];
+        std::memcpy(previous, iv, kBlock);
+        mCipher->begin(previous);
       }
-      started = true;
-      mCipher->update(piece, n, out);
+    }
+    for (std::uint64_t pos = first; pos < end;) {
+      const std::uint64_t left = end - pos;
+      const std::uint64_t held = buffered(pos);
+      std::size_t n = 0;
+      if (held == 0 && left >= kDirect) {
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece));
+        if (!readExactly(pos, n, out, why)) return false;
+        mCipher->update(out, n, out);
+      } else {
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(left, held != 0 ? held : kAhead));
+        const std::uint8_t* in = ahead(pos, n, why);
+        if (in == nullptr) return false;
+        mCipher->update(in, n, out);
+      }
       out += n;
       pos += n;
     }
+    mChained = true;
+    mChainEnd = end;
     return true;
   }
 
@@ -282,10 +339,22 @@ class EncryptedFileSource final : public PlistSource {
   std::uint64_t mFileSize = 0;
   std::uint64_t mPlainSize = 0;
   std::optional<aes::CbcRangeDecryptor> mCipher;
-  std::unique_ptr<std::uint8_t[]> mPiece;
-  std::unique_ptr<std::uint8_t[]> mWindow;
-  std::uint64_t mWindowStart = 0;
-  std::uint64_t mWindowSize = 0;
+  bool mChained = false;  // the cipher's chain ends at mChainEnd
+  std::uint64_t mChainEnd = 0;
+  struct Window {
+    std::unique_ptr<std::uint8_t[]> bytes;  // decrypted
+    std::uint64_t start = 0;
+    std::uint64_t size = 0;
+    std::uint64_t lastUse = 0;
+  };
+  template <std::size_t N>
+  static Window& leastRecentlyUsed(std::array<Window, N>& windows) {
+    return *std::min_element(windows.begin(), windows.end(),
+                             [](const Window& a, const Window& b) { return a.lastUse < b.lastUse; });
+  }
+  std::array<Window, 4> mWindows;  // decrypted, for small reads
+  std::array<Window, 4> mAhead;    // ciphertext read ahead
+  std::uint64_t mUses = 0;
 };
 
 // The images list. A binary archive is read in place from the file; anything else (an XML

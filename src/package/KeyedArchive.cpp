@@ -285,6 +285,26 @@ std::optional<std::uint64_t> uidOf(plist_t node) {
   return std::nullopt;
 }
 
+// The elements of an array in order, walked once with the array's iterator: libplist finds an
+// element by index by walking its list from the start, so a catalogue of thousands of images
+// would cost the square of their number.
+std::vector<plist_t> arrayItems(plist_t array) {
+  std::vector<plist_t> items;
+  if (!PLIST_IS_ARRAY(array)) return items;
+  items.reserve(plist_array_get_size(array));
+  plist_array_iter iter = nullptr;
+  plist_array_new_iter(array, &iter);
+  if (iter == nullptr) return items;
+  for (;;) {
+    plist_t item = nullptr;
+    plist_array_next_item(array, iter, &item);
+    if (item == nullptr) break;
+    items.push_back(item);
+  }
+  std::free(iter);
+  return items;
+}
+
 class Archive {
  public:
   bool open(const std::uint8_t* bytes, std::size_t size, std::string* why, const InputDone& inputDone) {
@@ -296,11 +316,12 @@ class Archive {
       *why = "not a keyed archive (no $archiver \"NSKeyedArchiver\")";
       return false;
     }
-    mObjects = plist_dict_get_item(top, "$objects");
-    if (!PLIST_IS_ARRAY(mObjects)) {
+    plist_t objects = plist_dict_get_item(top, "$objects");
+    if (!PLIST_IS_ARRAY(objects)) {
       *why = "keyed archive has no $objects array";
       return false;
     }
+    mObjects = arrayItems(objects);  // indexed once: every reference is looked up in it
     plist_t tops = plist_dict_get_item(top, "$top");
     const auto rootUid = PLIST_IS_DICT(tops) ? uidOf(plist_dict_get_item(tops, "root")) : std::nullopt;
     if (!rootUid) {
@@ -312,13 +333,10 @@ class Archive {
   }
 
   std::uint64_t rootUid() const { return mRootUid; }
-  plist_t objects() const { return mObjects; }
-  std::uint32_t objectCount() const { return plist_array_get_size(mObjects); }
 
+  std::size_t objectCount() const { return mObjects.size(); }
   // nullptr when the reference points outside $objects.
-  plist_t object(std::uint64_t uid) const {
-    return uid < objectCount() ? plist_array_get_item(mObjects, static_cast<std::uint32_t>(uid)) : nullptr;
-  }
+  plist_t object(std::uint64_t uid) const { return uid < mObjects.size() ? mObjects[uid] : nullptr; }
 
   // The $classname of an archived object (a dictionary with a $class reference), or empty.
   std::string_view className(plist_t node) const {
@@ -351,7 +369,7 @@ class Archive {
 
  private:
   PlistPtr mRoot;
-  plist_t mObjects = nullptr;
+  std::vector<plist_t> mObjects;
   std::uint64_t mRootUid = 0;
 };
 
@@ -369,10 +387,10 @@ bool rootElements(const Archive& archive, std::vector<std::uint64_t>* uids, std:
     *why = "root object is not an array (it is " + archive.describe(rootUid) + ")";
     return false;
   }
-  const std::uint32_t count = plist_array_get_size(items);
-  uids->reserve(count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const auto uid = uidOf(plist_array_get_item(items, i));
+  const std::vector<plist_t> elements = arrayItems(items);
+  uids->reserve(elements.size());
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const auto uid = uidOf(elements[i]);
     if (!uid) {
       *why = "element " + std::to_string(i) + " is not an object reference";
       return false;
@@ -549,10 +567,9 @@ bool unarchiveDataList(const std::uint8_t* bytes, std::size_t size, std::vector<
           aes::adviseLargeBuffer(value.data(), value.capacity());
           value.assign(begin, begin + length);
         }
-        const auto uid = static_cast<std::uint32_t>(uids[i]);
-        if (--remaining[uid] == 0 && PLIST_IS_DATA(archive.object(uid))) {
-          plist_array_set_item(archive.objects(), plist_new_bool(0), uid);
-        }
+        const auto uid = static_cast<std::size_t>(uids[i]);
+        // Emptied in place: the node stays where the index has it, its bytes go.
+        if (--remaining[uid] == 0 && PLIST_IS_DATA(archive.object(uid))) plist_set_data_val(archive.object(uid), "", 0);
         return value;
       });
 }

@@ -188,12 +188,14 @@ TEST_F(ImagesArchive, EveryTestPackageLoadsAsTheWholeFileReaderLoadsIt) {
       {"the package tests' lists", {Bytes(5000, 0x11), Bytes{}, Bytes(64 * 1024 + 3, 0x22)}},
   };
   packages[1].second[0][17] = 0x99;
-  // Lengths around the cipher's 16-byte blocks, the small-read window and the 256 KiB pieces,
-  // so images start and end anywhere inside a block.
+  // Lengths around the cipher's 16-byte blocks, the small-read window, the 64 KiB from which a
+  // stretch is read straight into its image, and the 256 KiB read-ahead buffers, so images start
+  // and end anywhere inside a block and on either side of a buffer's end.
+  const std::size_t lengths[] = {1,     15,    16,    17,     31,     511,    512,   513, 4095, 4097, 16 * 1024 + 1,
+                                 65535, 65536, 65553, 262143, 262144, 262161, 786437};
   std::vector<Bytes> edges;
   std::uint32_t seed = 1;
-  for (const std::size_t n : {1u, 15u, 16u, 17u, 31u, 511u, 512u, 513u, 4095u, 4097u, 16u * 1024 + 1,
-                              256u * 1024 - 1, 256u * 1024, 256u * 1024 + 17, 3u * 256 * 1024 + 5}) {
+  for (const std::size_t n : lengths) {
     edges.push_back(random(n, seed++));
   }
   packages.emplace_back("lengths around blocks and pieces", edges);
