@@ -7,6 +7,8 @@
 #include <cmath>
 #include <memory>
 
+#include "io/ShownText.h"
+
 namespace camfw::ui {
 namespace {
 
@@ -120,8 +122,10 @@ bool AnchorKeeper::eventFilter(QObject* watched, QEvent* event) {
 
 // --- text field and button -------------------------------------------------------------------
 
-void QtTextField::setStringValue(const QString& text) {
+void QtTextField::setStringValue(const QString& value) {
   if (!label_) return;
+  // The status joins its own lines; what it took from a camera or a catalogue cannot add any.
+  const QString text = io::shownLines(value);
   const bool changed = label_->text() != text;
   label_->setText(text);
   if (echo_ && changed) echo_(text);
@@ -259,8 +263,8 @@ class QtAlert final : public Alert {
     auto* qtWindow = dynamic_cast<QtWindow*>(window);
     QWidget* parent = qtWindow ? qtWindow->widget() : nullptr;
     QMessageBox* box = newMessageBox(style_, parent);
-    box->setText(message_);
-    box->setInformativeText(informative_);
+    box->setText(io::shownLines(message_));
+    box->setInformativeText(io::shownLines(informative_));
     auto buttons = std::make_shared<std::vector<QAbstractButton*>>();
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
       const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole

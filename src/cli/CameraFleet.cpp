@@ -9,6 +9,7 @@
 #include "cli/TerminalUi.h"
 #include "cli/UpdateReport.h"
 #include "discovery/JsonForm.h"
+#include "io/ShownText.h"
 #include "usb/Clock.h"
 
 namespace camfw::cli {
@@ -27,7 +28,9 @@ QString cameraLabel(const usb::DeviceInfo& device) {
                       .arg(device.bus)
                       .arg(device.address)
                       .arg(ids(device));
-  if (!device.serial.empty()) label += QStringLiteral(", serial %1").arg(QString::fromStdString(device.serial));
+  if (!device.serial.empty()) {
+    label += QStringLiteral(", serial %1").arg(QString::fromStdString(io::shownText(device.serial)));
+  }
   return label + QStringLiteral(")");
 }
 
@@ -75,14 +78,14 @@ CameraLines::~CameraLines() {
 
 void CameraLines::message(const QString& text) {
   clearBlock();
-  std::fprintf(out_, "%s\n", text.toLocal8Bit().constData());
+  std::fprintf(out_, "%s\n", io::shownLines(text).toLocal8Bit().constData());
   drawBlock();
 }
 
 void CameraLines::warn(const QString& text) {
   clearBlock();
   std::fflush(out_);
-  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  std::fprintf(stderr, "%s\n", io::shownLines(text).toLocal8Bit().constData());
   std::fflush(stderr);
   drawBlock();
 }
@@ -114,7 +117,7 @@ void CameraLines::show(const fleet::CameraWorker& worker, bool final) {
     if (it->plainState == plainState) return;
     it->plainState = plainState;
     std::fprintf(out_, "%s: %s\n", cameraLabel(worker.device()).toLocal8Bit().constData(),
-                 plainState.toLocal8Bit().constData());
+                 io::shownText(plainState).toLocal8Bit().constData());
     std::fflush(out_);
     if (final && !keepFinished) lines_.erase(it);
     return;
@@ -123,7 +126,7 @@ void CameraLines::show(const fleet::CameraWorker& worker, bool final) {
     const QString text = textOf(worker, plainState);
     clearBlock();
     if (it != lines_.end()) lines_.erase(it);
-    std::fprintf(out_, "%s\n", text.toLocal8Bit().constData());
+    std::fprintf(out_, "%s\n", io::shownLines(text).toLocal8Bit().constData());
     drawBlock();
     return;
   }
@@ -173,7 +176,9 @@ void CameraLines::drawBlock() {
         line.stale = false;
       }
     }
-    for (const Line& line : lines_) std::fprintf(out_, "\033[K%s\n", line.text.toLocal8Bit().constData());
+    for (const Line& line : lines_) {
+      std::fprintf(out_, "\033[K%s\n", io::shownText(line.text).toLocal8Bit().constData());
+    }
     drawn_ = lines_.size();
     lastDrawNs_ = clock().nowNs();
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "io/ShownText.h"
 #include "usb/Clock.h"
 #include "usb/MainQueue.h"
 
@@ -41,14 +42,14 @@ Terminal::Terminal(bool json) : out_(json ? stderr : stdout), tty_(redrawsInPlac
 
 void Terminal::line(const QString& text) {
   clearBar();
-  std::fprintf(out_, "%s\n", text.toLocal8Bit().constData());
+  std::fprintf(out_, "%s\n", io::shownLines(text).toLocal8Bit().constData());
   std::fflush(out_);
   if (inStage_) drawBar();
 }
 
 void Terminal::warn(const QString& text) {
   clearBar();
-  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  std::fprintf(stderr, "%s\n", io::shownLines(text).toLocal8Bit().constData());
   std::fflush(stderr);
   if (inStage_) drawBar();
 }
@@ -56,7 +57,7 @@ void Terminal::warn(const QString& text) {
 void Terminal::beginStage(const QString& label) {
   if (inStage_) endStage();
   inStage_ = true;
-  label_ = label;
+  label_ = io::shownText(label);
   done_ = 0;
   total_ = 0;
   stageStartNs_ = clock().nowNs();
@@ -162,7 +163,7 @@ class TerminalAlert final : public ui::Alert {
       } else if (isatty(STDIN_FILENO) == 0) {
         noTerminal = true;
       } else {
-        std::fprintf(stderr, "%s\n%s\n%s? [y/N] ", message.toLocal8Bit().constData(),
+        std::fprintf(stderr, "%s\n%s\n%s? [y/N] ", io::shownLines(message).toLocal8Bit().constData(),
                      informative.toLocal8Bit().constData(), buttons[0].toLocal8Bit().constData());
         std::fflush(stderr);
         std::string answer;

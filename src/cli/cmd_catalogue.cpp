@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "discovery/JsonForm.h"
+#include "io/ShownText.h"
 #include "package/Catalogue.h"
 
 namespace camfw::cli {
@@ -49,7 +50,7 @@ int cmd_catalogue(std::vector<std::string> args) {
       o["error"] = QString::fromStdString(error);
       printJson(o);
     } else {
-      std::fprintf(stderr, "camfw catalogue: %s\n", error.c_str());
+      std::fprintf(stderr, "camfw catalogue: %s\n", io::shownText(error).c_str());
     }
     return kExitFailed;
   }
@@ -93,14 +94,14 @@ int cmd_catalogue(std::vector<std::string> args) {
     o["problems"] = problems;
     printJson(o);
   } else {
-    std::printf("resources:    %s\n", options.resourceDir.string().c_str());
+    std::printf("resources:    %s\n", io::shownText(options.resourceDir.string()).c_str());
     std::printf("source:       %s\n", toString(catalogue.source));
     std::printf("force update: %s\n", catalogue.forceUpdate ? "yes" : "no");
     std::printf("images:       %zu\n", catalogue.UnzippedBinFileNames.size());
     for (const QJsonValue& v : images) {
       const QJsonObject image = v.toObject();
       std::printf("  %2lld  %-32s %8lld bytes", image["index"].toInteger(),
-                  image["name"].toString().toUtf8().constData(), image["length"].toInteger());
+                  io::shownText(image["name"].toString()).toUtf8().constData(), image["length"].toInteger());
       const QString family = image["family"].toString();
       if (family == QStringLiteral("hxm4")) {
         std::printf("  version %s  vid %s  pid %s\n", image["firmware_version"].toString().toUtf8().constData(),

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <span>
 #include <vector>
 
@@ -20,6 +19,8 @@
 #include "cli/TerminalUi.h"
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
+#include "io/FileOutput.h"
+#include "io/ShownText.h"
 #include "usb/UsbHost.h"
 
 namespace camfw::cli {
@@ -91,133 +92,6 @@ class Progress {
 
 namespace fs = std::filesystem;
 
-// What stands at a path, without following a symbolic link at its end. Empty: nothing.
-std::optional<struct stat> statNoFollow(const fs::path& path, int* error) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) return st;
-  *error = errno;
-  return std::nullopt;
-}
-
-const char* kindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISFIFO(mode)) return "a pipe (FIFO)";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
-// Where a dump goes: `--out` itself, or the regular file a symbolic link there names. Anything
-// else standing there (a device node, a pipe, a folder) is refused and never touched: the dump is
-// put in place by renaming a new file over the target, and that would replace a device node
-// with a regular file.
-struct OutputTarget {
-  fs::path path;                   // the name to rename onto
-  std::optional<mode_t> keepMode;  // the permissions of the file being replaced
-};
-
-std::optional<OutputTarget> checkOutput(const fs::path& out, std::string* why) {
-  if (!out.has_filename()) {
-    *why = "names a folder, not a file";
-    return std::nullopt;
-  }
-  int error = 0;
-  std::optional<struct stat> st = statNoFollow(out, &error);
-  OutputTarget target{out, std::nullopt};
-  std::string link;  // "is a symbolic link to X, which " when the name is one
-  if (st && S_ISLNK(st->st_mode)) {
-    std::error_code ec;
-    const fs::path resolved = fs::canonical(out, ec);
-    if (ec) {
-      *why = "is a symbolic link to nothing that can be written (" + ec.message() + ")";
-      return std::nullopt;
-    }
-    target.path = resolved;
-    link = "is a symbolic link to " + resolved.string() + ", which ";
-    st = statNoFollow(resolved, &error);
-  }
-  if (st) {
-    if (!S_ISREG(st->st_mode)) {
-      *why = link + "is " + kindOf(st->st_mode) + ", not a regular file; it was left as it is";
-      return std::nullopt;
-    }
-    target.keepMode = st->st_mode & 07777;
-  } else if (error != ENOENT) {
-    *why = std::string("cannot be looked at (") + std::strerror(error) + ")";
-    return std::nullopt;
-  }
-  const fs::path folder = target.path.has_parent_path() ? target.path.parent_path() : fs::path(".");
-  struct stat dir {};
-  const bool found = ::stat(folder.c_str(), &dir) == 0;
-  if (!found || !S_ISDIR(dir.st_mode)) {
-    *why = "is in " + folder.string() + ", which " +
-           (!found && errno == ENOENT ? "does not exist" : "is not a folder");
-    return std::nullopt;
-  }
-  return target;
-}
-
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Writes a new file beside the target and renames it into place, so that a failed dump leaves
-// no half file and the target is only ever replaced by a whole, regular file.
-bool writeOutput(const fs::path& out, std::span<const std::uint8_t> content, std::string* why) {
-  const std::optional<OutputTarget> target = checkOutput(out, why);
-  if (!target) return false;
-  const fs::path folder = target->path.has_parent_path() ? target->path.parent_path() : fs::path(".");
-  std::random_device random;
-  fs::path temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-    temp = folder / (std::string(".camfw-dump") + suffix + ".part");  // short: any target name fits beside it
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    *why = std::string("cannot be written (") + std::strerror(errno) + ")";
-    return false;
-  }
-  const auto giveUp = [&](const std::string& reason) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    *why = reason;
-    return false;
-  };
-  if (target->keepMode && ::fchmod(fd, *target->keepMode) != 0) {
-    return giveUp(std::string("cannot be written (") + std::strerror(errno) + ")");
-  }
-  if (!writeAll(fd, content) || ::fsync(fd) != 0) {
-    return giveUp(std::string("cannot be written (") + std::strerror(errno) + ")");
-  }
-  const int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return giveUp(std::string("cannot be written (") + std::strerror(errno) + ")");
-  // Looked at once more just before the rename: what stands there now is what is replaced.
-  std::string whyNow;
-  const std::optional<OutputTarget> now = checkOutput(out, &whyNow);
-  if (!now || now->path != target->path) return giveUp(now ? "changed while the camera was read" : whyNow);
-  if (::rename(temp.c_str(), target->path.c_str()) != 0) {
-    return giveUp(std::string("cannot be put in place (") + std::strerror(errno) + ")");
-  }
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    (void)::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return true;
-}
-
 enum class Memory { Flash, Eeprom };
 
 }  // namespace
@@ -246,10 +120,11 @@ int cmd_dump(std::vector<std::string> args) {
   }
   // The name as given, byte for byte: a name that is not UTF-8 is kept as it is.
   const fs::path outPath(*out);
+  const std::string shownOut = io::shownText(*out);
   // A target that will be refused is said before the camera is read for it.
   std::string why;
-  if (!checkOutput(outPath, &why)) {
-    std::fprintf(stderr, "camfw dump: %s %s\n", out->c_str(), why.c_str());
+  if (!io::mayReplaceFile(outPath, &why)) {
+    std::fprintf(stderr, "camfw dump: %s %s\n", io::shownText(*out).c_str(), why.c_str());
     return kExitFailed;
   }
   if (!installHost(options, &error)) {
@@ -268,10 +143,11 @@ int cmd_dump(std::vector<std::string> args) {
   const usb::DeviceInfo& info = choice.camera->device;
   if (choice.camera->kind == CameraKind::Unanswered) {
     hardware.custom_dealloc();
-    std::fprintf(stderr,
-                 "camfw dump: the camera %s did not answer the chip-id exchange; reconnect it and try again. %s was not "
-                 "written\n",
-                 deviceText(info).c_str(), out->c_str());
+    std::fprintf(
+        stderr,
+        "camfw dump: the camera %s did not answer the chip-id exchange; reconnect it and try again. %s was not "
+        "written\n",
+        deviceText(info).c_str(), shownOut.c_str());
     return kExitFailed;
   }
   const Memory memory = choice.camera->kind == CameraKind::Eeprom ? Memory::Eeprom : Memory::Flash;
@@ -304,17 +180,18 @@ int cmd_dump(std::vector<std::string> args) {
     std::fprintf(stderr,
                  "camfw dump: reading the camera's %s failed at address 0x%06llx: no two reads of it agreed or "
                  "went through; %s was not written\n",
-                 what, static_cast<unsigned long long>(done), out->c_str());
+                 what, static_cast<unsigned long long>(done), shownOut.c_str());
     return kExitFailed;
   }
 
-  if (!writeOutput(outPath, content, &why)) {
-    std::fprintf(stderr, "camfw dump: %s %s; the camera's %s was read but not saved\n", out->c_str(), why.c_str(),
+  // A new file in the folder, renamed over the name; a link planted there is refused.
+  if (!io::replaceFile(outPath, content, 0666, &why)) {
+    std::fprintf(stderr, "camfw dump: %s %s; the camera's %s was read but not saved\n", shownOut.c_str(), why.c_str(),
                  what);
     return kExitFailed;
   }
   std::printf("Wrote %llu bytes of %s from camera %04x:%04x to %s\n", static_cast<unsigned long long>(length), what,
-              info.vid, info.pid, out->c_str());
+              info.vid, info.pid, shownOut.c_str());
   return kExitOk;
 }
 

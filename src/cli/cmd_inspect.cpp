@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "discovery/JsonForm.h"
+#include "io/ShownText.h"
 #include "package/FirmwareInfo.h"
 #include "package/ImageFile.h"
 
@@ -71,13 +72,13 @@ QJsonObject inspectFile(const std::string& file) {
 }
 
 void printHuman(const QJsonObject& o) {
-  const std::string file = o["file"].toString().toStdString();
+  const std::string file = io::shownText(o["file"].toString().toStdString());
   if (!o["ok"].toBool()) {
-    std::printf("%s: refused: %s\n", file.c_str(), o["error"].toString().toUtf8().constData());
+    std::printf("%s: refused: %s\n", file.c_str(), io::shownText(o["error"].toString()).toUtf8().constData());
     return;
   }
   auto num = [&o](const char* key) { return static_cast<unsigned>(o[key].toInteger()); };
-  auto text = [&o](const char* key) { return o[key].toString().toUtf8(); };
+  auto text = [&o](const char* key) { return io::shownText(o[key].toString()).toUtf8(); };
   std::printf("%s:\n", file.c_str());
   std::printf("  chip type         %u\n", num("chip_type"));
   std::printf("  base              %s\n", text("base").constData());

@@ -15,6 +15,7 @@
 #include "device/kvHardwareLib.h"
 #include "discovery/CameraText.h"
 #include "discovery/JsonForm.h"
+#include "io/ShownText.h"
 #include "usb/UsbHost.h"
 
 namespace camfw::cli {
@@ -56,7 +57,7 @@ int cmd_list(std::vector<std::string> args) {
   if (!a.finish(&positional, &error)) return usageError(error, "list");
   if (!positional.empty()) return usageError("unexpected argument " + positional.front(), "list");
   if (!installHost(options, &error)) {
-    std::fprintf(stderr, "camfw list: %s\n", error.c_str());
+    std::fprintf(stderr, "camfw list: %s\n", io::shownText(error).c_str());
     return kExitFailed;
   }
 
@@ -130,7 +131,9 @@ int cmd_list(std::vector<std::string> args) {
   for (const Camera& c : cameras) {
     portWidth = std::max(portWidth, c.found.device.location.size());
     if (!c.firmwareVersion) firmwareWidth = std::max(firmwareWidth, static_cast<std::size_t>(c.firmware.size()));
-    if (!c.found.device.serial.empty()) serialWidth = std::max<std::size_t>({serialWidth, 6, c.found.device.serial.size()});
+    if (!c.found.device.serial.empty()) {
+      serialWidth = std::max<std::size_t>({serialWidth, 6, io::shownText(c.found.device.serial).size()});
+    }
   }
   const auto row = [&](const std::string& busAddr, const std::string& port, const std::string& ids,
                        const char* family, const char* chip, const char* firmware, const std::string& serial,
@@ -155,7 +158,7 @@ int cmd_list(std::vector<std::string> args) {
                          : c.found.kind == CameraKind::Eeprom    ? "eeprom"
                                                                  : "hxm4?";
     row(busAddressText(d), d.location, idsText(d.vid, d.pid).toStdString(), family, chip, version,
-        d.serial.empty() ? "-" : d.serial, c.product.toUtf8().toStdString());
+        d.serial.empty() ? "-" : io::shownText(d.serial), io::shownText(c.product).toUtf8().toStdString());
   }
   return kExitOk;
 }

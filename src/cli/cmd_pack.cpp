@@ -7,6 +7,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "io/ShownText.h"
 #include "package/EncryptedPackage.h"
 #include "package/ImageFile.h"
 
@@ -31,7 +32,7 @@ int fail(bool json, const std::string& error) {
     o["error"] = QString::fromStdString(error);
     printJson(o);
   } else {
-    std::fprintf(stderr, "camfw pack: %s\n", error.c_str());
+    std::fprintf(stderr, "camfw pack: %s\n", io::shownText(error).c_str());
   }
   return kExitFailed;
 }
@@ -65,7 +66,9 @@ int cmd_pack(std::vector<std::string> args) {
                               "; the catalogue could not tell them apart");
       }
     }
-    std::string why;
+    std::string why = io::imageNameRefusal(name);
+    // A name the catalogue would refuse to offer is not packed either.
+    if (!why.empty()) return fail(json, files[i] + ": its name cannot be offered: " + why);
     if (!package::packageNameStorable(name, &why)) return fail(json, files[i] + ": its name cannot be stored: " + why);
     lists.names.push_back(name);
   }
@@ -94,7 +97,7 @@ int cmd_pack(std::vector<std::string> args) {
     o["images"] = names;
     printJson(o);
   } else {
-    std::printf("wrote a package of %zu image(s) to %s\n", lists.names.size(), out->c_str());
+    std::printf("wrote a package of %zu image(s) to %s\n", lists.names.size(), io::shownText(*out).c_str());
   }
   return kExitOk;
 }

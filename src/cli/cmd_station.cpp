@@ -4,8 +4,6 @@
 // ended is announced and logged as one JSON line. An attachment is judged once, so a camera is
 // never written twice without being plugged in again. Ctrl-C stops taking cameras and waits for
 // the ones being written.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -28,6 +26,8 @@
 #include "cli/UpdateReport.h"
 #include "device/ConsoleLog.h"
 #include "discovery/JsonForm.h"
+#include "io/FileOutput.h"
+#include "io/ShownText.h"
 #include "usb/MainQueue.h"
 
 namespace camfw::cli {
@@ -60,56 +60,47 @@ constexpr const char* kUsage =
 
 constexpr int kExitInterrupted = 130;
 
-// The log of the line: one JSON line per camera, each written whole and synced, so that a power
-// cut loses at most the line being written.
+// The log of the line: one JSON line per camera, each written whole with one write and synced,
+// so that a power cut or a full disk loses at most the line being written, and never leaves half
+// of one for the next to run into.
 class JsonLines {
  public:
   bool open(const std::string& path, std::string* error) {
     if (path == "-") {
-      fd_ = STDOUT_FILENO;
+      toStdout_ = true;
       return true;
     }
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd_ < 0) {
-      *error = "cannot open " + path + ": " + std::strerror(errno);
+    std::string why;
+    if (!file_.open(path, &why)) {
+      *error = path + ": " + why;
       return false;
     }
-    struct stat st{};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-      *error = path + " is not a regular file";
-      ::close(fd_);
-      fd_ = -1;
-      return false;
-    }
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
-    owned_ = true;
     return true;
   }
-  ~JsonLines() {
-    if (owned_) ::close(fd_);
-  }
-  bool enabled() const { return fd_ >= 0; }
-  bool toStandardOutput() const { return fd_ == STDOUT_FILENO; }
-  // False when the line could not be written whole.
-  bool write(const QJsonObject& line) {
-    if (fd_ < 0) return true;
-    QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact);
-    bytes.append('\n');
+  bool enabled() const { return toStdout_ || file_.isOpen(); }
+  bool toStandardOutput() const { return toStdout_; }
+  // False with `why` when the line could not be written whole.
+  bool write(const QJsonObject& line, std::string* why = nullptr) {
+    if (!enabled()) return true;
+    const QByteArray bytes = QJsonDocument(shownJsonObject(line)).toJson(QJsonDocument::Compact);
+    std::string scratch;
+    if (!toStdout_)
+      return file_.append(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                          why ? why : &scratch);
+    QByteArray out = bytes + '\n';
     qsizetype done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd_, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+    while (done < out.size()) {
+      const ssize_t n = ::write(STDOUT_FILENO, out.constData() + done, static_cast<std::size_t>(out.size() - done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
       done += n;
     }
-    if (owned_) ::fdatasync(fd_);
     return true;
   }
 
  private:
-  int fd_ = -1;
-  bool owned_ = false;
+  bool toStdout_ = false;
+  io::AppendLog file_;
 };
 
 // One camera's turn, in the form of every document (`"format": 2`), the versions as one object.
@@ -194,9 +185,10 @@ class StationCommand {
     ++finished_;
     if (needsAttention(w)) ++attention_;
     if (w.result() == fleet::WorkerResult::Completed) ++updated_;
-    if (!log_.write(logLine(w, QString::fromLatin1(fleet::resultName(w.result()))))) {
-      lines_.message(QStringLiteral("camfw station: the line of %1 could not be written to the log")
-                         .arg(cameraLabel(w.device())));
+    std::string why;
+    if (!log_.write(logLine(w, QString::fromLatin1(fleet::resultName(w.result()))), &why)) {
+      lines_.message(QStringLiteral("camfw station: the line of %1 could not be written to the log: %2")
+                         .arg(cameraLabel(w.device()), QString::fromStdString(why)));
       ++attention_;
     }
     lines_.show(w, true);
@@ -305,7 +297,7 @@ int cmd_station(std::vector<std::string> args) {
   }
 
   const auto fail = [](const std::string& message) {
-    std::fprintf(stderr, "camfw station: %s\n", message.c_str());
+    std::fprintf(stderr, "camfw station: %s\n", io::shownText(message).c_str());
     return kExitFailed;
   };
   JsonLines log;

@@ -8,6 +8,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "io/ShownText.h"
 #include "package/Catalogue.h"
 
 namespace camfw::cli {
@@ -84,16 +85,17 @@ int cmd_udev_rules(std::vector<std::string> args) {
   options.resourceDir = resourceDir(common);
   if (checkResourceDir(common, &error)) options.passphrase = readPassphrase(common, &error);
   if (!error.empty()) {
-    std::fprintf(stderr, "camfw udev-rules: %s\n", error.c_str());
+    std::fprintf(stderr, "camfw udev-rules: %s\n", io::shownText(error).c_str());
     return kExitFailed;
   }
   const Catalogue catalogue = loadCatalogue(options);
   if (!catalogue.packageError.empty()) {
-    std::fprintf(stderr, "camfw udev-rules: %s\n", catalogue.packageError.c_str());
+    std::fprintf(stderr, "camfw udev-rules: %s\n", io::shownText(catalogue.packageError).c_str());
     return kExitFailed;
   }
   if (!catalogue.present) {
-    std::fprintf(stderr, "camfw udev-rules: no firmware catalogue in %s\n", options.resourceDir.string().c_str());
+    std::fprintf(stderr, "camfw udev-rules: no firmware catalogue in %s\n",
+                 io::shownText(options.resourceDir.string()).c_str());
     return kExitFailed;
   }
 
@@ -111,16 +113,18 @@ int cmd_udev_rules(std::vector<std::string> args) {
 
   std::printf("# udev rules written by `camfw udev-rules`: the user at the seat may open these cameras\n");
   std::printf("# (TAG+=\"uaccess\"), so that the firmware updater runs without root.\n");
-  std::printf("# Catalogue: %s in %s, %zu image(s).\n", toString(catalogue.source), options.resourceDir.string().c_str(),
-              catalogue.UnzippedBinFileNames.size());
+  // Nothing read from the catalogue or the command line reaches the file but through
+  // io::shownText, and then only into a comment: every rule line is made here.
+  std::printf("# Catalogue: %s in %s, %zu image(s).\n", toString(catalogue.source),
+              io::shownText(options.resourceDir.string()).c_str(), catalogue.UnzippedBinFileNames.size());
   for (const std::string& name : without) {
     std::printf("# %s names no USB ids (an EEPROM image, or no serial-flash header): add its camera with --id.\n",
-                name.c_str());
+                io::shownText(name).c_str());
   }
   std::printf("# Regenerate for another catalogue: camfw udev-rules --resources DIR > 70-camfw.rules\n\n");
   for (const auto& [id, names] : ids) {
     std::string why;
-    for (const std::string& n : names) why += (why.empty() ? "" : ", ") + n;
+    for (const std::string& n : names) why += (why.empty() ? "" : ", ") + io::shownText(n);
     std::printf("# %s\n", why.c_str());
     std::printf("SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"%04x\", ATTR{idProduct}==\"%04x\", "
                 "TAG+=\"uaccess\"\n",

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QString>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,11 +22,12 @@
 #include "cli/UpdateReport.h"
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
-#include "usb/MainQueue.h"
-#include "usb/UsbHost.h"
 #include "discovery/CameraText.h"
 #include "discovery/HeadlessToolkit.h"
+#include "io/ShownText.h"
 #include "update/UpdateDelegate.h"
+#include "usb/MainQueue.h"
+#include "usb/UsbHost.h"
 
 namespace camfw::cli {
 namespace {
@@ -394,7 +394,7 @@ int cmd_update(std::vector<std::string> args) {
 
   // Before any camera was looked at: the message, and under --json still the one document.
   const auto fail = [&](const std::string& message) {
-    std::fprintf(stderr, "camfw update: %s\n", message.c_str());
+    std::fprintf(stderr, "camfw update: %s\n", io::shownText(message).c_str());
     if (options.json) {
       Report report;
       report.eeprom = eeprom;
@@ -426,7 +426,7 @@ int cmd_update(std::vector<std::string> args) {
       report.result = choice.several ? QStringLiteral("ambiguous") : QStringLiteral("no-camera");
       report.verdict = report.result;
       report.message = choice.why;
-      std::fprintf(stderr, "camfw update: %s\n", choice.why.toLocal8Bit().constData());
+      std::fprintf(stderr, "camfw update: %s\n", io::shownLines(choice.why).toLocal8Bit().constData());
       if (options.json) printJson(report.json());
       return kExitFailed;
     }

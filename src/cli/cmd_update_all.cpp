@@ -2,12 +2,11 @@
 // each by a worker of its own, all at once. One line per camera on the terminal, one JSON
 // document listing every camera's verdict and result; exit status 0 only when every camera that
 // was written verified and none needs the operator.
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include "cli/TerminalUi.h"
 #include "cli/UpdateReport.h"
 #include "device/ConsoleLog.h"
+#include "io/ShownText.h"
 #include "usb/MainQueue.h"
 
 namespace camfw::cli {
@@ -64,7 +64,7 @@ class UpdateAllCommand {
   void fail(const QString& message) {
     result_ = QStringLiteral("error");
     message_ = message;
-    std::fprintf(stderr, "camfw update: %s\n", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "camfw update: %s\n", io::shownLines(message).toLocal8Bit().constData());
   }
 
   // Ends the program; a refusal or a failure is said on standard error, as by `camfw update`.
@@ -210,7 +210,7 @@ class UpdateAllCommand {
 int updateAll(const UpdateAllOptions& options) {
   std::string error;
   const auto fail = [&](const std::string& message) {
-    std::fprintf(stderr, "camfw update: %s\n", message.c_str());
+    std::fprintf(stderr, "camfw update: %s\n", io::shownText(message).c_str());
     if (options.common.json) {
       QJsonObject o;
       o["cameras"] = QJsonArray();

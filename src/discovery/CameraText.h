@@ -6,8 +6,8 @@
 
 namespace camfw {
 
-// Decodes UTF-16 strictly (an unpaired surrogate becomes U+FFFD) and drops control and
-// bidirectional formatting characters, so the text can be shown, logged and put in JSON as it is.
+// Decodes UTF-16 strictly (an unpaired surrogate becomes U+FFFD) and passes it through
+// io::shownText, so the text can be shown, logged and put in JSON as it is.
 QString cameraText(const std::u16string& text);
 
 }  // namespace camfw

@@ -1,15 +1,14 @@
 #include "discovery/RepairRecords.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <cstdlib>
+#include <span>
 #include <system_error>
+
+#include "io/FileOutput.h"
 
 namespace camfw {
 
@@ -42,14 +41,6 @@ std::string hex4(std::uint16_t v) {
   char text[8];
   std::snprintf(text, sizeof text, "%04x", v);
   return text;
-}
-
-// The folder's entry itself must reach the disk, or a crash can lose the rename.
-void syncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 QJsonObject toJson(const RepairRecord& r) {
@@ -115,28 +106,38 @@ bool RepairStore::save(const RepairRecord& record, std::string* error) const {
     if (error) *error = "cannot create " + folder_.string() + ": " + ec.message();
     return false;
   }
-  const fs::path path = fileFor(record);
-  // QSaveFile writes beside the target, syncs it and renames it over.
-  QSaveFile file(QString::fromStdString(path.string()));
-  const QByteArray bytes = QJsonDocument(toJson(record)).toJson();
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    if (error) *error = "cannot write " + path.string() + ": " + file.errorString().toStdString();
+  io::OutputFolder folder;
+  std::string why;
+  if (!folder.open(folder_, &why)) {
+    if (error) *error = folder_.string() + " " + why;
     return false;
   }
-  syncFolder(folder_);
+  // A new file beside the record, synced and renamed over it in the same folder: a crash never
+  // leaves half a record, and a link planted at the record's name is refused, not followed.
+  const std::string name = fileFor(record).filename().string();
+  const QByteArray bytes = QJsonDocument(toJson(record)).toJson();
+  std::string temp;
+  const std::span<const std::uint8_t> content(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                              static_cast<std::size_t>(bytes.size()));
+  if (!folder.mayReplace(name, nullptr, &why) || !folder.writeTemporary(".record", content, 0600, &temp, &why) ||
+      !folder.putInPlace(temp, name, &why)) {
+    if (error) *error = (folder_ / name).string() + " " + why;
+    return false;
+  }
   return true;
 }
 
 bool RepairStore::remove(const RepairRecord& record, std::string* error) const {
   if (folder_.empty()) return true;
   std::error_code ec;
-  const fs::path path = fileFor(record);
-  fs::remove(path, ec);
-  if (ec) {
-    if (error) *error = "cannot remove " + path.string() + ": " + ec.message();
+  if (!fs::exists(fs::symlink_status(folder_, ec))) return true;
+  io::OutputFolder folder;
+  std::string why;
+  const std::string name = fileFor(record).filename().string();
+  if (!folder.open(folder_, &why) || !folder.removeFile(name, &why)) {
+    if (error) *error = "cannot remove " + (folder_ / name).string() + ": " + why;
     return false;
   }
-  syncFolder(folder_);
   return true;
 }
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "io/ShownText.h"
+
 namespace camfw::launch {
 namespace {
 
@@ -119,7 +121,7 @@ bool takeDeviceOption(Args& args, std::optional<DeviceSelector>* out, std::strin
 std::string deviceText(const usb::DeviceInfo& device) {
   std::string text = busAddress(device.bus, device.address) + "  " + hex4(device.vid) + ":" + hex4(device.pid) +
                      "  port " + device.location;
-  if (!device.serial.empty()) text += "  serial " + device.serial;
+  if (!device.serial.empty()) text += "  serial " + io::shownText(device.serial);
   return text;
 }
 

@@ -3,14 +3,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
+#include "io/ShownText.h"
 #include "launch/InstalledPlaces.h"
-#include "usb/libusb/LibusbHost.h"
-#include "usb/UsbHost.h"
 #include "sim/SimHost.h"
+#include "usb/UsbHost.h"
+#include "usb/libusb/LibusbHost.h"
 
 namespace camfw::launch {
 namespace {
@@ -180,8 +181,33 @@ void saveSimulatedCameras() {
   if (gSimHost) gSimHost->saveAll();
 }
 
+namespace {
+
+// Every string of a document, keys too: a reader that prints a value must not get an escape
+// sequence or a bidi override out of a camera or a catalogue.
+QJsonValue shownJson(const QJsonValue& value) {
+  // A message may be of several lines of the program's own.
+  if (value.isString()) return io::shownLines(value.toString());
+  if (value.isArray()) {
+    QJsonArray out;
+    for (const QJsonValue& v : value.toArray()) out.append(shownJson(v));
+    return out;
+  }
+  if (value.isObject()) {
+    const QJsonObject in = value.toObject();
+    QJsonObject out;
+    for (auto it = in.begin(); it != in.end(); ++it) out.insert(io::shownText(it.key()), shownJson(it.value()));
+    return out;
+  }
+  return value;
+}
+
+}  // namespace
+
+QJsonObject shownJsonObject(const QJsonObject& object) { return shownJson(object).toObject(); }
+
 void printJson(const QJsonObject& value) {
-  QJsonObject document = value;
+  QJsonObject document = shownJsonObject(value);
   document["format"] = kJsonFormat;
   const QJsonDocument doc(document);
   QByteArray bytes = doc.toJson(QJsonDocument::Indented);
@@ -190,7 +216,8 @@ void printJson(const QJsonObject& value) {
 }
 
 int usageError(const std::string& message, const std::string& command) {
-  std::fprintf(stderr, "camfw %s: %s (try 'camfw %s --help')\n", command.c_str(), message.c_str(), command.c_str());
+  std::fprintf(stderr, "camfw %s: %s (try 'camfw %s --help')\n", command.c_str(), io::shownText(message).c_str(),
+               command.c_str());
   return kExitUsage;
 }
 

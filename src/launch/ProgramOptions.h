@@ -67,9 +67,12 @@ bool installHost(const CommonOptions& options, std::string* error);
 void saveSimulatedCameras();
 
 // Prints exactly one JSON document on standard output, marked with the form of its keys and
-// values ("format": 2, which `kJsonFormat` names; docs/*.schema.json describe each command's).
+// values ("format": 2, which `kJsonFormat` names; docs/*.schema.json describe each command's),
+// every string of it (keys too) through io::shownLines.
 inline constexpr int kJsonFormat = 2;
 void printJson(const QJsonObject& value);
+// The object with every string through io::shownLines, for JSON written elsewhere (a log).
+QJsonObject shownJsonObject(const QJsonObject& object);
 // A usage error: one line with a hint on standard error, exit code 2.
 int usageError(const std::string& message, const std::string& command);
 

@@ -5,6 +5,7 @@
 #include <span>
 #include <system_error>
 
+#include "io/ShownText.h"
 #include "package/EncryptedPackage.h"
 #include "package/FirmwareInfo.h"
 #include "package/ImageFile.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr std::size_t kPrefixSize = 4;
 
 void logProblem(Catalogue& catalogue, bool log, const std::string& line) {
-  if (log) std::cerr << "camfw: catalogue: " << line << '\n';
+  if (log) std::cerr << "camfw: catalogue: " << io::shownText(line) << '\n';
   catalogue.problems.push_back(line);
 }
 
@@ -109,6 +110,33 @@ struct SeenEntries {
   }
 };
 
+// An image name that could act on a terminal, a log or a rule file once shown, or that is not
+// UTF-8, is not offered: one problem line, with the name as it can be shown.
+bool nameOffered(Catalogue& catalogue, bool log, const std::string& name) {
+  const std::string why = io::imageNameRefusal(name);
+  if (why.empty()) return true;
+  logProblem(catalogue, log, io::shownText(name) + ": left out: " + why);
+  return false;
+}
+
+// The images of a package whose names are not offered leave all the lists (and the entries
+// worked out for them, when `seen`), so one index still addresses them all.
+void leaveOutRefusedNames(Catalogue& catalogue, bool log, SeenEntries* seen) {
+  for (std::size_t i = catalogue.UnzippedBinFileNames.size(); i-- > 0;) {
+    if (nameOffered(catalogue, log, catalogue.UnzippedBinFileNames[i])) continue;
+    const auto at = [i](auto& list) {
+      if (i < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    };
+    at(catalogue.UnzippedBinFileData);
+    at(catalogue.UnzippedBinFileNames);
+    at(catalogue.UnzippedBinFileByteLengths);
+    if (seen) {
+      at(seen->entries);
+      at(seen->reasons);
+    }
+  }
+}
+
 // The plain images of the folder Opt, each read whole and handed to `take` in turn, with its
 // name and length in the catalogue; one that cannot be read is left out with a problem line.
 // Plain images are offered whatever their version. False when Opt holds no image file.
@@ -125,6 +153,7 @@ bool readOptImages(const CatalogueOptions& options, Catalogue& catalogue, Take t
   for (const fs::path& path : plain) {
     std::vector<std::uint8_t> bytes;
     std::string why;
+    if (!nameOffered(catalogue, options.log, path.filename().string())) continue;
     if (!package::readImageFile(path, &bytes, &why)) {
       logProblem(catalogue, options.log, path.filename().string() + ": left out: " + why);
       continue;
@@ -152,7 +181,7 @@ Catalogue loadCatalogue(const CatalogueOptions& options) {
         break;
       case package::PackageStatus::Refused:
         // A package that cannot be used counts as none: every camera then finds no image.
-        if (options.log) std::cerr << "camfw: catalogue: " << error << '\n';
+        if (options.log) std::cerr << "camfw: catalogue: " << io::shownText(error) << '\n';
         catalogue.packageError = error;
         break;
       case package::PackageStatus::Loaded:
@@ -161,6 +190,7 @@ Catalogue loadCatalogue(const CatalogueOptions& options) {
         catalogue.UnzippedBinFileData = std::move(lists.images);
         catalogue.UnzippedBinFileNames = std::move(lists.names);
         catalogue.UnzippedBinFileByteLengths = std::move(lists.lengths);
+        leaveOutRefusedNames(catalogue, options.log, nullptr);
         break;
     }
   }
@@ -183,7 +213,7 @@ Catalogue loadCatalogueEntries(const CatalogueOptions& options) {
       case package::PackageStatus::Absent:
         break;
       case package::PackageStatus::Refused:
-        if (options.log) std::cerr << "camfw: catalogue: " << error << '\n';
+        if (options.log) std::cerr << "camfw: catalogue: " << io::shownText(error) << '\n';
         catalogue.packageError = error;
         seen = SeenEntries{};  // the images of a package that cannot be used have no entries
         break;
@@ -192,6 +222,7 @@ Catalogue loadCatalogueEntries(const CatalogueOptions& options) {
         catalogue.present = true;
         catalogue.UnzippedBinFileNames = std::move(index.names);
         catalogue.UnzippedBinFileByteLengths = std::move(index.lengths);
+        leaveOutRefusedNames(catalogue, options.log, &seen);
         break;
     }
   }

@@ -1,14 +1,8 @@
 #include "package/EncryptedPackage.h"
 
-#include "package/Aes.h"
-#include "package/BinaryPlistReader.h"
-#include "package/KeyedArchive.h"
-#include "package/Passphrase.h"
-
+#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +16,12 @@
 #include <new>
 #include <optional>
 #include <system_error>
+
+#include "io/FileOutput.h"
+#include "package/Aes.h"
+#include "package/BinaryPlistReader.h"
+#include "package/KeyedArchive.h"
+#include "package/Passphrase.h"
 
 namespace camfw::package {
 
@@ -403,17 +403,6 @@ bool loadImages(const fs::path& path, const PackageKey& key, std::vector<Bytes>*
   return true;
 }
 
-bool writeFile(const fs::path& path, const Bytes& bytes, std::string* error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (out) out.close();
-  if (!out) {
-    *error = path.string() + ": cannot be written (" + std::strerror(errno) + ")";
-    return false;
-  }
-  return true;
-}
-
 std::optional<Bytes> sealed(const std::optional<Bytes>& archive, const Bytes& key, const char* file,
                             std::string* error) {
   if (!archive) {
@@ -484,6 +473,29 @@ std::vector<fs::path> missingFolders(const fs::path& dir) {
   return missing;
 }
 
+mode_t currentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// The package's folder, opened without following a link at its end, where nothing but a regular
+// file stands at any of the three names.
+bool openPackageFolder(const fs::path& outDir, io::OutputFolder* folder, std::string& err) {
+  std::string why;
+  if (!folder->open(outDir, &why)) {
+    err = outDir.string() + ": " + why;
+    return false;
+  }
+  for (const char* name : kFileNames) {
+    if (!folder->mayReplace(name, nullptr, &why)) {
+      err = (outDir / name).string() + ": " + why;
+      return false;
+    }
+  }
+  return true;
+}
+
 bool writePackageFiles(const fs::path& outDir, const PackageLists& lists, const Passphrase& passphrase,
                        std::string& err) {
   if (lists.images.size() != lists.names.size() || lists.images.size() != lists.lengths.size()) {
@@ -506,10 +518,10 @@ bool writePackageFiles(const fs::path& outDir, const PackageLists& lists, const 
   }
 
   std::error_code ec;
-  const fs::file_status status = fs::status(outDir, ec);
-  if (fs::exists(status) && !fs::is_directory(status)) {
-    err = outDir.string() + ": is not a folder";
-    return false;
+  const fs::file_status status = fs::symlink_status(outDir, ec);
+  if (fs::exists(status)) {
+    io::OutputFolder folder;
+    if (!openPackageFolder(outDir, &folder, err)) return false;
   }
   // A fourth file of type "resource" would make the loader see no package at all.
   if (fs::exists(status)) {
@@ -561,9 +573,8 @@ bool writePackageFiles(const fs::path& outDir, const PackageLists& lists, const 
   // The folder is made only now that there is something to put in it, and taken away again
   // when the writing fails, so a refused package leaves no empty folder behind.
   const std::vector<fs::path> created = missingFolders(outDir);
-  const auto undo = [&](std::size_t temps) {
+  const auto undoFolders = [&] {
     std::error_code ignored;
-    for (std::size_t j = 0; j < temps; ++j) fs::remove(outDir / (std::string(kFileNames[j]) + ".tmp"), ignored);
     for (const fs::path& folder : created) {
       if (!fs::remove(folder, ignored)) break;  // only empty folders go
     }
@@ -571,26 +582,42 @@ bool writePackageFiles(const fs::path& outDir, const PackageLists& lists, const 
   fs::create_directories(outDir, ec);
   if (ec) {
     err = outDir.string() + ": cannot be created (" + ec.message() + ")";
-    undo(0);
+    undoFolders();
+    return false;
+  }
+  io::OutputFolder folder;
+  if (!openPackageFolder(outDir, &folder, err)) {
+    undoFolders();
     return false;
   }
 
-  // Write all three under names the lookup ignores, then put them in place, so a failed write
-  // leaves any earlier package as it was.
+  // Write all three under names no one can guess and the lookup ignores, then put them in
+  // place, so a failed write leaves any earlier package as it was.
+  std::array<std::string, 3> temps;
+  const auto undo = [&] {
+    for (const std::string& temp : temps) {
+      if (!temp.empty()) folder.discard(temp);
+    }
+    undoFolders();
+  };
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const fs::path temp = outDir / (std::string(kFileNames[i]) + ".tmp");
-    if (!writeFile(temp, *files[i], &err)) {
-      undo(i + 1);
+    std::string why;
+    if (!folder.writeTemporary(std::string(".") + kFileNames[i], *files[i], 0644 & ~currentUmask(), &temps[i], &why)) {
+      err = (outDir / kFileNames[i]).string() + ": " + why;
+      undo();
       return false;
     }
     files[i].reset();
   }
-  for (const char* name : kFileNames) {
-    fs::rename(outDir / (std::string(name) + ".tmp"), outDir / name, ec);
-    if (ec) {
-      err = (outDir / name).string() + ": cannot be put in place (" + ec.message() + ")";
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::string why;
+    if (!folder.putInPlace(temps[i], kFileNames[i], &why)) {
+      temps[i].clear();
+      err = (outDir / kFileNames[i]).string() + ": " + why;
+      for (std::size_t j = i + 1; j < temps.size(); ++j) folder.discard(temps[j]);
       return false;
     }
+    temps[i].clear();
   }
   return true;
 }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "io/ShownText.h"
+
 namespace camfw {
 namespace {
 
@@ -31,7 +33,8 @@ __attribute__((format(printf, 1, 0))) std::string vformat(const char* format, va
 void systemLog(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const std::string line = vformat(format, args);
+  // Its arguments may hold image names and camera texts.
+  const std::string line = io::shownLines(QString::fromStdString(vformat(format, args))).toStdString();
   va_end(args);
 
   std::function<void(const std::string&)> sink;

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "io/ShownText.h"
 #include "usb/MainQueue.h"
 
 namespace camfw {
@@ -144,7 +145,7 @@ void Presenter::showVerdict(ArrivalVerdict& verdict) {
       lines << L("Status_Msg_Ready_To_Update").arg(verdict.productName)
             << L("Status_Msg_New_Firmware_Available").arg(hex06(verdict.imageVersion), hex06(verdict.deviceVersion));
     }
-    for (const QString& line : lines) syslog(LOG_NOTICE, "%s", line.toUtf8().constData());
+    for (const QString& line : lines) syslog(LOG_NOTICE, "%s", io::shownText(line).toUtf8().constData());
     verdict.text = lines.join(QLatin1Char('\n'));
   } else {
     resize_app_window(false, false);

@@ -1,25 +1,23 @@
 // `camfw list` and `camfw dump` run as the user runs them, on simulated cameras.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-
-#include <cstdlib>
-
-#include <functional>
-#include <iostream>
-#include <optional>
-#include <ostream>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
+#include <optional>
+#include <ostream>
 
 #include "../RawProcess.h"
+#include "io/ShownText.h"
 #include "package/SyntheticImage.h"
 
 namespace {
@@ -349,7 +347,14 @@ TEST_F(CliTest, DumpRefusesATargetThatIsNoRegularFile) {
        [this](const fs::path& p) {
          return mkfifo((dir_ / "fifo").c_str(), 0600) == 0 && symlink((dir_ / "fifo").c_str(), p.c_str()) == 0;
        },
-       fs::file_type::symlink, "which is a pipe (FIFO)"},
+       fs::file_type::symlink, "is a symbolic link; it is not followed"},
+      // Whoever planted the link, it is not written through: the file it names stays as it is.
+      {"LinkToAFile",
+       [this](const fs::path& p) {
+         std::ofstream(dir_ / "real.bin") << "old";
+         return symlink((dir_ / "real.bin").c_str(), p.c_str()) == 0;
+       },
+       fs::file_type::symlink, "is a symbolic link; it is not followed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -392,12 +397,6 @@ TEST_F(CliTest, DumpWritesTheNameAsGiven) {
          fs::permissions(d / "old.bin", fs::perms::owner_read | fs::perms::owner_write);
        },
        "old.bin", fs::perms::owner_read | fs::perms::owner_write},
-      {"ThroughALinkToAFile", "link.bin",
-       [](const fs::path& d) {
-         std::ofstream(d / "real.bin") << "old";
-         fs::create_symlink("real.bin", d / "link.bin");
-       },
-       "real.bin", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -406,19 +405,17 @@ TEST_F(CliTest, DumpWritesTheNameAsGiven) {
     const camfw::test::RawResult r = camfw::test::runRaw(
         CAMFW_BIN, {"dump", "--simulate", eeprom().toStdString(), "--out", out, "--length", "100"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "Wrote 100 bytes of EEPROM from camera 1234:5679 to " + out + "\n");
+    // Named as it can be shown: a byte that is not UTF-8 is shown as U+FFFD.
+    EXPECT_EQ(r.out, "Wrote 100 bytes of EEPROM from camera 1234:5679 to " + camfw::io::shownText(out) + "\n");
     const fs::path written = dir_ / c.written;
     ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(written)));
     EXPECT_EQ(readFile(written), std::vector<std::uint8_t>(eeprom_.begin(), eeprom_.begin() + 100));
     if (c.perms) {
       EXPECT_EQ(fs::status(written).permissions(), *c.perms);
     }
-    if (c.out != c.written) {
-      EXPECT_TRUE(fs::is_symlink(dir_ / c.out));
-    }
   }
   // Only the memory files and what the cases made: no part file left beside them.
-  EXPECT_EQ(entries(dir_), 2u + 4u);
+  EXPECT_EQ(entries(dir_), 2u + 2u);
 }
 
 }  // namespace

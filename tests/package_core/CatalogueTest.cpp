@@ -210,6 +210,54 @@ TEST_F(CatalogueTest, UnreadableFileIsLeftOutOfEveryList) {
   EXPECT_TRUE(c.forceUpdate);
 }
 
+// A name that could act on a terminal, a log or a rule file, or is not UTF-8, is not offered,
+// from Opt as from a package: one problem line each, showing the name as it can be shown, and
+// the images around it keep their entries.
+TEST_F(CatalogueTest, NameThatCouldActIsNotOffered) {
+  const std::vector<std::string> hostile = {
+      "a.bin\nKERNEL==\"*\", MODE=\"0666\"\n#_QT40615.bin",  // a udev rule of its own
+      "\x1b]0;owned\x07QT40615.bin",                         // a terminal title set
+      "QT40615\xc2\x9b"
+      "2J.bin",  // a C1 control
+      "QT40615_\xe2\x80\xae"
+      "nib.bin",           // a bidi override
+      "QT40615_\xff.bin",  // not UTF-8
+  };
+  const auto check = [&](const camfw::Catalogue& c, const std::string& log, std::size_t problemsBefore) {
+    SCOPED_TRACE(log);
+    ASSERT_EQ(c.UnzippedBinFileNames, (std::vector<std::string>{"QT40615_good.bin"}));
+    ASSERT_EQ(c.UnzippedBinFileByteLengths.size(), 1u);
+    ASSERT_EQ(c.myDevicesInfo.size(), 1u);
+    ASSERT_TRUE(c.myDevicesInfo[0]);
+    EXPECT_EQ(c.myDevicesInfo[0]->firmwareVersion(), 0x0120);
+    EXPECT_EQ(c.problems.size(), problemsBefore + hostile.size());
+    EXPECT_EQ(countOf(log, ": left out: the name "), hostile.size()) << log;
+    for (const char bad : {'\x1b', '\n'}) {
+      EXPECT_EQ(countOf(log, std::string(1, bad)), bad == '\n' ? hostile.size() : 0u) << "only the lines' own ends";
+    }
+    EXPECT_EQ(countOf(log, "\xe2\x80\xae"), 0u);
+    EXPECT_EQ(countOf(log, "\xc2\x9b"), 0u);
+  };
+
+  for (const std::string& name : hostile) write("Opt/" + name, image(0x0100));
+  write("Opt/QT40615_good.bin", image(0x0120));
+  std::string log;
+  SCOPED_TRACE("Opt");
+  check(load(&log), log, 0);
+
+  fs::remove_all(dir_ / "Opt");
+  // A package cannot store a name that is not UTF-8; it can name a path, which Opt cannot.
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (std::size_t i = 0; i + 1 < hostile.size(); ++i) files.emplace_back(hostile[i], image(0x0100));
+  files.emplace_back("QT40615_good.bin", image(0x0120));
+  files.emplace_back("../QT40615.bin", image(0x0100));
+  writePackage(packageOf(files));
+  SCOPED_TRACE("package");
+  const camfw::Catalogue c = load(&log);
+  EXPECT_EQ(c.UnzippedBinFileData.size(), 1u);
+  check(c, log, 0);
+}
+
 TEST_F(CatalogueTest, PlainImagesWinOverThePackage) {
   write("Opt/fw.bin", image(0x0100));
   // Garbage where the package would be: reading it would log a refusal.

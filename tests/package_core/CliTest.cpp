@@ -1,13 +1,12 @@
 // camfw inspect, catalogue and pack as a user or a script runs them: exit status, one JSON
 // document on standard output, and the passphrase never shown.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 
 #include "../CamfwProcess.h"
 #include "../RawProcess.h"
+#include "io/ShownText.h"
 #include "package/EncryptedPackage.h"
 #include "package/SyntheticImage.h"
 
@@ -308,8 +308,8 @@ TEST_F(CliTest, PackRefusesTwoImagesOfOneName) {
   EXPECT_FALSE(fs::exists(dir_ / "new"));
 }
 
-// A file name that is not UTF-8 is either stored byte for byte or refused by name; it is never
-// changed on the way into the package.
+// A file name that is not UTF-8 is refused by name, as the catalogue would refuse to offer it;
+// it is never changed on the way into the package.
 TEST_F(CliTest, PackNeverChangesAnImageName) {
   const std::string name = "QT40615_\xff\xfe.bin";
   const std::string image = write(name, flashImage(0x0120));
@@ -325,8 +325,47 @@ TEST_F(CliTest, PackNeverChangesAnImageName) {
     EXPECT_EQ(lists.names, std::vector<std::string>{name});
   } else {
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find(image + ": its name cannot be stored"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(camfw::io::shownText(image) + ": its name cannot be offered: the name is not UTF-8 text"),
+              std::string::npos)
+        << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "new"));
+  }
+}
+
+// Escape sequences, C1 controls and bidi overrides in an image's strings or in names never
+// reach the terminal: not from inspect, not from catalogue, neither as text nor as JSON.
+TEST_F(CliTest, TextsFromImagesAndNamesCannotActOnTheTerminal) {
+  camfw::SyntheticImageSpec params;
+  params.vendor = "Vendor\x1b]0;owned\x07";
+  params.product =
+      "Cam\x1b[2J\xc2\x9b"
+      "31m";
+  params.serial =
+      "SN\xe2\x80\xae"
+      "1";
+  params.flashLength = 0x4000;
+  const std::string image = write("Opt/QT40615_v0120.bin", camfw::makeSyntheticImage(params));
+  write("Opt/QT40615\x1b[2J.bin", flashImage(0x0100));
+  write("Opt/QT40615\xe2\x80\xae.bin", flashImage(0x0100));
+  const std::vector<std::vector<std::string>> commands = {
+      {"inspect", image},
+      {"inspect", "--json", image},
+      {"inspect", (dir_ / "Opt/QT40615\x1b[2J.bin").string()},
+      {"catalogue", "--resources", dir_.string()},
+      {"catalogue", "--json", "--resources", dir_.string()},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const camfw::test::RawResult r = camfw::test::runRaw(CAMFW_BIN, args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const std::string& text : {r.out, r.err}) {
+      for (const char* acting : {"\x1b", "\x07", "\xc2\x9b", "\xe2\x80\xae"}) {
+        EXPECT_EQ(text.find(acting), std::string::npos) << text;
+      }
+    }
+    if (args[0] == "inspect" && args.size() == 2 && args[1] == image) {
+      EXPECT_NE(r.out.find("product           Cam[2J31m"), std::string::npos) << r.out;
+    }
   }
 }
 

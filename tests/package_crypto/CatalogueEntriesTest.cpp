@@ -149,6 +149,19 @@ TEST(CatalogueEntries, ListTheCatalogueAsLoadingEveryImageDoes) {
          }
        }},
       {"a package", CatalogueSource::Package, 7, [](const Folder& t) { t.writePackage(mixedLists(), t.dir); }},
+      {"a package with names that cannot be offered", CatalogueSource::Package, 6,
+       [](const Folder& t) {
+         package::PackageLists lists = mixedLists();
+         lists.names[1] = "a.bin\nKERNEL==\"*\", MODE=\"0666\"\n#_QT40615.bin";
+         lists.names[4] = "\x1b[2J.bin";
+         lists.names.push_back("QT40615\xe2\x80\xae.bin");
+         lists.images.push_back(image(0x0100));
+         lists.lengths.push_back(lists.images.back().size());
+         lists.names.push_back("QT40615_late.bin");
+         lists.images.push_back(image(0x0108));
+         lists.lengths.push_back(lists.images.back().size());
+         t.writePackage(lists, t.dir);
+       }},
       {"a package of no images", CatalogueSource::Package, 0, [](const Folder& t) { t.writePackage({}, t.dir); }},
       {"a package whose images archive is XML", CatalogueSource::Package, 7,
        [](const Folder& t) {

@@ -124,4 +124,18 @@ TEST(UdevRules, TheBundledCatalogueNamesItsSerialFlashCameras) {
   EXPECT_TRUE(locked.out.empty());
 }
 
+// An image named to put a rule of its own into the file an administrator installs as root (a
+// line break, then a rule giving every user every USB device) is not offered: the file holds
+// only the rules camfw made, and its comments no line break or escape from a name.
+TEST_F(UdevRulesTest, ImageNameCannotAddARule) {
+  flashImage("a.bin\nKERNEL==\"*\", MODE=\"0666\"\n#_QT40615.bin", 0x1234, 0x5678);
+  flashImage("\x1b]0;owned\x07QT40615\xe2\x80\xae.bin", 0x1234, 0x5678);
+  flashImage("QT40615_good.bin", 0xABCD, 0x0012);
+  const Result r = udevRules({"--resources", dir_.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(rules(r.out), std::vector<std::string>{rule("abcd", "0012")}) << r.out;
+  EXPECT_EQ(r.out.find("KERNEL"), std::string::npos) << r.out;
+  for (const char* acting : {"\x1b", "\x07", "\xe2\x80\xae"}) EXPECT_EQ(r.out.find(acting), std::string::npos) << r.out;
+}
+
 }  // namespace

@@ -233,8 +233,8 @@ TEST_F(StationTest, UsageMistakesAndAnUnwritableLog) {
       {
           {"CountZero", {"--count", "0"}, 2, "--count takes a number"},
           {"CountWord", {"--count", "many"}, 2, "--count takes a number"},
-          {"LogIsAFolder", {"--json-lines", path("").string()}, 1, "Is a directory"},
-          {"LogInAMissingFolder", {"--json-lines", path("missing/station.jsonl").string()}, 1, "cannot open"},
+          {"LogIsAFolder", {"--json-lines", path("").string()}, 1, "names a folder, not a file"},
+          {"LogInAMissingFolder", {"--json-lines", path("missing/station.jsonl").string()}, 1, "which does not exist"},
       },
       "station");
 }
