@@ -133,6 +133,7 @@ void leaveOutRefusedNames(Catalogue& catalogue, bool log, SeenEntries* seen) {
     if (seen) {
       at(seen->entries);
       at(seen->reasons);
+      at(seen->eepromVersions);
     }
   }
 }
