@@ -78,30 +78,33 @@ bool spi_pageProgram(std::uint32_t address, std::uint32_t length, const std::uin
 
   const std::uint8_t header[4] = {spi_op::kPageProgram, static_cast<std::uint8_t>(address >> 16),
                                   static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address)};
-  // A transfer that did not go through leaves the page short of its data. The page program then
-  // fails, so that the update stops before it writes the headers that would make the camera read
-  // as carrying the new firmware.
   const bool onePiece = length <= kProgramPiece;
   if (!spi_writeTransfer(onePiece ? kEndOfTransaction : kMoreFollows, 4, header, onePiece ? length : 0, data)) {
     // No program began, and the latch is set: a piece sent now would reach the flash as a
-    // command of its own.
+    // command of its own. Whatever chip select the lost transfer may have left low rises.
+    spi_endTransaction();
+    spi_pollStatus(spi_status::kBusy, 0x00);
     spi_writeDisable();
     return false;
   }
-  bool whole = true;
   if (!onePiece) {
-    // The whole page goes to the flash in one SPI transaction: header, then 32-byte pieces. After
-    // a lost piece the others still go, so that the last one's end flag closes the transaction.
+    // The whole page goes to the flash in one SPI transaction: header, then 32-byte pieces. A
+    // lost piece ends it: the pieces that arrived sit at their own addresses, while a later piece
+    // sent after the gap would land shifted into the place of the lost one, which programming
+    // again cannot undo (it only clears bits). The caller programs the whole page again.
     for (std::uint32_t done = 0; done < length;) {
       const std::uint32_t remaining = length - done;
       const std::uint32_t n = std::min(remaining, kProgramPiece);
       if (!spi_writeTransfer(remaining <= kProgramPiece ? kEndOfTransaction : kMoreFollows, 0, nullptr, n, data + done)) {
-        whole = false;
+        spi_endTransaction();
+        spi_pollStatus(spi_status::kBusyAndLatch, 0x00);
+        spi_writeDisable();
+        return false;
       }
       done += n;
     }
   }
   if (!spi_pollStatus(spi_status::kBusyAndLatch, 0x00)) return false;
   spi_writeDisable();
-  return whole;
+  return true;
 }

@@ -114,14 +114,17 @@ bool spi_pollStatus(std::uint8_t mask, std::uint8_t value) {
 }
 
 bool spi_writeEnable() {
-  sendOpcode(spi_op::kWriteEnable);
-  int failedAttempts = 0;
+  // A write enable that did not go through is sent again at once: waiting out the window for a
+  // latch that cannot come would cost 3 s per lost request. Each send is one of the attempts.
+  int sent = 1;
+  bool went = sendOpcode(spi_op::kWriteEnable);
   PollWindow window;
   for (;;) {
     if (camfw::usb::cameraGone()) return false;
-    if (window.expired()) {
-      if (++failedAttempts >= kSpiWriteEnableAttempts) return false;
-      sendOpcode(spi_op::kWriteEnable);
+    if (!went || window.expired()) {
+      if (sent >= kSpiWriteEnableAttempts) return false;
+      ++sent;
+      went = sendOpcode(spi_op::kWriteEnable);
       window.restart();
       continue;
     }
@@ -130,8 +133,23 @@ bool spi_writeEnable() {
 }
 
 bool spi_writeDisable() {
-  sendOpcode(spi_op::kWriteDisable);
-  return spi_pollStatus(spi_status::kBusyAndLatch, 0x00);
+  // Likewise a lost write disable: the latch it should clear would hold the poll for its window.
+  bool went = sendOpcode(spi_op::kWriteDisable);
+  for (int sent = 1; !went && sent < kSpiWriteEnableAttempts && !camfw::usb::cameraGone(); ++sent) {
+    went = sendOpcode(spi_op::kWriteDisable);
+  }
+  return went && spi_pollStatus(spi_status::kBusyAndLatch, 0x00);
+}
+
+bool spi_endTransaction() {
+  // One byte clocked in with the end flag: the flash sees a don't-care byte on its input (the
+  // idle line, 0xFF, which programs nothing) and chip select rises. A transfer of no bytes
+  // is no frame the controller takes.
+  std::uint8_t ignored = 0;
+  for (int sent = 0; sent < kSpiWriteEnableAttempts && !camfw::usb::cameraGone(); ++sent) {
+    if (spi_readTransfer(kEndOfTransaction, 0, nullptr, 1, &ignored)) return true;
+  }
+  return false;
 }
 
 bool spi_unprotect() {
@@ -173,7 +191,12 @@ bool spi_sectorErase(std::uint32_t address) {
     if (!spi_writeEnable()) return false;
     spi_unprotect();
     const auto erase = addressed(spi_op::kSectorErase, address);
-    spi_writeTransfer(kEndOfTransaction, static_cast<std::uint32_t>(erase.size()), erase.data(), 0, nullptr);
+    // An erase command that did not go through leaves the latch set: the poll would wait out its
+    // window for an erase that never began. The caller issues the erase again.
+    if (!spi_writeTransfer(kEndOfTransaction, static_cast<std::uint32_t>(erase.size()), erase.data(), 0, nullptr)) {
+      spi_writeDisable();
+      return false;
+    }
     if (!spi_pollStatus(spi_status::kBusyAndLatch, 0x00)) return false;
     spi_writeDisable();
   }

@@ -37,6 +37,8 @@ bool spi_readStatus(std::uint8_t* status);
 bool spi_pollStatus(std::uint8_t mask, std::uint8_t value);
 bool spi_writeEnable();
 bool spi_writeDisable();
+// Ends an SPI transaction left open by a lost transfer, without adding a byte to it.
+bool spi_endTransaction();
 bool spi_unprotect();
 bool spi_protect();
 bool spi_setProtection(std::int32_t on);

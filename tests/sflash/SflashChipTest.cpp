@@ -148,19 +148,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase{"ThirtyTwo", 0x003020, 32, {{36, 1}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// A transfer of the page lost on the way: the page program says so. Without its header no piece
-// follows (a piece would reach the flash as a command while the latch is set) and the latch is
-// cleared; a lost piece lets the others go, so that the transaction ends where it should.
+// A transfer of the page lost on the way: the page program says so, and the page's transaction
+// ends there. Without its header no piece follows (a piece would reach the flash as a command
+// while the latch is set); after a lost piece none follows either (it would be programmed
+// shifted into the lost one's place). What arrived is programmed at its own addresses, the
+// rest of the page stays as it was, and the flash is left neither busy nor latched.
 struct LostTransferCase {
   const char* name;
   friend std::ostream& operator<<(std::ostream& os, const LostTransferCase& c) { return os << c.name; }
   std::size_t lostTransfer;  // from the header on: 0 the header, n the n-th piece
-  std::size_t transfersAfter;  // program transfers (header and pieces) sent after the lost one
 };
 
 class SflashPageProgramLost : public SflashChipTest, public ::testing::WithParamInterface<LostTransferCase> {};
 
-TEST_P(SflashPageProgramLost, FailsAndLeavesNoTransactionOpen) {
+TEST_P(SflashPageProgramLost, FailsAndEndsTheTransactionAtTheLostTransfer) {
   const LostTransferCase& c = GetParam();
   std::vector<std::uint8_t> data(256);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
@@ -177,31 +178,32 @@ TEST_P(SflashPageProgramLost, FailsAndLeavesNoTransactionOpen) {
   ASSERT_LT(header, clean.size());
   host_->unplug(reference);
 
-  // fail= loses the data report (the command report comes before it).
+  // fail= loses the data report (the command report comes before it). Programming only clears bits.
   auto camera = plugChip("c22010", ",fail=" + std::to_string(header + 1 + 2 * c.lostTransfer));
+  const std::vector<std::uint8_t> before = camera->flash()->memory();
   EXPECT_FALSE(spi_pageProgram(0x100, 256, data.data()));
   std::vector<sim::RecordedRequest> wentThrough = camera->requests();
   std::erase_if(wentThrough, [](const sim::RecordedRequest& r) { return r.status != 0; });
-  const auto transfers = spiTransfers(wentThrough);
   std::size_t programTransfers = 0;
-  std::uint8_t lastEnd = 0;
-  for (const SpiTransfer& t : transfers) {
-    if (t.write && (t.bytes.size() == 4 && t.bytes[0] == spi_op::kPageProgram)) ++programTransfers;
-    if (t.write && t.bytes.size() == 32) {
+  for (const SpiTransfer& t : spiTransfers(wentThrough)) {
+    if (t.write && ((t.bytes.size() == 4 && t.bytes[0] == spi_op::kPageProgram) || t.bytes.size() == 32)) {
       ++programTransfers;
-      lastEnd = t.end;
     }
   }
-  EXPECT_EQ(programTransfers, c.lostTransfer + c.transfersAfter);
-  if (c.transfersAfter > 0) {
-    EXPECT_EQ(lastEnd, 1) << "the last piece closes the transaction";
-  }
+  EXPECT_EQ(programTransfers, c.lostTransfer) << "nothing after the lost transfer";
+  EXPECT_FALSE(camera->flash()->selected()) << "the transaction is closed";
   EXPECT_EQ(camera->flash()->status() & 0x03, 0) << "neither busy nor latched";
+  const std::vector<std::uint8_t> memory = camera->flash()->memory();
+  const std::size_t arrived = c.lostTransfer == 0 ? 0 : (c.lostTransfer - 1) * 32;
+  for (std::size_t i = 0; i < 256; ++i) {
+    const std::uint8_t was = before[0x100 + i];
+    ASSERT_EQ(memory[0x100 + i], i < arrived ? static_cast<std::uint8_t>(was & data[i]) : was) << "byte " << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transfers, SflashPageProgramLost,
-                         ::testing::Values(LostTransferCase{"Header", 0, 0}, LostTransferCase{"ThirdPiece", 3, 5},
-                                           LostTransferCase{"LastPiece", 8, 0}),
+                         ::testing::Values(LostTransferCase{"Header", 0}, LostTransferCase{"FirstPiece", 1},
+                                           LostTransferCase{"ThirdPiece", 3}, LostTransferCase{"LastPiece", 8}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SflashChipTest, PageProgramWithoutLatchFailsAndSendsNoData) {

@@ -215,12 +215,10 @@ TEST_P(SerialFlashReliabilityTest, NeverAFalseCompletionAndThePluggedInCameraIsO
   EXPECT_EQ(unrecovered, 0);
 }
 
-// The boot sector's first page is programmed last: its first piece carries the header that makes
-// the camera read as carrying firmware. A later piece of that page lost on the way leaves that
-// header over a page that is not the image's, and the run fails. Plugged into a machine without
-// the record of the run, the camera must still read as one without firmware: otherwise a
-// catalogue offering by version would call it up to date.
-TEST_F(SerialFlashCampaignTest, APieceOfTheLastPageLostLeavesACameraThatReadsAsWithoutFirmware) {
+// The boot page's bytes after the boot header are the last page sent in several transfers. A
+// piece of it lost on the way ends its transaction: the page is programmed again in full,
+// verified with its sector, and only then does the boot header go on.
+TEST_F(SerialFlashCampaignTest, APieceOfTheLastPageLostIsProgrammedAgainBeforeTheBootHeader) {
   const std::string timing = std::string(kPort) + "," + kBusTime;
   freshStart();
   std::shared_ptr<sim::SimCamera> reference = plugFlashCamera(timing);
@@ -239,17 +237,11 @@ TEST_F(SerialFlashCampaignTest, APieceOfTheLastPageLostLeavesACameraThatReadsAsW
   // fail= counts from 1; each piece is a command report and a data report: the third piece's data.
   freshStart();
   std::shared_ptr<sim::SimCamera> camera = plugFlashCamera(timing + ",fail=" + std::to_string(lastHeader + 1 + 2 * 3));
-  const Attempt cut = arriveAndUpdate([&] { launch(); });
-  ASSERT_TRUE(cut.ended);
-  EXPECT_FALSE(cut.completed);
-
-  std::filesystem::remove_all(resources() / "state");
-  std::shared_ptr<sim::SimCamera> again;
-  const Attempt repair = arriveAndUpdate([&] { again = plugInAgain(camera, timing); });
-  EXPECT_EQ(std::string(verdictName(repair.verdict)), "no firmware");
-  EXPECT_TRUE(repair.completed);
-  ASSERT_TRUE(again);
-  EXPECT_EQ(again->flash()->memory(), expected);
+  const Attempt run = arriveAndUpdate([&] { launch(); });
+  ASSERT_TRUE(run.ended);
+  EXPECT_TRUE(run.completed);
+  EXPECT_EQ(delegate->outcomes.back().retries, 1u);
+  EXPECT_EQ(camera->flash()->memory(), expected);
 }
 
 // Every request number of the first and the last 60 of the run, 100 more spread evenly between

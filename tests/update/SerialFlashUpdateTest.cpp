@@ -326,32 +326,41 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Update_Stage_Program"}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
-TEST_F(SerialFlashUpdateTest, LostRequestWhileProgrammingFailsTheProgramBeforeTheHeaders) {
-  // A data report lost on the way leaves a page short: the program stage fails there, before
-  // the headers are written, so the camera reads as one without firmware on any machine.
+TEST_F(SerialFlashUpdateTest, APageWithALostPieceIsProgrammedAgainInFull) {
+  // A data report lost on the way ends the page's transaction there: the pieces before it sit
+  // at their own addresses, none follows shifted into its place, and the page is programmed
+  // again from its write enable. The run completes with one retry and one log line for it.
   addFlashImage("QT40615_v2.bin", 0x0200);
   auto reference = plugFlashCamera("");
   launch();
   const std::size_t arrival = reference->requests().size();
   ASSERT_TRUE(update().completed);
+  const Bytes expected = reference->flash()->memory();
   const std::size_t firstProgram = firstPageProgram(reference->requests());
   ASSERT_LT(firstProgram, reference->requests().size());
+  const std::uint64_t programs = reference->flash()->counters().programs;
 
-  TearDown();
-  SetUp();
-  addFlashImage("QT40615_v2.bin", 0x0200);
-  // fail=N counts from 1: the data report right after the first page's header.
-  auto camera = plugFlashCamera("fail=" + std::to_string(firstProgram + 2));
-  launch();
-  ASSERT_EQ(camera->requests().size(), arrival);
-  const UpdateOutcome outcome = update();
-  EXPECT_FALSE(outcome.completed);
-  EXPECT_EQ(outcome.failedStage, UpdateStage::Program);
-  EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_Program"));
-  const Bytes flash = camera->flash()->memory();
-  for (const std::uint32_t header : {0u, 0x2000u}) {
-    EXPECT_TRUE(std::all_of(flash.begin() + header, flash.begin() + header + kSector, [](std::uint8_t b) { return b == 0xFF; }))
-        << "header sector " << header;
+  // fail=N counts from 1: the first and the third piece's data reports of the first page.
+  for (const std::size_t lost : {firstProgram + 2, firstProgram + 2 + 2 * 3}) {
+    SCOPED_TRACE(lost);
+    TearDown();
+    SetUp();
+    addFlashImage("QT40615_v2.bin", 0x0200);
+    auto camera = plugFlashCamera("fail=" + std::to_string(lost));
+    launch();
+    ASSERT_EQ(camera->requests().size(), arrival);
+    const std::size_t linesBefore = systemLines().size();
+    const UpdateOutcome outcome = update();
+    EXPECT_TRUE(outcome.completed) << outcome.text.toStdString();
+    EXPECT_EQ(outcome.retries, 1u);
+    EXPECT_EQ(camera->flash()->memory(), expected);
+    // The page whose header went through programmed what arrived, then the whole page again.
+    EXPECT_EQ(camera->flash()->counters().programs, programs + (lost == firstProgram + 2 ? 0u : 1u));
+    const std::vector<std::string> lines = systemLines();
+    std::size_t retried = 0;
+    for (std::size_t i = linesBefore; i < lines.size(); ++i)
+      retried += lines[i].find("retrying the page at 0x001000") != std::string::npos;
+    EXPECT_EQ(retried, 1u);
   }
 }
 
@@ -508,7 +517,8 @@ TEST_F(SerialFlashUpdateTest, UnplugAnywhereBeforeTheHeadersLeavesBothHeaderSect
     // the camera that is gone ends the run without waiting for any time-out.
     const UpdateOutcome outcome = update();
     EXPECT_FALSE(outcome.completed);
-    EXPECT_EQ(outcome.failedStage, UpdateStage::Program);
+    // The headers wait for the rest to program and verify.
+    EXPECT_TRUE(outcome.failedStage == UpdateStage::Program || outcome.failedStage == UpdateStage::Verify);
     const Bytes flash = camera->flash()->memory();
     const auto erased = [&flash](std::uint32_t at) {
       return std::all_of(flash.begin() + at, flash.begin() + at + kSector, [](std::uint8_t b) { return b == 0xFF; });
@@ -517,7 +527,9 @@ TEST_F(SerialFlashUpdateTest, UnplugAnywhereBeforeTheHeadersLeavesBothHeaderSect
     EXPECT_TRUE(erased(kHeaderSector)) << "the firmware's header sector";
     const std::vector<std::string> lines = systemLines();
     ASSERT_EQ(lines.size(), linesBefore + 2) << "one line for the camera that went, one for the run";
-    EXPECT_NE(lines.back().find("failed at the program stage: USB status e00002c0 at address 0x"), std::string::npos)
+    EXPECT_NE(lines.back().find(std::string("failed at the ") + stageName(outcome.failedStage) +
+                                " stage: USB status e00002c0 at address 0x"),
+              std::string::npos)
         << lines.back();
     EXPECT_LE(counting->opens - opensAtUnplug, 1u) << "requests after the unplug";
   }
