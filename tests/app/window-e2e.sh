@@ -82,6 +82,24 @@ press() {
   xdotool key --clearmodifiers "$2"
 }
 
+# quit_and_verify WHAT: Ctrl+Q, with nothing being written, ends the program normally (which
+# also writes the camera's flash back to its file), and the camera then carries exactly the
+# catalogue's image.
+quit_and_verify() {
+  press "$window" ctrl+q
+  # Here the program's end is what is waited for, not a failure.
+  local deadline=$((SECONDS + guard)) status=0
+  while kill -0 "$pid" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "camfw-updater did not end within ${guard} s of Ctrl+Q after $1"
+    sleep 0.1
+  done
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "camfw-updater ended with status $status after $1"
+  "$camfw" verify "${common[@]}" --simulate "hxm4,flash=$work/flash.bin,request-us=200" >"$work/verify.log" 2>&1 ||
+    fail "the camera does not match its image after $1: $(cat "$work/verify.log")"
+}
+
 # A catalogue of its own and a camera whose flash is kept in the run's folder; the state
 # folder (records of unfinished updates) is the run's too.
 mkdir -p "$work/catalogue" "$work/state" "$work/runtime"
@@ -122,27 +140,12 @@ press "$dialog" Return
 
 wait_for "completion text" shown "$completed"
 
-# Still answering: the window is mapped, and Ctrl+Q, with nothing being written, ends the
-# program normally (which also writes the camera's flash back to its file).
+# Still answering: the window is mapped.
 [ "$(xdotool getwindowname "$window")" = "$title" ] || fail "the window is gone after the update"
 if command -v xwininfo >/dev/null; then
   xwininfo -id "$window" | grep -q 'Map State: IsViewable' || fail "the window is no longer mapped"
 fi
-press "$window" ctrl+q
-# Here the program's end is what is waited for, not a failure.
-deadline=$((SECONDS + guard))
-while kill -0 "$pid" 2>/dev/null; do
-  [ "$SECONDS" -lt "$deadline" ] || fail "camfw-updater did not end within ${guard} s of Ctrl+Q"
-  sleep 0.1
-done
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "camfw-updater ended with status $status"
-
-# The camera now carries exactly the catalogue's image.
-"$camfw" verify "${common[@]}" --simulate "hxm4,flash=$work/flash.bin,request-us=200" >"$work/verify.log" 2>&1 ||
-  fail "the camera does not match its image after the update: $(cat "$work/verify.log")"
+quit_and_verify "the update"
 
 # The second run: the camera is pulled out while its flash is being erased (after 3000 requests),
 # and the same camera comes back on the same port a few seconds later.
@@ -173,16 +176,5 @@ press "$window" Return
 wait_for "confirmation of the repair" find_dialog
 press "$dialog" Return
 wait_for "completion text after the repair" shown "$completed"
-press "$window" ctrl+q
-deadline=$((SECONDS + guard))
-while kill -0 "$pid" 2>/dev/null; do
-  [ "$SECONDS" -lt "$deadline" ] || fail "camfw-updater did not end within ${guard} s of Ctrl+Q"
-  sleep 0.1
-done
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "camfw-updater ended with status $status after the repair"
-"$camfw" verify "${common[@]}" --simulate "hxm4,flash=$work/flash.bin,request-us=200" >"$work/verify.log" 2>&1 ||
-  fail "the repaired camera does not match its image: $(cat "$work/verify.log")"
+quit_and_verify "the repair"
 echo "window-e2e: updated, confirmed, completed and verified; pulled out, survived, repaired and verified"
