@@ -262,6 +262,7 @@ class UpdateCommand {
     d.deviceEstablished = true;
     d.connectedDevice = *camera;  // its removal counts, and the run's record names it and its port
     const std::uint32_t cameraVersion = d.myHardware->GetFirmwareVersion();
+    d.cameraVersionBefore = cameraVersion;
     const QString product = d.removeEndSpaceFrom(cameraText(d.myHardware->GetProductString()));
     const std::optional<RepairRecord> record =
         d.repairStore().find(camera->vid, camera->pid, std::nullopt, camera->location, flags_.repair);

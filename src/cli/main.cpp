@@ -35,8 +35,8 @@ const Command kCommands[] = {
     {"update", "update the attached camera's firmware", camfw::cli::cmd_update, Needs::Cameras},
     {"station", "update every camera plugged in, one after another or many at once", camfw::cli::cmd_station,
      Needs::Cameras},
-    {"verify", "compare the attached camera's flash with its catalogue image", camfw::cli::cmd_verify,
-     Needs::Cameras},
+    {"verify", "compare the attached camera's flash with its catalogue image", camfw::cli::cmd_verify, Needs::Cameras},
+    {"history", "list the finished update runs of this user", camfw::cli::cmd_history, Needs::Files},
     {"udev-rules", "print udev rules giving access to the catalogue's cameras", camfw::cli::cmd_udev_rules,
      Needs::Files},
 };

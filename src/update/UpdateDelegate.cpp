@@ -118,6 +118,13 @@ bool UpdateDelegate::setUpRun(bool eeprom) {
   }
   job.record.version = binVersion;
   if (lastVerdict && lastVerdict->repair) job.repaired = lastVerdict->repair;
+  job.device = connectedDevice;
+  if (cameraVersionBefore) {
+    job.versionBefore = cameraVersionBefore;
+  } else if (lastVerdict && lastVerdict->kind != VerdictKind::NoFirmware &&
+             lastVerdict->kind != VerdictKind::Unreadable) {
+    job.versionBefore = lastVerdict->deviceVersion;
+  }
   lastRefusal_.clear();
   return engine_.start(std::move(job));
 }

@@ -55,6 +55,9 @@ class UpdateDelegate : public AppState, private DiscoveryListener, private Updat
 
   // Who hears the events; null: nobody.
   DelegateEvents* events = nullptr;
+  // The version the camera carries, for the run history, when the run is not set up from an
+  // arrival's verdict (an EEPROM camera); otherwise the verdict's.
+  std::optional<std::uint32_t> cameraVersionBefore;
 
   // Start-up and termination. The start-up sequence lays out the compact window, shows the
   // waiting text, prepares the button, resets the state, creates the device access object, sets

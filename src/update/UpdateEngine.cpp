@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "discovery/JsonForm.h"
+#include "discovery/RunHistory.h"
 #include "sflash/Retry.h"
 #include "sflash/SystemLog.h"
 #include "update/FairSemaphore.h"
@@ -234,6 +236,41 @@ bool UpdateEngine::start(UpdateJob job) {
   return true;
 }
 
+namespace {
+
+// One finished run as the history keeps it.
+QJsonObject historyLine(const UpdateJob& job, const UpdateOutcome& outcome) {
+  QJsonObject o;
+  o["format"] = json::kFormat;
+  o["time"] = QString::fromStdString(repairRecordTime());
+  o["family"] = QString::fromStdString(job.record.family);
+  if (job.device) {
+    o["device"] = json::device(*job.device);
+  } else {
+    usb::DeviceInfo known;
+    known.vid = job.record.vid;
+    known.pid = job.record.pid;
+    known.location = job.record.port;
+    o["device"] = json::device(known);
+  }
+  o["chip_id"] = json::chipId(job.record.chipId);
+  o["image"] = json::orNull(QString::fromStdString(job.record.image));
+  o["versions"] = json::versions(
+      job.versionBefore, outcome.completed ? std::optional<std::uint32_t>(job.version) : std::nullopt, job.version);
+  o["result"] = outcome.completed ? QStringLiteral("completed") : QStringLiteral("failed");
+  o["stage"] = outcome.completed ? QJsonValue(QJsonValue::Null)
+                                 : QJsonValue(QString::fromLatin1(stageName(outcome.failedStage)));
+  o["usb_status"] =
+      json::usbStatus(outcome.failedStatus != usb::kIOReturnSuccess ? std::optional<std::uint32_t>(outcome.failedStatus)
+                                                                    : std::nullopt);
+  o["failed_address"] = json::flashAddress(outcome.failedAddress);
+  o["retries"] = static_cast<qint64>(outcome.retries);
+  o["execution_time"] = outcome.executionTime;
+  return o;
+}
+
+}  // namespace
+
 // The last queue step: a verified run needs no repair, on this port or on the one its record
 // named; then the outcome goes to the main thread.
 void UpdateEngine::finish(const std::shared_ptr<Run>& run) {
@@ -259,6 +296,10 @@ void UpdateEngine::finish(const std::shared_ptr<Run>& run) {
               outcome.failedStatus, address);
   }
   outcome.executionTime = std::chrono::duration<double>(std::chrono::system_clock::now() - run->start).count();
+  std::string error;
+  if (!RunHistory(run->job.stateFolder).append(historyLine(run->job, outcome), &error)) {
+    systemLog("camfw: the run is not in the history: %s", error.c_str());
+  }
   run->ended = true;
   postToMain([run, outcome] {
     if (!run->alive.expired()) run->observer.runFinished(outcome);

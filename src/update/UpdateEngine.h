@@ -82,6 +82,10 @@ struct UpdateJob {
   RepairRecord record;                    // written before the camera is first changed
   std::optional<RepairRecord> repaired;   // the record (maybe of another port) this run repairs
   std::filesystem::path stateFolder;      // where the records are kept; empty: the user's
+  // For the run history: the camera as it was plugged in, and the version it carried (none:
+  // no firmware, or not known).
+  std::optional<usb::DeviceInfo> device;
+  std::optional<std::uint32_t> versionBefore;
 };
 
 // The run's events, on the main thread, in the order they happened. `done` and `total` count

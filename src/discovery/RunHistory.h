@@ -1,0 +1,35 @@
+#pragma once
+// The finished update runs of this user: one JSON line per run (the form of every document,
+// "format": 2), appended as each run ends, in the folder of the repair records. `camfw history`
+// lists them.
+#include <QJsonObject>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace camfw {
+
+class RunHistory {
+ public:
+  static constexpr const char* kFileName = "history.jsonl";
+  // The file never grows past this: the oldest half is let go first.
+  static constexpr std::uint64_t kMaxBytes = 1024 * 1024;
+  static constexpr std::size_t kMaxLineBytes = 16 * 1024;
+
+  // An empty folder means the user's default one, that of the repair records.
+  explicit RunHistory(std::filesystem::path folder = {});
+  std::filesystem::path file() const { return folder_.empty() ? std::filesystem::path() : folder_ / kFileName; }
+
+  // Appends one run as one line, synced. Refuses a file that is no regular file (a symbolic
+  // link included) rather than write through it.
+  bool append(const QJsonObject& run, std::string* error) const;
+  // The runs, oldest first. Lines that are not a form-2 run object, or longer than any run can
+  // be, are passed over; no file is no run. Fails only for a file that cannot be read.
+  bool read(std::vector<QJsonObject>* runs, std::string* error) const;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+}  // namespace camfw
