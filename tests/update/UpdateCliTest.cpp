@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -249,7 +250,22 @@ TEST_F(UpdateCliTest, AnInterruptedUpdateIsRepairedByTheNextRun) {
   const QJsonObject o = json(repaired);
   EXPECT_EQ(o["verdict"].toString(), QStringLiteral("repair"));
   EXPECT_EQ(o["result"].toString(), QStringLiteral("completed"));
-  EXPECT_TRUE(fs::is_empty(path("state") / "camfw")) << "the verified run removed the record";
+  std::vector<std::string> left;
+  for (const fs::directory_entry& e : fs::directory_iterator(path("state") / "camfw")) {
+    left.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"history.jsonl"}) << "the verified run removed the record";
+  // Both runs that wrote the camera are in the history: the cut one and the repair.
+  QJsonArray runs;
+  std::ifstream lines(path("state") / "camfw" / "history.jsonl");
+  for (std::string line; std::getline(lines, line);) {
+    runs.append(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
+  }
+  ASSERT_EQ(runs.size(), 2);
+  EXPECT_EQ(runs[0].toObject()["result"].toString(), QStringLiteral("failed"));
+  EXPECT_EQ(runs[0].toObject()["device"].toObject()["port"].toString(), QStringLiteral("1-3"));
+  EXPECT_EQ(runs[1].toObject()["result"].toString(), QStringLiteral("completed"));
+  EXPECT_EQ(runs[1].toObject()["versions"].toObject()["after"].toString(), QStringLiteral("000200"));
   const Result again = run({"--yes", "--json", "--simulate", flashCamera("port=1-3")});
   EXPECT_EQ(json(again)["verdict"].toString(), QStringLiteral("up-to-date"));
 }
