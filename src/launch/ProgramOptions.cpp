@@ -165,6 +165,9 @@ bool installHost(const CommonOptions& options, std::string* error) {
         *error = "--simulate " + description + ": " + why;
         return false;
       }
+      // The record of every request is for the tests; a program never reads it, and a camera
+      // polled without bus time would grow it by millions of requests a minute.
+      camera->setRecording(false);
       simHost->plug(camera);
     }
     gSimHost = simHost;
