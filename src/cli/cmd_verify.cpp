@@ -3,7 +3,9 @@
 // another machine, or whose update was cut short where no record of it was kept.
 #include <QJsonObject>
 #include <QString>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -159,8 +161,23 @@ Outcome verifyEepromCamera(const Catalogue& catalogue, const std::string& imageN
   out.length = expected.size();
   terminal.line(QStringLiteral("EEPROM camera %1, catalogue image %2 (firmware %3)")
                     .arg(idsText(choice.camera->vid, choice.camera->pid), out.imageName, hex06(version)));
-  const auto read = [&hardware](std::uint32_t address, std::uint32_t n, std::uint8_t* bytes) {
-    return eeprom_readStable(&hardware, address, n, bytes) == usb::kIOReturnSuccess;
+  // Each piece is read once, as the update's own verification reads it: bytes that came back
+  // equal to the image are the camera's (a flipped bit or a lost request cannot make them so).
+  // Only a piece that did not is read until two reads agree, so that a difference is the
+  // camera's, not the bus's. The identity block, which is the camera's own, is not read.
+  const auto read = [&hardware, &expected](std::uint32_t address, std::uint32_t n, std::uint8_t* bytes) {
+    for (std::uint32_t done = 0; done < n;) {
+      const std::uint32_t at = address + done;
+      const std::uint32_t k = std::min(n - done, eeprom::kPiece);
+      std::uint8_t* piece = bytes + done;
+      done += k;
+      if (at >= eeprom::kIdentityStart && at + k <= eeprom::kAfterIdentity) continue;  // not compared
+      if (hardware.fEEPROMRead(at, k, piece) == usb::kIOReturnSuccess && std::memcmp(piece, &expected[at], k) == 0) {
+        continue;
+      }
+      if (eeprom_readStable(&hardware, at, k, piece) != usb::kIOReturnSuccess) return false;
+    }
+    return true;
   };
   const auto compared = [](std::uint32_t address) {
     return address < eeprom::kIdentityStart || address >= eeprom::kAfterIdentity;

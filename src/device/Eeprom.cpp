@@ -180,7 +180,12 @@ std::u16string kvHardwareLib::GetSerialNumberString() {
 }
 
 std::uint32_t eeprom_readStable(kvHardwareLib* device, std::uint32_t address, std::uint32_t count, std::uint8_t* bytes) {
+  // Three reads that go through, to find two that agree: more would give two reads with the same
+  // flipped bit more chances to agree. Reads lost on the way do not count among them, up to seven
+  // reads in all: at 1 % lost requests a read fails about one time in forty, so a piece stays
+  // unread about once in 10^9 and the identity block reads on a flaky bus.
   constexpr int kReads = 3;
+  constexpr int kAttempts = 7;
   if (device == nullptr) return camfw::usb::kStatusNoInterfaceI2c;
   if (count != 0 && bytes == nullptr) return camfw::usb::kIOReturnBadArgument;
   for (std::uint32_t done = 0; done < count;) {
@@ -190,7 +195,7 @@ std::uint32_t eeprom_readStable(kvHardwareLib* device, std::uint32_t address, st
     int good = 0;
     bool agreed = false;
     IOReturn lastFailure = camfw::usb::kIOReturnIOError;  // reads that went through but disagreed
-    for (int attempt = 0; attempt < kReads && !agreed; ++attempt) {
+    for (int attempt = 0; attempt < kAttempts && good < kReads && !agreed; ++attempt) {
       std::array<std::uint8_t, kPiece>& piece = reads[static_cast<std::size_t>(good)];
       const IOReturn status = device->fEEPROMRead(address + done, n, piece.data());
       if (status != camfw::usb::kIOReturnSuccess) {

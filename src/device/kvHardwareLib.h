@@ -64,8 +64,9 @@ class kvHardwareLib {
   // EEPROM and identity
   std::uint32_t fEEPROMRead(std::uint32_t address, std::uint32_t bytes_count, std::uint8_t* bytes);
   std::uint32_t fEEPROMWrite(std::uint32_t address, std::uint32_t bytes_count, const std::uint8_t* bytes);
-  // The identity block, each 32-byte piece read until two reads agree (at most three reads). A
-  // block that could not be read so is handed out all zero, and read again on the next call.
+  // The identity block, each 32-byte piece read until two reads agree (at most three reads that
+  // go through, seven with the lost ones). A block that could not be read so is handed out all
+  // zero, and read again on the next call.
   const std::uint8_t* GetEeprom256Bytes();
   // Copies the identity block (read as GetEeprom256Bytes reads it) into `out`, 256 bytes. False
   // when it could not be read with two agreeing reads of every piece: an update must never write
@@ -123,7 +124,7 @@ std::uint32_t usbreq_i2cWrite(kvHardwareLib* device, int address, int count, con
 std::uint32_t usbreq_i2cRead(kvHardwareLib* device, int address, int count, std::uint8_t* buffer);
 
 // Reads `count` bytes of the EEPROM from `address` in 32-byte pieces, each read until two reads
-// agree, at most three reads per piece. 0 when every piece was read so; otherwise the last
-// failure's status, or kIOReturnIOError when the reads went through but never agreed. The
-// buffer's content is then undefined.
+// agree: at most three reads that go through, seven with the lost ones, per piece. 0 when every
+// piece was read so; otherwise the last failure's status, or kIOReturnIOError when the reads went
+// through but never agreed. The buffer's content is then undefined.
 std::uint32_t eeprom_readStable(kvHardwareLib* device, std::uint32_t address, std::uint32_t count, std::uint8_t* bytes);

@@ -10,9 +10,11 @@
 #include <optional>
 #include <vector>
 
+#include "sflash/Retry.h"
 #include "update/UpdateEngine.h"
 #include "usb/Clock.h"
 #include "usb/InterfaceHandle.h"
+#include "usb/RequestFailure.h"
 
 namespace camfw {
 namespace {
@@ -24,7 +26,14 @@ constexpr std::size_t kMaxEepromImage = 65536;  // 16-bit EEPROM addresses
 constexpr std::uint32_t kRetryPauseMs = 2000;
 constexpr auto kHeaderSize = static_cast<std::uint32_t>(eeprom::kImageHeader.size());
 
+// A piece's reads: three that went through and differed make a difference (a bit flipped on the
+// way back is not one); reads lost on the way are read again, up to six reads in all. At 1 % lost
+// requests a read (two or three requests) fails about one time in forty, so six reads leave a
+// piece unread about once in 10^9; a write (one request) fails one time in a hundred, so six
+// attempts leave it unwritten about once in 10^12.
 constexpr int kReadsPerPiece = 3;
+constexpr int kReadAttempts = 6;
+constexpr int kWriteAttempts = 6;
 
 // The camera is gone (its connection found no device or no interface): nothing more is sent,
 // and the run says so rather than naming a stage's difference.
@@ -43,16 +52,20 @@ bool usableEepromImage(std::span<const std::uint8_t> image) {
   return image.size() >= kVerifiedStart && image.size() <= kMaxEepromImage;
 }
 
-// A piece counts as a difference only when three reads all failed or differed: a bit flipped on
-// the way back, or a lost request, must not make a correct EEPROM be written again, and a read
-// that failed has checked nothing, so it never counts as equal. A piece that does not match
-// leaves in the outcome the first byte found wrong, or the piece that could not be read.
+// A piece counts as a difference only when three reads that went through differed: a bit
+// flipped on the way back must not make a correct EEPROM be written again, and a read that
+// failed has checked nothing, so it never counts as equal; it is read again. A piece that does
+// not match leaves in the outcome the first byte found wrong, or the piece that could not be
+// read.
 bool pieceMatches(kvHardwareLib& hardware, std::uint32_t address, std::uint32_t count, const std::uint8_t* expected,
                   UpdateOutcome& outcome) {
   std::array<std::uint8_t, kPiece> buffer{};
   std::uint32_t firstFailure = 0;
   std::optional<std::uint32_t> differsAt;
-  for (int read = 0; read < kReadsPerPiece; ++read) {
+  int differing = 0;
+  usb::clearRequestFailure();
+  UnitRetry retry("EEPROM read-back piece", address, kReadAttempts);
+  do {
     buffer.fill(0);
     const std::uint32_t status = hardware.fEEPROMRead(address, count, buffer.data());
     if (status != 0) {
@@ -63,7 +76,9 @@ bool pieceMatches(kvHardwareLib& hardware, std::uint32_t address, std::uint32_t 
     const auto [mine, theirs] = std::mismatch(buffer.data(), buffer.data() + count, expected);
     if (mine == buffer.data() + count) return true;
     differsAt = address + static_cast<std::uint32_t>(mine - buffer.data());
-  }
+    if (++differing >= kReadsPerPiece) break;
+  } while (retry.again());
+  if (removedAt(outcome, address)) return false;
   if (differsAt) {
     outcome.readBack = UpdateOutcome::ReadBack::Differed;
     outcome.failedStatus = usb::kIOReturnSuccess;
@@ -74,6 +89,20 @@ bool pieceMatches(kvHardwareLib& hardware, std::uint32_t address, std::uint32_t 
     outcome.failedAddress = address;
   }
   return false;
+}
+
+// Writes one piece, again after a request lost on the way: a piece is one transfer, and writing
+// it once more stores the same bytes at the same addresses. The status of the last attempt.
+std::uint32_t writePiece(kvHardwareLib& hardware, std::uint32_t address, std::uint32_t count,
+                         const std::uint8_t* bytes) {
+  usb::clearRequestFailure();
+  UnitRetry retry("EEPROM piece", address, kWriteAttempts);
+  std::uint32_t status = 0;
+  do {
+    status = hardware.fEEPROMWrite(address, count, bytes);
+    if (status == 0 || usb::cameraGone()) return status;
+  } while (retry.again());
+  return status;
 }
 
 }  // namespace
@@ -121,8 +150,9 @@ bool writeEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware, R
   for (std::uint32_t i = 0; i < fullPieces; ++i) {
     const std::uint32_t offset = i * kPiece;
     events.stageProgress(UpdateStage::EepromWrite, offset, length);
-    // A failed piece ends the writing early; the verification finds the difference and retries.
-    const std::uint32_t status = hardware.fEEPROMWrite(offset, kPiece, pieceAt(offset, kPiece));
+    // A piece that could not be written even so ends the writing early; the verification finds
+    // the difference and writes the image again.
+    const std::uint32_t status = writePiece(hardware, offset, kPiece, pieceAt(offset, kPiece));
     if (status != 0) {
       if (removedAt(outcome, offset, status)) return false;
       outcome.failedStatus = status;
@@ -134,7 +164,7 @@ bool writeEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware, R
   }
   const std::uint32_t rest = length % kPiece;
   const std::uint32_t last = length - rest;
-  const std::uint32_t lastStatus = hardware.fEEPROMWrite(last, rest, pieceAt(last, rest));  // also when empty
+  const std::uint32_t lastStatus = writePiece(hardware, last, rest, pieceAt(last, rest));  // also when empty
   if (lastStatus != 0) {
     if (removedAt(outcome, last, lastStatus)) return false;
     outcome.failedStatus = lastStatus;
@@ -192,7 +222,7 @@ bool verifyEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware, 
 
 bool finishEeprom(kvHardwareLib& hardware, RunEvents& events, UpdateOutcome& outcome) {
   const std::array<std::uint8_t, 4>& header = eeprom::kImageHeader;
-  const std::uint32_t status = hardware.fEEPROMWrite(0, kHeaderSize, header.data());
+  const std::uint32_t status = writePiece(hardware, 0, kHeaderSize, header.data());
   if (status != 0) {  // the image is not whole: no word of completion, the run fails
     if (!removedAt(outcome, 0, status)) {
       outcome.failedStatus = status;

@@ -14,14 +14,18 @@ namespace {
 
 constexpr std::size_t kIdentityStart = 100;
 constexpr std::size_t kVerifiedStart = 356;
-constexpr std::size_t kImageLength = 1000;
-constexpr std::size_t kEepromSize = 64 * 1024;  // a last piece of 8 bytes, so both piece sizes are seen
+constexpr std::size_t kImageLength = 1000;   // a last piece of 8 bytes, so both piece sizes are seen
+constexpr std::size_t kSampleLength = 8192;  // as long as the sample catalogue's EEPROM image
+constexpr std::size_t kEepromSize = 64 * 1024;
 
 struct Campaign {
   const char* name;
   // The simulated camera's fault options for run `i` (1-based), given the requests a clean run takes.
   std::function<std::string(int i)> fault;
   int runs;  // 0: one run per request of a clean run, and one that the unplugging never reaches
+  // The runs that must complete in one go, in percent, and the image they write.
+  int mustComplete = 0;
+  std::size_t imageLength = kImageLength;
   friend void PrintTo(const Campaign& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -29,6 +33,7 @@ struct Campaign {
 struct RunEnd {
   bool ended = false;  // false: the guard stopped waiting for it
   bool completed = false;
+  std::uint32_t retries = 0;
 };
 
 class EepromReliabilityTest : public UpdateTest, public ::testing::WithParamInterface<Campaign> {
@@ -46,8 +51,8 @@ class EepromReliabilityTest : public UpdateTest, public ::testing::WithParamInte
     delegate->binIndex = 0;
     delegate->deviceEstablished = true;
     delegate->execute();
-    const bool completed = waitForOutcome().completed;
-    return {!delegate->outcomes.empty(), completed};
+    const UpdateOutcome outcome = waitForOutcome();
+    return {!delegate->outcomes.empty(), outcome.completed, outcome.retries};
   }
 
   void SetUp() override {
@@ -60,7 +65,7 @@ class EepromReliabilityTest : public UpdateTest, public ::testing::WithParamInte
     SyntheticEepromSpec newSpec;
     newSpec.product = "New Camera";
     newSpec.firmwareVersion = 0x00020000;
-    newSpec.length = kImageLength;
+    newSpec.length = GetParam().imageLength;
     newSpec.seed = 9;
     image_ = makeSyntheticEepromImage(newSpec);
     // The image begins with the finishing header itself, which goes on only at the end.
@@ -91,7 +96,7 @@ class EepromReliabilityTest : public UpdateTest, public ::testing::WithParamInte
 TEST_P(EepromReliabilityTest, NeverAFalseCompletionNeverAnAlteredIdentityAndASecondRunRepairs) {
   const Campaign& campaign = GetParam();
   // A clean run: how many requests the whole run takes.
-  std::shared_ptr<sim::SimCamera> reference = plugOld("request-us=0");
+  std::shared_ptr<sim::SimCamera> reference = plugOld("request-us=0,record=0");
   ASSERT_TRUE(runOnce(reference).completed);
   ASSERT_TRUE(reference->eeprom()->memory() == expected_);
   const auto requests = static_cast<int>(reference->requestCount());
@@ -99,9 +104,10 @@ TEST_P(EepromReliabilityTest, NeverAFalseCompletionNeverAnAlteredIdentityAndASec
 
   const int runs = campaign.runs > 0 ? campaign.runs : requests + 1;
   int completed = 0, falseCompletions = 0, hangs = 0, alteredIdentities = 0, unrecovered = 0;
+  std::uint32_t retries = 0;
   for (int i = 1; i <= runs; ++i) {
     SCOPED_TRACE(std::string(campaign.name) + " " + campaign.fault(i));
-    std::shared_ptr<sim::SimCamera> camera = plugOld("request-us=0," + campaign.fault(i));
+    std::shared_ptr<sim::SimCamera> camera = plugOld("request-us=0,record=0," + campaign.fault(i));
     ASSERT_TRUE(camera);
     const RunEnd first = runOnce(camera);
     if (!first.ended) {
@@ -111,6 +117,7 @@ TEST_P(EepromReliabilityTest, NeverAFalseCompletionNeverAnAlteredIdentityAndASec
       break;
     }
     const bool done = first.completed;
+    retries += first.retries;
     const Bytes memory = camera->eeprom()->memory();
     // Unplugged after request k: only a run whose every request went through may complete.
     const bool everyRequest = camera->options().unplugAfter == 0 || camera->options().unplugAfter >= static_cast<std::uint64_t>(requests);
@@ -125,7 +132,7 @@ TEST_P(EepromReliabilityTest, NeverAFalseCompletionNeverAnAlteredIdentityAndASec
     } else {  // the faults stay with that camera: its EEPROM goes to one on a sound bus
       host_->unplug(camera);
       writeBytes(file("eeprom.bin"), memory);
-      again = plug("eeprom,request-us=0,eeprom=" + file("eeprom.bin").string());
+      again = plug("eeprom,request-us=0,record=0,eeprom=" + file("eeprom.bin").string());
     }
     const RunEnd repair = runOnce(again);
     if (!repair.ended) {
@@ -139,14 +146,16 @@ TEST_P(EepromReliabilityTest, NeverAFalseCompletionNeverAnAlteredIdentityAndASec
     if (!identityKept(after)) ++alteredIdentities;
     host_->unplug(again);
   }
-  std::printf("%s: %d runs, %d completed, %d false completions, %d hangs, %d altered identities, "
-              "%d unrecovered cameras\n",
-              campaign.name, runs, completed, falseCompletions, hangs, alteredIdentities, unrecovered);
+  std::printf(
+      "%s: %d runs, %d completed, %d false completions, %d hangs, %d altered identities, "
+      "%d unrecovered cameras, %u retries\n",
+      campaign.name, runs, completed, falseCompletions, hangs, alteredIdentities, unrecovered, retries);
   EXPECT_EQ(falseCompletions, 0);
   EXPECT_EQ(hangs, 0);
   EXPECT_EQ(alteredIdentities, 0);
   EXPECT_EQ(unrecovered, 0);
   EXPECT_GT(completed, 0) << "the campaign let some runs through";
+  EXPECT_GE(completed * 100, campaign.mustComplete * runs) << "runs that finish in one go";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,8 +166,14 @@ INSTANTIATE_TEST_SUITE_P(
         Campaign{"UnpluggedAfterEachRequestWithTornWrites",
                  [](int k) { return "unplug-after=" + std::to_string(k) + ",torn=random,seed=" + std::to_string(k); },
                  0},
-        Campaign{"EachRequestLost", [](int n) { return "fail=" + std::to_string(n); }, 0},
-        Campaign{"LostRequests", [](int seed) { return "fail-rate=0.01,seed=" + std::to_string(seed); }, 100},
+        // The goals: one lost request anywhere, the last one included, fails no run; at 1 % lost
+        // requests at least 95 of 100 runs of the sample image's length finish in one go, at
+        // 0.1 % all of them.
+        Campaign{"EachRequestLost", [](int n) { return "fail=" + std::to_string(n); }, 0, 99},
+        Campaign{"LostRequests", [](int seed) { return "fail-rate=0.01,seed=" + std::to_string(seed); }, 100, 95,
+                 kSampleLength},
+        Campaign{"RarelyLostRequests", [](int seed) { return "fail-rate=0.001,seed=" + std::to_string(seed); }, 100,
+                 100, kSampleLength},
         Campaign{"FlippedReads", [](int seed) { return "flip-read=0.001,seed=" + std::to_string(seed); }, 50}),
     [](const ::testing::TestParamInfo<Campaign>& p) { return std::string(p.param.name); });
 

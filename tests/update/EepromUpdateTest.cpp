@@ -162,15 +162,55 @@ INSTANTIATE_TEST_SUITE_P(Lengths, EepromLengthTest,
                                            LengthCase{"Exactly356", 356}),
                          [](const ::testing::TestParamInfo<LengthCase>& p) { return std::string(p.param.name); });
 
-TEST_F(EepromUpdateTest, DifferenceIsRewrittenAfterTwoSecondsAndThenPasses) {
+// A piece whose request is lost is written again at once, in place: no pause, no second
+// writing of the whole image, one retry in the run's count.
+TEST_F(EepromUpdateTest, LostPieceIsWrittenAgainAtOnce) {
   const Bytes old = eepromImage(16384, "Old Camera", 5);
   const Bytes image = eepromImage(8192, "New Camera", 9);
   std::size_t preparation = 0;
   referenceRun(old, image, &preparation);
 
-  // Piece 20 of the first writing is lost: the writing stops there and reports success.
   prepare("fail=" + std::to_string(preparation + 21), old, image);
   const UpdateOutcome outcome = runEeprom();
+  ASSERT_TRUE(outcome.completed) << outcome.text.toStdString();
+  EXPECT_EQ(outcome.retries, 1u);
+  const std::vector<QString>& texts = ctl->journal.texts;
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), kRetryText), 0);
+  EXPECT_EQ(retryPauses(camera->requests()), 0u);
+  EXPECT_EQ(delegate->stages, (std::vector<UpdateStage>{UpdateStage::EepromWrite, UpdateStage::EepromVerify}));
+  const std::vector<sim::RecordedRequest> requests = camera->requests();
+  EXPECT_EQ(requests[preparation + 20].data, requests[preparation + 21].data) << "the same piece once more";
+  EXPECT_EQ(requests[preparation + 20].status, usb::kIOReturnNotResponding);
+  const std::vector<std::string> lines = systemLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) {
+                            return l.find("retrying the EEPROM piece at 0x000280") != std::string::npos;
+                          }),
+            1);
+  const Bytes memory = camera->eeprom()->memory();
+  EXPECT_TRUE(std::equal(image.begin() + kVerifiedStart, image.end(), memory.begin() + kVerifiedStart));
+  EXPECT_EQ(ctl->text.stringValue(), kPipelineDone);
+}
+
+// A difference that the read-back finds (a byte that changed after it was written) makes the
+// whole image be written again after two seconds, and then the run passes.
+TEST_F(EepromUpdateTest, DifferenceIsRewrittenAfterTwoSecondsAndThenPasses) {
+  const Bytes old = eepromImage(16384, "Old Camera", 5);
+  const Bytes image = eepromImage(8192, "New Camera", 9);
+  std::size_t preparation = 0;
+  const std::vector<sim::RecordedRequest> reference = referenceRun(old, image, &preparation);
+  const std::size_t firstRead = findWrite(reference, preparation, kI2cNoStop, Bytes{0x01, 0x64});
+  ASSERT_LT(firstRead, reference.size());
+
+  prepare("", old, image);
+  std::size_t seen = 0;
+  sim::EepromModel* eeprom = camera->eeprom();
+  const std::uint8_t wrong = static_cast<std::uint8_t>(image[0x200] ^ 0x10);
+  camera->setRequestGate([&seen, eeprom, wrong, firstRead, preparation] {
+    if (preparation + seen++ == firstRead) eeprom->setMemory(0x200, {wrong});  // once, as the read-back begins
+  });
+  const UpdateOutcome outcome = runEeprom();
+  camera->setRequestGate({});
   ASSERT_TRUE(outcome.completed) << outcome.text.toStdString();
   const std::vector<QString>& texts = ctl->journal.texts;
   EXPECT_EQ(std::count(texts.begin(), texts.end(), kRetryText), 1);
@@ -209,9 +249,8 @@ TEST_P(EepromUnseenPieceTest, FailedPieceBelowTheVerifiedZoneIsWrittenAgain) {
   if (outcome.completed) {
     EXPECT_TRUE(whole) << "completed, but the EEPROM keeps bytes of the old image below 356";
   }
-  EXPECT_TRUE(outcome.completed) << "one refused piece is rewritten by the retry";
-  const std::vector<QString>& texts = ctl->journal.texts;
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), kRetryText), 1);
+  EXPECT_TRUE(outcome.completed) << "one refused piece is written again";
+  EXPECT_EQ(outcome.retries, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pieces, EepromUnseenPieceTest,
@@ -307,9 +346,9 @@ TEST_F(EepromUpdateTest, FlippedBitsInTheReadBackAreReadAgainNotRewritten) {
   std::printf("flip-read=0.001 on the read-back: %d of 20 completed, %d written again\n", completed, rewritten);
 }
 
-// The finishing header is the last write and is read back: a header write that did not get
-// through, or one whose write cycle the power cut, is no success and shows no completion.
-TEST_F(EepromUpdateTest, FinishingHeaderThatIsNotWholeIsNoSuccess) {
+// The finishing header is the last write and is read back: a header write that was lost goes
+// again; one whose write cycle the power cut is no success and shows no completion.
+TEST_F(EepromUpdateTest, LostFinishingHeaderGoesAgainAndATornOneIsNoSuccess) {
   const Bytes old = eepromImage(16384, "Old Camera", 5);
   const Bytes image = eepromImage(4096, "New Camera", 9);
   std::size_t preparation = 0;
@@ -318,21 +357,24 @@ TEST_F(EepromUpdateTest, FinishingHeaderThatIsNotWholeIsNoSuccess) {
   const std::size_t header = findWrite(reference, preparation, kI2cStop, headerWrite);
   ASSERT_EQ(header + 3, reference.size()) << "the header is the last write, then it is read back";
 
-  struct Case {
-    const char* name;
-    std::string fault;
-    bool removed;
-  };
-  for (const Case& c : {Case{"Lost", "fail=" + std::to_string(header + 1), false},
-                        Case{"TornByAnUnplug", "torn=2,unplug-after=" + std::to_string(header + 1), true}}) {
-    SCOPED_TRACE(c.name);
+  {
+    SCOPED_TRACE("Lost");
+    prepare("fail=" + std::to_string(header + 1), old, image);
+    const UpdateOutcome outcome = runEeprom();
+    EXPECT_TRUE(outcome.completed);
+    EXPECT_EQ(outcome.retries, 1u);
+    const Bytes memory = camera->eeprom()->memory();
+    EXPECT_EQ(Bytes(memory.begin(), memory.begin() + 4), (Bytes{0x26, 0x00, 0x03, 0x00}));
+  }
+  {
+    SCOPED_TRACE("TornByAnUnplug");
     TearDown();
     SetUp();
-    prepare(c.fault, old, image);
+    prepare("torn=2,unplug-after=" + std::to_string(header + 1), old, image);
     const UpdateOutcome outcome = runEeprom();
     EXPECT_FALSE(outcome.completed);
     EXPECT_EQ(outcome.failedStage, UpdateStage::EepromWrite);
-    EXPECT_EQ(outcome.removed, c.removed);
+    EXPECT_TRUE(outcome.removed);
     EXPECT_EQ(ctl->text.stringValue(), failureText("Update_Stage_EEPROM_Write"));
     const std::vector<QString>& texts = ctl->journal.texts;
     EXPECT_EQ(std::count(texts.begin(), texts.end(), kFinalizingDone), 0)
