@@ -62,15 +62,23 @@ bench: build
 install: build
 	cmake --install $(BUILD)
 
-# The Debian package: a Release build for the /usr prefix in $(BUILD_DEB), packed by CPack
-# and checked by lintian.
+# The Debian package: a Release build for the /usr prefix in $(BUILD_DEB) with Debian's build
+# flags (dpkg-buildflags, every hardening feature; the preprocessor's flags go with the
+# compiler's, the optimisation is Debian's), packed by CPack, checked by lintian, and every
+# program in it by hardening-check. Not its control-flow check: Debian 12's C start files carry
+# no CET mark, so no program linked there has one (/usr/bin/ls fails it too).
 package: bootstrap
+	eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
 	cmake -S . -B $(BUILD_DEB) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_CXX_FLAGS="$$CPPFLAGS $$CXXFLAGS" -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$LDFLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$$LDFLAGS" \
 	  -DCAMFW_BUILD_TESTS=OFF -DCAMFW_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DEB) -j $(JOBS)
-	rm -f $(BUILD_DEB)/camfw_*.deb
+	rm -rf $(BUILD_DEB)/camfw_*.deb $(BUILD_DEB)/unpacked
 	cd $(BUILD_DEB) && cpack -G DEB
 	lintian --fail-on error $(BUILD_DEB)/camfw_*.deb
+	dpkg-deb -x $(BUILD_DEB)/camfw_*.deb $(BUILD_DEB)/unpacked
+	find $(BUILD_DEB)/unpacked -type f -perm -u+x -exec hardening-check --nocfprotection {} +
 	@ls -l $(BUILD_DEB)/camfw_*.deb
 
 # Brings the Qt Linguist files up to date with the ids of resources/Localizable/strings.cpp.

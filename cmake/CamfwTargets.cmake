@@ -22,6 +22,28 @@ if(CAMFW_TSAN)
   target_compile_options(camfw_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(camfw_options INTERFACE -fsanitize=thread)
 endif()
+# The optimised builds are hardened as distributions build packages: stack protector, checked
+# libc calls, stack-clash and control-flow protection where the compiler has them, read-only
+# relocations bound at start. Not the sanitizer builds, whose run-time replaces those checks.
+# Flags a packager gives (dpkg-buildflags) are not given twice.
+if(NOT (CAMFW_SANITIZE OR CAMFW_TSAN OR CAMFW_FUZZ))
+  include(CheckCXXCompilerFlag)
+  set(hardening -fstack-protector-strong)
+  if(NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
+    list(APPEND hardening -D_FORTIFY_SOURCE=2)
+  endif()
+  check_cxx_compiler_flag(-fstack-clash-protection CAMFW_HAVE_STACK_CLASH_PROTECTION)
+  if(CAMFW_HAVE_STACK_CLASH_PROTECTION)
+    list(APPEND hardening -fstack-clash-protection)
+  endif()
+  check_cxx_compiler_flag(-fcf-protection CAMFW_HAVE_CF_PROTECTION)
+  if(CAMFW_HAVE_CF_PROTECTION)
+    list(APPEND hardening -fcf-protection)
+  endif()
+  set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+  target_compile_options(camfw_options INTERFACE "$<${optimised}:${hardening}>")
+  target_link_options(camfw_options INTERFACE "$<${optimised}:LINKER:-z,relro;LINKER:-z,now>")
+endif()
 target_include_directories(camfw_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(camfw_options INTERFACE
   CAMFW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
