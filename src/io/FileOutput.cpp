@@ -270,7 +270,11 @@ bool AppendLog::append(std::string_view line, std::string* why) {
   const int error = n < 0 ? errno : ENOSPC;
   if (n != static_cast<ssize_t>(bytes.size())) {
     // Half a line would run into the next one: the file goes back to where it was.
-    if (n > 0) (void)::ftruncate(fd_, start);
+    // A failed truncation leaves the write's own error as the one to report (the hardened
+    // libc headers warn through a void cast).
+    if (n > 0) {
+      [[maybe_unused]] const int truncated = ::ftruncate(fd_, start);
+    }
     *why = errnoText("cannot be written", error);
     return false;
   }
