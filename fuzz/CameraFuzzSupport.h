@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/ConsoleLog.h"
+#include "sflash/Retry.h"
 #include "sflash/SystemLog.h"
 #include "update/UpdateEngine.h"
 #include "usb/Clock.h"
@@ -43,6 +44,7 @@ class QuietEvents final : public RunEvents {
 // erase, the programming, the verification. True when every one passed; `outcome` says where a
 // run stopped.
 inline bool updateFlashStages(std::span<const std::uint8_t> image, UpdateOutcome& outcome) {
+  startRetryAccount();  // as the engine does for each run: one input's retries never cap the next's
   QuietEvents events;
   return procedure::flashTakesImage(image, events, outcome) && procedure::eraseFlash(image, events, outcome) &&
          procedure::programFlash(image, events, outcome) && procedure::verifyFlash(image, events, outcome);

@@ -26,6 +26,7 @@
 #include "package/FirmwareInfo.h"
 #include "package/SyntheticImage.h"
 #include "sflash/HidTransport.h"
+#include "sflash/Retry.h"
 #include "sflash/SflashHeader.h"
 #include "sflash/SystemLog.h"
 #include "sim/EepromModel.h"
@@ -42,17 +43,17 @@ namespace {
 constexpr std::size_t kHeadBytes = 5;
 constexpr std::size_t kMaxImage = 16 * 1024 + fwinfo::kImagePrefix;  // a few sectors at most
 
-// Small images made once: a serial-flash image of one sector, an EEPROM image of 1 KiB.
+// Small images made once, a few pages each: an update of one costs some hundred requests.
 const std::vector<std::uint8_t>& defaultImage(bool eeprom) {
   static const std::vector<std::uint8_t> flash = [] {
     SyntheticImageSpec spec;
-    spec.flashLength = fwinfo::kSectorSize;
+    spec.flashLength = 1024;
     spec.firmwareVersion = 0x0203;
     return makeSyntheticImage(spec);
   }();
   static const std::vector<std::uint8_t> eepromImage = [] {
     SyntheticEepromSpec spec;
-    spec.length = 1024;
+    spec.length = 512;
     spec.firmwareVersion = 0x00020300;
     return makeSyntheticEepromImage(spec);
   }();
@@ -72,6 +73,7 @@ bool updateFlash(std::span<const std::uint8_t> image) {
 }
 
 bool updateEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware) {
+  startRetryAccount();
   fuzz::QuietEvents events;
   UpdateOutcome outcome;
   std::atomic<bool> unverifiedPieceFailed{false};
@@ -147,6 +149,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kHeadBytes) return 0;
   fuzz::quietCameraLayers();
+  startRetryAccount();  // the retries of arrival's reads count from this input on
   const bool eeprom = (data[0] & 1u) != 0;
   const unsigned faultBits = (data[0] >> 1) & 7u;
   const Fault fault = faultBits <= 4 ? static_cast<Fault>(faultBits) : Fault::None;

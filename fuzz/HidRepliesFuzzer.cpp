@@ -21,6 +21,7 @@
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
 #include "sflash/HidTransport.h"
+#include "sflash/Retry.h"
 #include "sflash/SflashChip.h"
 #include "sflash/SflashHeader.h"
 #include "sflash/Spi.h"
@@ -78,6 +79,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   fuzz::quietCameraLayers();
+  startRetryAccount();  // the retries of arrival's reads count from this input on
   const unsigned operation = data[0] % 6u;
   const std::uint32_t readLength = data[1] * 17u;  // up to 4335 bytes: one sector and more
   auto camera = std::make_shared<fuzz::ScriptedInterface>(data + 2, size - 2);
