@@ -2,12 +2,16 @@
 // connection with its chip-id exchange and flash header read, the chip id, the firmware version
 // and the product, manufacturer and serial-number texts shown to the user. Then, if the input
 // asks, a whole update of a small image through the stages the update engine runs, on the same
-// connection: an update that says it finished must have left exactly the image in the camera.
+// connection: an update that says it finished must have left exactly the image in the camera,
+// and an EEPROM cut off on the way must not carry the finishing header over anything else.
 //
 // Input: byte 0 bit 0 chooses the family (0 serial flash, 1 EEPROM), bits 1-3 a fault:
 //   1 fail=N, 2 fail-rate=P, 3 flip-read=P, 4 unplug-after=N, else none;
-// bit 4 an update after arrival;
-// bytes 1-2 the fault's N (or P in 1/65536), byte 3 its seed, byte 4 the chip id;
+// bit 4 an update after arrival; bits 5-7 how an unplug tears the write under way (EEPROM):
+//   0 not at all, 1 torn=random, else torn=N with N from byte 3;
+// bytes 1-2 the fault's N (or P: a flip rate in 1/65536, a loss rate in 1/524288, at most one in
+// eight, as a camera that loses more only spins through its poll windows), byte 3 its seed,
+// byte 4 the chip id;
 // the rest is the memory from address 0 (what it does not cover stays erased), and after a part
 // separator the image file to update with (cut to 16 KiB; without one, a small image of the
 // project's own making).
@@ -91,14 +95,29 @@ void checkFlashUpdated(const std::vector<std::uint8_t>& flash, std::span<const s
 
 // The EEPROM holds the image, with the finishing header in front and the camera's own identity
 // block kept.
-void checkEepromUpdated(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after,
-                        std::span<const std::uint8_t> image) {
-  CAMFW_FUZZ_CHECK(image.size() <= after.size());
-  CAMFW_FUZZ_CHECK(std::equal(eeprom::kImageHeader.begin(), eeprom::kImageHeader.end(), after.begin()));
+bool eepromHoldsImage(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after,
+                      std::span<const std::uint8_t> image) {
+  if (image.size() > after.size() ||
+      !std::equal(eeprom::kImageHeader.begin(), eeprom::kImageHeader.end(), after.begin())) {
+    return false;
+  }
   for (std::size_t i = eeprom::kImageHeader.size(); i < image.size(); ++i) {
     const bool identity = i >= eeprom::kIdentityStart && i < eeprom::kAfterIdentity;
-    CAMFW_FUZZ_CHECK(after[i] == (identity ? before[i] : image[i]));
+    if (after[i] != (identity ? before[i] : image[i])) return false;
   }
+  return true;
+}
+
+// What an EEPROM run promises, finished or not: the finishing header is there only over the
+// whole image, or over an EEPROM the run left as it was.
+void checkEepromRun(bool finished, const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after,
+                    std::span<const std::uint8_t> image) {
+  if (finished) {
+    CAMFW_FUZZ_CHECK(eepromHoldsImage(before, after, image));
+    return;
+  }
+  const bool header = std::equal(eeprom::kImageHeader.begin(), eeprom::kImageHeader.end(), after.begin());
+  if (header) CAMFW_FUZZ_CHECK(after == before || eepromHoldsImage(before, after, image));
 }
 
 enum class Fault { None, FailAt, FailRate, FlipRead, UnplugAfter };
@@ -163,14 +182,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // times run out, which are kept short.
   description += update ? ",request-us=1000,record=0" : ",request-us=0,record=0";
   if (update) description += eeprom ? ",write-us=1000" : ",erase-ms=2,program-us=700,wrsr-ms=1";
+  // A write cut part-way when the camera goes: some bytes of the unit done, or a drawn count.
+  const unsigned torn = data[0] >> 5;
+  if (eeprom && torn == 1) description += ",torn=random";
+  if (eeprom && torn >= 2) description += ",torn=" + std::to_string(seed);
   char rate[32];
   std::snprintf(rate, sizeof rate, "%.6f", parameter / 65536.0);
+  char lossRate[32];
+  std::snprintf(lossRate, sizeof lossRate, "%.7f", parameter / 524288.0);
   switch (fault) {
     case Fault::FailAt:
       description += ",fail=" + std::to_string(parameter + 1);
       break;
     case Fault::FailRate:
-      description += std::string(",fail-rate=") + rate + ",seed=" + std::to_string(seed);
+      description += std::string(",fail-rate=") + lossRate + ",seed=" + std::to_string(seed);
       break;
     case Fault::FlipRead:
       description += std::string(",flip-read=") + rate + ",seed=" + std::to_string(seed);
@@ -246,10 +271,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A camera that finished must hold the image, whatever was lost on the way; a read
         // that flips bits may let a difference of those very bits pass, as the stages accept.
         const bool finished = eeprom ? updateEeprom(image, hardware) : updateFlash(image);
-        if (finished && fault != Fault::FlipRead) {
+        if (fault != Fault::FlipRead) {
           if (eeprom) {
-            checkEepromUpdated(memory, camera->eeprom()->memory(), image);
-          } else {
+            checkEepromRun(finished, memory, camera->eeprom()->memory(), image);
+          } else if (finished) {
             checkFlashUpdated(camera->flash()->memory(), image);
           }
         }
