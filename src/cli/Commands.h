@@ -21,6 +21,7 @@ int cmd_verify(std::vector<std::string> args);     // cmd_verify.cpp
 int cmd_udev_rules(std::vector<std::string> args); // cmd_udev_rules.cpp
 int cmd_station(std::vector<std::string> args);    // cmd_station.cpp
 int cmd_history(std::vector<std::string> args);    // cmd_history.cpp
+int cmd_install(std::vector<std::string> args);    // cmd_update.cpp
 
 // camfw update --all (cmd_update_all.cpp).
 struct UpdateAllOptions {

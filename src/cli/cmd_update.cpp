@@ -8,8 +8,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +27,9 @@
 #include "discovery/CameraText.h"
 #include "discovery/HeadlessToolkit.h"
 #include "io/ShownText.h"
+#include "package/Catalogue.h"
+#include "package/FirmwareInfo.h"
+#include "package/ImageFile.h"
 #include "update/UpdateDelegate.h"
 #include "usb/MainQueue.h"
 #include "usb/UsbHost.h"
@@ -61,7 +66,33 @@ constexpr const char* kUsage =
     "With several cameras of the family attached, nothing is written until --device names one.\n"
     "Exit status: 0 updated (or already up to date), 1 not updated, 2 usage error.\n";
 
+constexpr const char* kInstallUsage =
+    "usage: camfw install FILE [--yes] [--json] [--device DEVICE] [--simulate CAMERA]...\n"
+    "\n"
+    "Writes the serial-flash firmware image FILE into the attached camera, as 'camfw update'\n"
+    "writes the catalogue's: the camera is judged, the update confirmed, recorded until it has\n"
+    "verified, and read back. FILE must be meant for this camera: the vendor and product ids in\n"
+    "its header must be the camera's, and its chip type that of the firmware the camera carries;\n"
+    "otherwise nothing is written. It is written whatever its version.\n"
+    "\n"
+    "  --yes                   install without asking (needed when no terminal can ask)\n"
+    "  --json                  one JSON document on standard output\n"
+    "  --device DEVICE         the camera to use when several are attached:\n" CAMFW_DEVICE_FORMS_HELP
+    "  --simulate CAMERA       a simulated camera instead of the USB bus (repeatable)\n"
+    "\n"
+    "Exit status: 0 installed and verified, 1 not installed, 2 usage error.\n";
+
 constexpr int kExitInterrupted = 130;
+
+// The image file given to `camfw install`, as its header describes it.
+struct NamedImage {
+  std::string file;  // as given
+  QString name;      // its file name
+  std::uint16_t vid = 0;
+  std::uint16_t pid = 0;
+  std::int32_t chipType = 0;
+  std::uint32_t version = 0;
+};
 
 // The delegate's events as the terminal shows them: a progress bar per stage.
 class CommandEvents final : public DelegateEvents {
@@ -90,9 +121,16 @@ struct UpdateFlags {
 
 class UpdateCommand {
  public:
-  UpdateCommand(const CommonOptions& options, UpdateFlags flags, std::optional<std::string> eepromImage)
-      : options_(options), flags_(flags), eepromImage_(std::move(eepromImage)), terminal_(options.json),
-        text_(terminal_), alerts_(terminal_), events_(terminal_) {
+  UpdateCommand(const CommonOptions& options, UpdateFlags flags, std::optional<std::string> eepromImage,
+                std::optional<NamedImage> named = std::nullopt)
+      : options_(options),
+        flags_(flags),
+        eepromImage_(std::move(eepromImage)),
+        named_(std::move(named)),
+        terminal_(options.json),
+        text_(terminal_),
+        alerts_(terminal_),
+        events_(terminal_) {
     delegate_.events = &events_;
     const bool yes = flags.yes;
     alerts_.assumeYes = yes;
@@ -110,6 +148,7 @@ class UpdateCommand {
     d.launchOptions.catalogue.passphrase = std::move(passphrase);
     d.launchOptions.repairAnyPort = flags_.repair;
     d.launchOptions.onlyDevice = onlyDevice;
+    d.launchOptions.namedImage = namedImage;
     events_.finished = [this](const UpdateOutcome& outcome) { onFinished(outcome); };
     alerts_.answered = [this](int code, bool noTerminal) { onAnswered(code, noTerminal); };
 
@@ -126,6 +165,7 @@ class UpdateCommand {
   const Report& report() const { return report_; }
   std::optional<DeviceSelector> eepromDevice;  // --device, for the EEPROM family
   std::optional<std::uint64_t> onlyDevice;     // the serial-flash camera chosen among the attached
+  std::shared_ptr<const Catalogue> namedImage;  // camfw install: the image file as the catalogue
 
  private:
   void end(int status, const QString& result, const QString& message, bool asError) {
@@ -133,7 +173,7 @@ class UpdateCommand {
     report_.message = message;
     if (!message.isEmpty()) {
       if (asError) {
-        terminal_.warn(QStringLiteral("camfw update: ") + message);
+        terminal_.warn(commandName() + QStringLiteral(": ") + message);
       } else {
         terminal_.line(message);
       }
@@ -196,7 +236,13 @@ class UpdateCommand {
                        .arg(v.chipModel.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(v.chipModel))
                        .arg(v.kind == VerdictKind::NoFirmware ? QStringLiteral("none") : hex06(v.deviceVersion)));
     if (!report_.imageName.isEmpty()) {
-      terminal_.line(QStringLiteral("Catalogue image %1, firmware %2").arg(report_.imageName, hex06(v.imageVersion)));
+      terminal_.line(QStringLiteral("%1 %2, firmware %3")
+                         .arg(named_ ? QStringLiteral("Image file") : QStringLiteral("Catalogue image"),
+                              report_.imageName, hex06(v.imageVersion)));
+    }
+    if (named_) {
+      decideNamedImage(v);
+      return;
     }
     terminal_.line(v.text);
     if (flags_.repair && v.kind != VerdictKind::Repair) {
@@ -226,6 +272,48 @@ class UpdateCommand {
                             ? QStringLiteral("the catalogue has no firmware for chip id 0x%1").arg(v.chipID, 2, 16, QLatin1Char('0'))
                             : QStringLiteral("the catalogue has no firmware image for %1").arg(v.chipModel);
     end(kExitFailed, QStringLiteral("no-image"), why + QStringLiteral("; nothing was written"), true);
+  }
+
+  // camfw install: the file is written only into a camera it is meant for, and there is no
+  // override: a wrong image leaves a camera that does not start.
+  void decideNamedImage(const ArrivalVerdict& v) {
+    UpdateDelegate& d = delegate_;
+    const NamedImage& image = *named_;
+    const auto refuse = [this](const QString& why) {
+      end(kExitFailed, QStringLiteral("refused"), why + QStringLiteral("; nothing was written"), true);
+    };
+    if (v.device.vid != image.vid || v.device.pid != image.pid) {
+      refuse(QStringLiteral("%1 is meant for cameras %2, and this camera is %3")
+                 .arg(image.name, idsText(image.vid, image.pid), idsText(v.device.vid, v.device.pid)));
+      return;
+    }
+    if (v.chipModel.isEmpty()) {
+      refuse(QStringLiteral("the camera's chip id 0x%1 is not one this updater knows")
+                 .arg(v.chipID, 2, 16, QLatin1Char('0')));
+      return;
+    }
+    // The camera's own firmware says which chip type its boot header has; without it there is
+    // nothing to hold the file against (the catalogue's image is chosen by the chip itself).
+    if (!d.myHardware || d.myHardware->firmwareHeaderState() != SflashHeaderState::Read) {
+      refuse(QStringLiteral("the camera carries no firmware header to compare the chip type of %1 with; 'camfw "
+                            "update' installs the catalogue's image for its chip")
+                 .arg(image.name));
+      return;
+    }
+    const std::int32_t cameraChipType = d.myHardware->firmwareInfo().ChipType;
+    if (cameraChipType != image.chipType) {
+      refuse(QStringLiteral("%1 has chip type %2, and the camera's firmware chip type %3")
+                 .arg(image.name)
+                 .arg(image.chipType)
+                 .arg(cameraChipType));
+      return;
+    }
+    report_.verdict = v.kind == VerdictKind::Repair ? QStringLiteral("repair") : QStringLiteral("offered");
+    terminal_.line(QStringLiteral("Installing %1, firmware %2, meant for %3 (chip type %4).")
+                       .arg(image.name, hex06(image.version), idsText(image.vid, image.pid))
+                       .arg(image.chipType));
+    d.deviceEstablished = true;  // the camera to write, as an offer would make it
+    d.Patch_Firmware(nullptr);
   }
 
   void decideEeprom() {
@@ -318,7 +406,7 @@ class UpdateCommand {
                           "stopped while the camera was being written; it is partly written and may not start. To "
                           "recover, keep it attached and run '%1' again.")
                           .arg(againCommand());
-    terminal_.warn(QStringLiteral("camfw update: ") + report_.message);
+    terminal_.warn(commandName() + QStringLiteral(": ") + report_.message);
     if (options_.json) printJson(report_.json());
     saveSimulatedCameras();
     std::fflush(stdout);
@@ -345,8 +433,11 @@ class UpdateCommand {
     end(kExitFailed, QStringLiteral("failed"), message, true);
   }
 
+  QString commandName() const { return named_ ? QStringLiteral("camfw install") : QStringLiteral("camfw update"); }
+
   // The command that writes this camera again: an EEPROM camera needs its image named.
   QString againCommand() const {
+    if (named_) return QStringLiteral("camfw install %1").arg(QString::fromStdString(named_->file));
     if (!eepromImage_) return QStringLiteral("camfw update");
     return QStringLiteral("camfw update --family eeprom --image %1").arg(QString::fromStdString(*eepromImage_));
   }
@@ -354,6 +445,7 @@ class UpdateCommand {
   CommonOptions options_;
   UpdateFlags flags_;
   std::optional<std::string> eepromImage_;
+  std::optional<NamedImage> named_;
   Terminal terminal_;
   ui::HeadlessWindow window_;
   TerminalTextField text_;
@@ -441,6 +533,104 @@ int cmd_update(std::vector<std::string> args) {
     command.eepromDevice = family->device;
     command.onlyDevice = onlyDevice;
     status = command.run(std::move(passphrase));
+    report = command.report();
+  }
+  if (options.json) printJson(report.json());
+  return status;
+}
+
+int cmd_install(std::vector<std::string> args) {
+  Args a(std::move(args), kInstallUsage);
+  if (a.help()) {
+    std::fputs(kInstallUsage, stdout);
+    return kExitOk;
+  }
+  UpdateFlags flags;
+  flags.yes = a.flag("yes");
+  std::optional<DeviceSelector> device;
+  std::string error;
+  if (!takeDeviceOption(a, &device, &error)) return usageError(error, "install");
+  const CommonOptions options = a.common(true, true);
+  std::vector<std::string> positional;
+  if (!a.finish(&positional, &error)) return usageError(error, "install");
+  if (!options.resources.empty() || options.passphraseFile) {
+    return usageError("install writes the file it is given, from no catalogue", "install");
+  }
+  if (positional.size() != 1) return usageError("one image file is needed", "install");
+  const std::string file = positional.front();
+
+  const auto fail = [&](const std::string& message, const char* result) {
+    std::fprintf(stderr, "camfw install: %s\n", message.c_str());
+    if (options.json) {
+      Report report;
+      report.result = QString::fromLatin1(result);
+      report.message = QString::fromStdString(message);
+      printJson(report.json());
+    }
+    return kExitFailed;
+  };
+  // The file is read once, bounded as a catalogue image is, and judged by its own header.
+  std::vector<std::uint8_t> bytes;
+  if (!package::readImageFile(file, &bytes, &error)) return fail(file + ": " + error, "error");
+  HXM4_FW_INFO info{};
+  const fwinfo::Refusal refusal =
+      bytes.size() < 4 ? fwinfo::Refusal::HeaderMissing
+                       : fwinfo::readImageFirmwareInfo(info, std::span<const std::uint8_t>(bytes).subspan(4));
+  if (refusal != fwinfo::Refusal::None) {
+    if (eepromImageVersion(bytes)) {
+      return fail(file +
+                      " is an EEPROM camera's image, which names no camera to check it against; EEPROM cameras "
+                      "are updated from the catalogue (camfw update --family eeprom --image NAME)",
+                  "refused");
+    }
+    return fail(file + " is no serial-flash firmware image: " +
+                    (bytes.size() < 4 ? std::string("it is shorter than its 4-byte prefix")
+                                      : fwinfo::describeRefusal(refusal, info, bytes.size() - 4)),
+                "refused");
+  }
+  NamedImage named;
+  named.file = file;
+  named.name = QString::fromStdString(std::filesystem::path(file).filename().string());
+  named.vid = info.UserSpaceData.VID;
+  named.pid = info.UserSpaceData.PID;
+  named.chipType = info.ChipType;
+  named.version = info.UserSpaceData.FirmwareVersion;
+  auto catalogue = std::make_shared<Catalogue>();
+  catalogue->source = CatalogueSource::Opt;
+  catalogue->present = true;
+  catalogue->forceUpdate = true;  // the user named the file: written whatever its version
+  BinFileInfo entry;
+  entry.setVID(named.vid);
+  entry.setPID(named.pid);
+  entry.setFirmwareVersion(static_cast<std::int32_t>(named.version));
+  catalogue->UnzippedBinFileNames.push_back(named.name.toStdString());
+  catalogue->UnzippedBinFileByteLengths.push_back(bytes.size());
+  catalogue->UnzippedBinFileData.push_back(std::move(bytes));
+  catalogue->myDevicesInfo.emplace_back(entry);
+
+  if (!installHost(options, &error)) return fail(error, "error");
+  device::setConsoleLogStream(stderr);
+  std::signal(SIGPIPE, SIG_IGN);  // as for update: a reader that goes away never stops a run
+  kvHardwareLib probe;
+  const CameraChoice choice =
+      chooseCamera(probe, Family::SerialFlash, device, QStringLiteral("nothing was written"), false);
+  if (!choice.camera) {
+    Report report;
+    report.result = choice.several ? QStringLiteral("ambiguous") : QStringLiteral("no-camera");
+    report.verdict = report.result;
+    report.message = choice.why;
+    std::fprintf(stderr, "camfw install: %s\n", choice.why.toLocal8Bit().constData());
+    if (options.json) printJson(report.json());
+    return kExitFailed;
+  }
+
+  int status = kExitFailed;
+  Report report;
+  {
+    UpdateCommand command(options, flags, std::nullopt, named);
+    command.onlyDevice = choice.camera->device.id;
+    command.namedImage = catalogue;
+    status = command.run(package::Passphrase());
     report = command.report();
   }
   if (options.json) printJson(report.json());

@@ -33,6 +33,8 @@ const Command kCommands[] = {
     {"pack", "write an encrypted three-file firmware package", camfw::cli::cmd_pack, Needs::Files},
     {"dump", "read a camera's flash or EEPROM into a file (a backup)", camfw::cli::cmd_dump, Needs::Cameras},
     {"update", "update the attached camera's firmware", camfw::cli::cmd_update, Needs::Cameras},
+    {"install", "write a firmware image file into the attached camera it is meant for", camfw::cli::cmd_install,
+     Needs::Cameras},
     {"station", "update every camera plugged in, one after another or many at once", camfw::cli::cmd_station,
      Needs::Cameras},
     {"verify", "compare the attached camera's flash with its catalogue image", camfw::cli::cmd_verify, Needs::Cameras},

@@ -24,6 +24,10 @@ CameraDiscovery::~CameraDiscovery() { unregisterForUSBNotifications(); }
 
 void CameraDiscovery::prepareData() {
   AppState& s = state_;
+  if (s.launchOptions.namedImage) {
+    useCatalogue(s.launchOptions.namedImage);
+    return;
+  }
   Catalogue catalogue = loadCatalogue(s.launchOptions.catalogue);
   s.UnzippedBinFileData = std::move(catalogue.UnzippedBinFileData);
   s.UnzippedBinFileNames = std::move(catalogue.UnzippedBinFileNames);
@@ -207,7 +211,8 @@ void CameraDiscovery::judgeArrival(const ArrivalReading& reading) {
 
   const char* model = chipModelText(chip);
   if (model) verdict.chipModel = QString::fromLatin1(model);
-  const std::int32_t selected = selectImageForChip(self->UnzippedBinFileNames, self->myDevicesInfo, model);
+  const bool named = self->launchOptions.namedImage && self->myDevicesInfo.size() == 1 && self->myDevicesInfo[0];
+  const std::int32_t selected = named ? 0 : selectImageForChip(self->UnzippedBinFileNames, self->myDevicesInfo, model);
   if (selected < 0) {
     verdict.kind = VerdictKind::NoImage;
     verdict.forced = self->forceUpdate;

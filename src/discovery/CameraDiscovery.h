@@ -42,6 +42,9 @@ struct LaunchOptions {
   // The one attachment (its DeviceInfo id) that arrival may judge, when the user chose a camera
   // among several: no other device is opened, let alone offered the update.
   std::optional<std::uint64_t> onlyDevice;
+  // camfw install: the one image the user named is the whole catalogue, and the camera's image
+  // whatever its name says; the command checks it against the camera before anything is written.
+  std::shared_ptr<const Catalogue> namedImage;
 };
 
 // What an arrival read from a device, before any verdict: whether it answered as a serial-flash

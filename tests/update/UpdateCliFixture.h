@@ -86,8 +86,12 @@ class UpdateCliTest : public ::testing::Test {
   QProcess* start(const std::vector<std::string>& args, QProcess* reader = nullptr, const char* command = "update") {
     process_ = std::make_unique<QProcess>();
     if (reader) process_->setStandardOutputProcess(reader);
-    QStringList list{QString::fromLatin1(command), QStringLiteral("--resources"), QString::fromStdString(resources().string()),
-                     QStringLiteral("--passphrase-file"), QString::fromStdString(path("passphrase").string())};
+    QStringList list{QString::fromLatin1(command)};
+    // `install` writes the file it is given and takes no catalogue.
+    if (std::string(command) != "install") {
+      list << QStringLiteral("--resources") << QString::fromStdString(resources().string())
+           << QStringLiteral("--passphrase-file") << QString::fromStdString(path("passphrase").string());
+    }
     for (const std::string& a : args) list << QString::fromStdString(a);
     process_->setStandardInputFile(QProcess::nullDevice());  // no terminal to ask on
     // The records of unfinished updates of this test only, never the user's own.

@@ -365,3 +365,70 @@ TEST_F(UpdateCliTest, VerifyComparesAnEepromCameraOutsideItsIdentityBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// camfw install writes a file only into the camera it is meant for (its header's ids, and the
+// chip type of the firmware the camera carries), through the run `update` makes, whatever its
+// version; anything else is refused with the reason and the camera is left as it was.
+TEST_F(UpdateCliTest, InstallWritesOnlyAFileMeantForTheCamera) {
+  const auto image = [](std::uint16_t pid, bool codeArea) {
+    camfw::SyntheticImageSpec params;
+    params.firmwareVersion = 0x0090;  // older than the camera's: a file is written as named
+    params.pid = pid;
+    params.codeArea = codeArea;
+    params.flashLength = 16384;
+    params.seed = 11;
+    return camfw::makeSyntheticImage(params);
+  };
+  writeBytes(path("blank.bin"), Bytes(64 * 1024, 0xFF));
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::string camera;
+    int exitCode;
+    const char* result;
+    const char* says;
+  } cases[] = {
+      {"Meant", image(0x5678, false), flashCamera(), 0, "completed", "Update completed"},
+      {"OtherProduct", image(0x5679, false), flashCamera(), 1, "refused",
+       "is meant for cameras 1234:5679, and this camera is 1234:5678"},
+      {"OtherChipType", image(0x5678, true), flashCamera(), 1, "refused",
+       "has chip type 2, and the camera's firmware chip type 1"},
+      {"NoFirmwareToCompare", image(0x5678, false), "hxm4,chip=0xb3,request-us=0,flash=" + path("blank.bin").string(),
+       1, "refused", "carries no firmware header"},
+      {"EepromImage", camfw::makeSyntheticEepromImage({}), flashCamera(), 1, "refused", "is an EEPROM camera's image"},
+      {"NoImage", Bytes{1, 2, 3}, flashCamera(), 1, "refused", "is no serial-flash firmware image"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(path("flash.bin"));
+    writeBytes(path("file.bin"), c.file);
+    const Bytes blankBefore = readBytes(path("blank.bin"));
+    const Result r = run({"--yes", "--json", path("file.bin").string(), "--simulate", c.camera}, "install");
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    const QJsonObject o = json(r);
+    EXPECT_EQ(o["result"].toString().toStdString(), c.result) << r.out;
+    EXPECT_NE((r.err + o["message"].toString().toStdString()).find(c.says), std::string::npos) << r.out << r.err;
+    const Bytes flash = readBytes(path("flash.bin"));
+    const Bytes old = readBytes(path("old.bin"));
+    const bool holdsFile = c.file.size() > 4 && flash.size() >= c.file.size() - 4 &&
+                           std::equal(c.file.begin() + 4, c.file.end(), flash.begin());
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(holdsFile);
+      EXPECT_EQ(o["versions"].toObject()["after"].toString(), QStringLiteral("000090"));
+    } else if (c.camera == flashCamera()) {
+      // Refused before the camera was opened (no flash file saved), or left as it was.
+      EXPECT_TRUE(flash.empty() ||
+                  (flash.size() >= old.size() - 4 && std::equal(old.begin() + 4, old.end(), flash.begin())))
+          << "the camera is as it was";
+    } else {
+      EXPECT_EQ(readBytes(path("blank.bin")), blankBefore) << "the camera is as it was";
+    }
+  }
+  EXPECT_EQ(run({"--yes", path("missing.bin").string(), "--simulate", flashCamera()}, "install").exitCode, 1);
+  EXPECT_EQ(run({"--yes", "--simulate", flashCamera()}, "install").exitCode, 2) << "no file";
+  EXPECT_EQ(run({"--yes", "--resources", "x", path("file.bin").string()}, "install").exitCode, 2) << "no catalogue";
+}
+
+}  // namespace
