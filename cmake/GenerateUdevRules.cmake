@@ -1,11 +1,11 @@
 # Writes the udev rule file from a catalogue with the built camfw, failing the build when the
 # catalogue cannot be read (an installed rule file that names no camera helps nobody).
-#   cmake -DCAMFW=... -DRESOURCES=... -DPASSPHRASE=... -DOUTPUT=... -P GenerateUdevRules.cmake
+#   cmake -DCAMFW=... -DRESOURCES=... -DPASSPHRASE=... -DTRUSTED_KEY=... -DOUTPUT=... -P GenerateUdevRules.cmake
 # A sanitizer build runs this at build time without the tests' leak suppressions; a leak in the
 # Qt start-up is no reason to fail the build.
 set(ENV{ASAN_OPTIONS} "detect_leaks=0")
 execute_process(
-  COMMAND ${CAMFW} udev-rules --resources ${RESOURCES} --passphrase-file ${PASSPHRASE}
+  COMMAND ${CAMFW} udev-rules --resources ${RESOURCES} --passphrase-file ${PASSPHRASE} --trusted-key ${TRUSTED_KEY}
   OUTPUT_FILE ${OUTPUT}.tmp
   ERROR_VARIABLE errors
   RESULT_VARIABLE status)

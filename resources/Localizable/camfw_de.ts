@@ -159,5 +159,9 @@
         <source>Update progress</source>
         <translation>Fortschritt der Aktualisierung</translation>
     </message>
+    <message id="Status_Msg_Catalogue_Refused">
+        <source>The firmware catalogue could not be opened, so no firmware can be offered: %1</source>
+        <translation>Der Firmware-Katalog konnte nicht geöffnet werden, daher kann keine Firmware angeboten werden: %1</translation>
+    </message>
 </context>
 </TS>

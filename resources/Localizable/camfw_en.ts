@@ -159,5 +159,9 @@
         <source>Update progress</source>
         <translation>Update progress</translation>
     </message>
+    <message id="Status_Msg_Catalogue_Refused">
+        <source>The firmware catalogue could not be opened, so no firmware can be offered: %1</source>
+        <translation>The firmware catalogue could not be opened, so no firmware can be offered: %1</translation>
+    </message>
 </context>
 </TS>

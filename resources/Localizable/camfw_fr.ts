@@ -159,5 +159,9 @@
         <source>Update progress</source>
         <translation>Progression de la mise à jour</translation>
     </message>
+    <message id="Status_Msg_Catalogue_Refused">
+        <source>The firmware catalogue could not be opened, so no firmware can be offered: %1</source>
+        <translation>Le catalogue de micrologiciels n&apos;a pas pu être ouvert, aucun micrologiciel ne peut donc être proposé : %1</translation>
+    </message>
 </context>
 </TS>

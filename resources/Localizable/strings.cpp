@@ -1,6 +1,8 @@
 // The ids of the strings table "Localizable" with their English text (the //% lines).
 // lupdate reads this file to update the Qt Linguist files beside it (`make translations`);
-// it is not compiled. The programs look each text up by its id.
+// it is not compiled. The programs look each text up by its id. Each //% text stays on one
+// line, however long: lupdate takes a text from that line alone.
+// clang-format off
 static const char* const kStrings[] = {
     //% "Camera Firmware Updater"
     QT_TRID_NOOP("Application_Title"),
@@ -14,8 +16,7 @@ static const char* const kStrings[] = {
     QT_TRID_NOOP("Status_Msg_Please_Connect_Your_Cam"),
     //% "Update the camera's firmware now?"
     QT_TRID_NOOP("Status_Msg_Proceed_To_Update"),
-    //% "Do not unplug the camera or close this window until the update has finished. An interrupted update can leave
-    //the camera unusable."
+    //% "Do not unplug the camera or close this window until the update has finished. An interrupted update can leave the camera unusable."
     QT_TRID_NOOP("Status_Msg_Proceed_To_Update_Warning"),
     //% "Updating the firmware. Please do not unplug the camera..."
     QT_TRID_NOOP("Status_Msg_Update_In_Progress"),
@@ -27,8 +28,7 @@ static const char* const kStrings[] = {
     QT_TRID_NOOP("Status_Msg_New_Firmware_Available"),
     //% "%1 already has firmware %2. There is no newer firmware for it in %3."
     QT_TRID_NOOP("Status_Msg_Already_Up_To_Date"),
-    //% "The firmware update failed while %1. The camera may not work until it is updated. Please reconnect the camera
-    //and try again."
+    //% "The firmware update failed while %1. The camera may not work until it is updated. Please reconnect the camera and try again."
     QT_TRID_NOOP("Status_Msg_Update_Failed"),
     //% "erasing the flash"
     QT_TRID_NOOP("Update_Stage_Erase"),
@@ -40,18 +40,18 @@ static const char* const kStrings[] = {
     QT_TRID_NOOP("Update_Stage_EEPROM_Write"),
     //% "verifying the EEPROM"
     QT_TRID_NOOP("Update_Stage_EEPROM_Verify"),
-    //% "The camera's firmware is being written. Closing the window now would leave the camera unusable: please wait
-    //until the update has finished."
+    //% "The camera's firmware is being written. Closing the window now would leave the camera unusable: please wait until the update has finished."
     QT_TRID_NOOP("Status_Msg_Close_While_Updating"),
     //% "The last firmware update of this camera did not finish. Press the button to write firmware %1 to it again."
     QT_TRID_NOOP("Status_Msg_Repair_Needed"),
-    //% "This camera has no working firmware, most likely because an earlier update did not finish. Press the button to
-    //install firmware %1."
+    //% "This camera has no working firmware, most likely because an earlier update did not finish. Press the button to install firmware %1."
     QT_TRID_NOOP("Status_Msg_No_Firmware_On_Camera"),
     //% "The camera could not be read. Please reconnect it."
     QT_TRID_NOOP("Status_Msg_Camera_Unreadable"),
     //% "The firmware catalogue could not be opened, so no firmware can be offered. Please reinstall the application."
     QT_TRID_NOOP("Status_Msg_Catalogue_Unavailable"),
+    //% "The firmware catalogue could not be opened, so no firmware can be offered: %1"
+    QT_TRID_NOOP("Status_Msg_Catalogue_Refused"),
     //% "Erasing…"
     QT_TRID_NOOP("Status_Msg_Stage_Erasing"),
     //% "Writing…"
@@ -64,16 +64,13 @@ static const char* const kStrings[] = {
     QT_TRID_NOOP("Alert_Camera_Removed_Button"),
     //% "The camera was removed while it was being written."
     QT_TRID_NOOP("Alert_Camera_Removed_Message"),
-    //% "It may not work until its firmware is written again. Plug it back in: the updater will offer to write it
-    //again."
+    //% "It may not work until its firmware is written again. Plug it back in: the updater will offer to write it again."
     QT_TRID_NOOP("Alert_Camera_Removed_Informative"),
-    //% "The firmware update failed while %1. The camera may not work until it is updated. Press Try again to write it
-    //again."
+    //% "The firmware update failed while %1. The camera may not work until it is updated. Press Try again to write it again."
     QT_TRID_NOOP("Status_Msg_Update_Failed_Try_Again"),
     //% "%1 has firmware %2. The firmware catalogue holds no firmware for its chip, so none can be offered."
     QT_TRID_NOOP("Status_Msg_No_Image_For_Chip"),
-    //% "The update is %1 right now. Closing the window would leave the camera unusable: please wait until the update
-    //has finished."
+    //% "The update is %1 right now. Closing the window would leave the camera unusable: please wait until the update has finished."
     QT_TRID_NOOP("Status_Msg_Close_While_Stage"),
     //% "Status"
     QT_TRID_NOOP("Accessible_Status_Text"),
@@ -88,3 +85,4 @@ static const char* const kStrings[] = {
     //% "Camera Firmware Updater"
     QT_TRID_NOOP("Alert_Title_Informational"),
 };
+// clang-format on

@@ -14,10 +14,13 @@
 #include "launch/ProgramOptions.h"
 #include "launch/Version.h"
 
+#include <syslog.h>
+
 namespace {
 
 const char* const kUsage =
     "usage: camfw-updater [--resources DIR] [--passphrase-file FILE] [--simulate CAMERA]...\n"
+    "                     [--trusted-key FILE]... [--allow-older-catalogue]\n"
     "       camfw-updater --help | --version\n"
     "\n"
     "Shows the firmware update window. Plug in a camera: the window says whether newer\n"
@@ -26,7 +29,7 @@ const char* const kUsage =
     "  --resources DIR         the catalogue, strings and window description (default: installed)\n"
     "  --passphrase-file FILE  the catalogue package's passphrase setting (default: installed)\n"
     "  --simulate CAMERA       a simulated camera instead of USB, e.g.\n"
-    "                          hxm4,image=FILE,flash=FILE,arrive-after=1500 (repeatable)\n"
+    "                          hxm4,image=FILE,flash=FILE,arrive-after=1500 (repeatable)\n" CAMFW_TRUST_OPTIONS_HELP
     "  --version               the program's version, and the commit it was built from\n"
     "\n"
     "The window toolkit's own options (-platform NAME, -style NAME, ...) are passed on to it.\n";
@@ -54,6 +57,20 @@ void printLine(const char* kind, const QString& text) {
   line.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
   std::printf("%s: %s\n", kind, line.toUtf8().constData());
   std::fflush(stdout);
+}
+
+// Who signed the catalogue in use, or that it is not signed: one line of the program's log.
+void logCatalogueSignature(const camfw::AppState& state) {
+  if (!state.catalogueLoaded || !state.catalogueError.empty()) return;
+  std::string line = "catalogue: ";
+  if (state.catalogueSignature) {
+    line += "signed by key " + state.catalogueSignature->key + ", release " +
+            std::to_string(state.catalogueSignature->release);
+  } else {
+    line += "not signed (no trusted key installed or given)";
+  }
+  std::fprintf(stderr, "camfw-updater: %s\n", line.c_str());
+  syslog(LOG_NOTICE, "%s", line.c_str());
 }
 
 }  // namespace
@@ -101,7 +118,8 @@ int run(int argc, char** argv) {
     std::printf("%s\n", camfw::launch::versionText("camfw-updater").c_str());
     return camfw::launch::kExitOk;
   }
-  const camfw::launch::CommonOptions options = scanner.common(/*allowJson=*/false, /*allowSimulate=*/true);
+  camfw::launch::CommonOptions options = scanner.common(/*allowJson=*/false, /*allowSimulate=*/true);
+  scanner.trust(&options);
   std::vector<std::string> positional;
   std::string error;
   if (!scanner.finish(&positional, &error) || !positional.empty()) {
@@ -111,7 +129,8 @@ int run(int argc, char** argv) {
   }
   QApplication app(argc, argv);
 
-  if (!camfw::launch::checkResourceDir(options, &error) || !camfw::launch::installHost(options, &error)) {
+  if (!camfw::launch::checkResourceDir(options, &error) || !camfw::launch::readTrustedKeys(&options, &error) ||
+      !camfw::launch::installHost(options, &error)) {
     std::fprintf(stderr, "camfw-updater: %s\n", error.c_str());
     return camfw::launch::kExitFailed;
   }
@@ -127,6 +146,8 @@ int run(int argc, char** argv) {
     camfw::AppDelegate delegate;
     delegate.core().launchOptions.catalogue.resourceDir = resources;
     delegate.core().launchOptions.catalogue.passphrase = std::move(passphrase);
+    camfw::launch::applyTrust(options, &delegate.core().launchOptions.catalogue);
+    delegate.core().launchOptions.catalogue.recordRelease = true;
     QString why;
     const std::filesystem::path own = resources / "ui" / "MainWindow.ui";
     std::error_code ec;
@@ -145,6 +166,7 @@ int run(int argc, char** argv) {
     // The start-up lays out the compact window before it is centred and shown; the attached
     // cameras are judged once the event loop runs, with the window on the screen.
     delegate.applicationDidFinishLaunching();
+    logCatalogueSignature(delegate.core());
     delegate.showWindow();
     status = QApplication::exec();
   }

@@ -192,6 +192,8 @@ std::shared_ptr<const Catalogue> loadSharedCatalogue(const CommonOptions& option
   CatalogueOptions catalogueOptions;
   catalogueOptions.resourceDir = resourceDir(options);
   catalogueOptions.passphrase = std::move(passphrase);
+  applyTrust(options, &catalogueOptions);
+  catalogueOptions.recordRelease = true;
   auto catalogue = std::make_shared<Catalogue>(loadCatalogue(catalogueOptions));
   if (!catalogue->packageError.empty()) {
     *error = "the firmware catalogue could not be opened: " + catalogue->packageError + "; nothing was written";

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/Commands.h"
@@ -17,13 +18,15 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: camfw catalogue [--json] [--resources DIR] [--passphrase-file FILE]\n"
+    "                       [--trusted-key FILE]... [--allow-older-catalogue]\n"
     "\n"
     "Loads the firmware catalogue: the plain images in DIR/Opt, or else the encrypted package\n"
-    "in DIR, and lists its images with the version and USB ids of their headers.\n"
+    "in DIR, and lists its images with the version and USB ids of their headers, and who signed\n"
+    "the catalogue.\n"
     "\n"
     "  --json                  print one JSON document\n"
     "  --resources DIR         the resource folder (default: the installed one)\n"
-    "  --passphrase-file FILE  the package passphrase setting (default: the installed one)\n";
+    "  --passphrase-file FILE  the package passphrase setting (default: the installed one)\n" CAMFW_TRUST_OPTIONS_HELP;
 
 }  // namespace
 
@@ -33,7 +36,8 @@ int cmd_catalogue(std::vector<std::string> args) {
     std::fputs(kUsage, stdout);
     return kExitOk;
   }
-  const CommonOptions common = a.common(true, false);
+  CommonOptions common = a.common(true, false);
+  a.trust(&common);
   std::vector<std::string> positional;
   std::string error;
   if (!a.finish(&positional, &error)) return usageError(error, "catalogue");
@@ -41,7 +45,10 @@ int cmd_catalogue(std::vector<std::string> args) {
 
   CatalogueOptions options;
   options.resourceDir = resourceDir(common);
-  if (checkResourceDir(common, &error)) options.passphrase = readPassphrase(common, &error);
+  if (checkResourceDir(common, &error) && readTrustedKeys(&common, &error)) {
+    options.passphrase = readPassphrase(common, &error);
+  }
+  applyTrust(common, &options);
   options.log = true;  // this command is where the catalogue is looked at: say what was left out
   if (!error.empty()) {
     if (common.json) {
@@ -80,7 +87,23 @@ int cmd_catalogue(std::vector<std::string> args) {
     images.append(image);
   }
   QJsonArray problems;
+  for (const std::string& p : options.trust.problems) {
+    std::fprintf(stderr, "camfw: catalogue: %s\n", io::shownText(p).c_str());
+    problems.append(QString::fromStdString(p));
+  }
   for (const std::string& p : catalogue.problems) problems.append(QString::fromStdString(p));
+  QJsonObject trust;
+  trust["folder"] = QString::fromStdString(options.trust.folder.string());
+  trust["folder_keys"] = static_cast<qint64>(options.trust.folderKeyFiles);
+  trust["keys"] = static_cast<qint64>(options.trust.keys.size());
+  QJsonValue signature = QJsonValue::Null;
+  if (catalogue.signature) {
+    QJsonObject o;
+    o["key"] = QString::fromStdString(catalogue.signature->key);
+    o["release"] = static_cast<qint64>(catalogue.signature->release);
+    o["comment"] = QString::fromStdString(catalogue.signature->comment);
+    signature = o;
+  }
 
   const bool ok = catalogue.packageError.empty();
   if (common.json) {
@@ -90,6 +113,8 @@ int cmd_catalogue(std::vector<std::string> args) {
     o["resources"] = QString::fromStdString(options.resourceDir.string());
     o["source"] = toString(catalogue.source);
     o["force_update"] = catalogue.forceUpdate;
+    o["trust"] = trust;
+    o["signature"] = signature;
     o["images"] = images;
     o["problems"] = problems;
     printJson(o);
@@ -97,6 +122,16 @@ int cmd_catalogue(std::vector<std::string> args) {
     std::printf("resources:    %s\n", io::shownText(options.resourceDir.string()).c_str());
     std::printf("source:       %s\n", toString(catalogue.source));
     std::printf("force update: %s\n", catalogue.forceUpdate ? "yes" : "no");
+    std::printf("trust:        %zu key file%s in %s, %zu given\n", options.trust.folderKeyFiles,
+                options.trust.folderKeyFiles == 1 ? "" : "s", io::shownText(options.trust.folder.string()).c_str(),
+                common.trust.keys.size());
+    std::printf("signature:    %s\n", signatureLine(catalogue).c_str());
+    if (catalogue.signature) {
+      // minisign separates the comment's fields by tabs, which are shown as spaces.
+      std::string comment = catalogue.signature->comment;
+      std::replace(comment.begin(), comment.end(), '\t', ' ');
+      std::printf("comment:      %s\n", io::shownText(comment).c_str());
+    }
     std::printf("images:       %zu\n", catalogue.UnzippedBinFileNames.size());
     for (const QJsonValue& v : images) {
       const QJsonObject image = v.toObject();

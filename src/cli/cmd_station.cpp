@@ -36,6 +36,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: camfw station [--json-lines FILE] [--count N] [--device DEVICE] [--reinstall] [--repair]\n"
     "                     [--resources DIR] [--passphrase-file FILE] [--simulate CAMERA]...\n"
+    "                     [--trusted-key FILE]... [--allow-older-catalogue]\n"
     "\n"
     "Waits for cameras and updates each one plugged in that is offered newer firmware (or a\n"
     "repair of an unfinished update) at once, without asking, several at a time. Every camera is\n"
@@ -53,7 +54,7 @@ constexpr const char* kUsage =
     "  --resources DIR         the catalogue and strings (default: installed)\n"
     "  --passphrase-file FILE  the catalogue package's passphrase setting (default: installed)\n"
     "  --simulate CAMERA       a simulated camera instead of the USB bus (repeatable; arrive-after=MS\n"
-    "                          plugs it in later)\n"
+    "                          plugs it in later)\n" CAMFW_TRUST_OPTIONS_HELP
     "\n"
     "Exit status: 0 when every camera written was verified and none needs attention, 1 otherwise,\n"
     "2 usage error, 130 stopped while cameras were being written.\n";
@@ -278,7 +279,8 @@ int cmd_station(std::vector<std::string> args) {
   fleet::WorkerSettings settings;
   settings.reinstall = a.flag("reinstall");
   settings.repairAnyPort = a.flag("repair");
-  const CommonOptions options = a.common(false, true);
+  CommonOptions options = a.common(false, true);
+  a.trust(&options);
   std::vector<std::string> positional;
   std::string error;
   std::optional<DeviceSelector> device;
@@ -302,7 +304,9 @@ int cmd_station(std::vector<std::string> args) {
   };
   JsonLines log;
   if (jsonLines && !log.open(*jsonLines, &error)) return fail(error);
-  if (!checkResourceDir(options, &error) || !installHost(options, &error)) return fail(error);
+  if (!checkResourceDir(options, &error) || !readTrustedKeys(&options, &error) || !installHost(options, &error)) {
+    return fail(error);
+  }
   package::Passphrase passphrase = readPassphrase(options, &error);
   if (!error.empty()) return fail(error);
   settings.catalogue = loadSharedCatalogue(options, std::move(passphrase), &error);

@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: camfw udev-rules [--resources DIR] [--passphrase-file FILE] [--id VID:PID]...\n"
+    "                        [--trusted-key FILE]... [--allow-older-catalogue]\n"
     "\n"
     "Prints udev rules that give the user at the seat access (uaccess) to every camera that\n"
     "the firmware catalogue has images for: one rule per USB vendor:product pair that the\n"
@@ -27,7 +28,7 @@ constexpr const char* kUsage =
     "\n"
     "  --resources DIR         the resource folder (default: the installed one)\n"
     "  --passphrase-file FILE  the package passphrase setting (default: the installed one)\n"
-    "  --id VID:PID            also give access to this camera (hex ids, repeatable)\n";
+    "  --id VID:PID            also give access to this camera (hex ids, repeatable)\n" CAMFW_TRUST_OPTIONS_HELP;
 
 using Id = std::pair<std::uint16_t, std::uint16_t>;
 
@@ -64,7 +65,8 @@ int cmd_udev_rules(std::vector<std::string> args) {
     std::fputs(kUsage, stdout);
     return kExitOk;
   }
-  const CommonOptions common = a.common(false, false);
+  CommonOptions common = a.common(false, false);
+  a.trust(&common);
   const std::vector<std::string> extra = a.values("id");
   std::vector<std::string> positional;
   std::string error;
@@ -83,7 +85,10 @@ int cmd_udev_rules(std::vector<std::string> args) {
 
   CatalogueOptions options;
   options.resourceDir = resourceDir(common);
-  if (checkResourceDir(common, &error)) options.passphrase = readPassphrase(common, &error);
+  if (checkResourceDir(common, &error) && readTrustedKeys(&common, &error)) {
+    options.passphrase = readPassphrase(common, &error);
+  }
+  applyTrust(common, &options);
   if (!error.empty()) {
     std::fprintf(stderr, "camfw udev-rules: %s\n", io::shownText(error).c_str());
     return kExitFailed;

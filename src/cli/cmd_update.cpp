@@ -39,6 +39,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: camfw update [--yes] [--json] [--resources DIR] [--passphrase-file FILE]\n"
+    "                    [--trusted-key FILE]... [--allow-older-catalogue]\n"
     "                    [--simulate CAMERA]... [--reinstall] [--repair] [--device DEVICE] [--all]\n"
     "                    [--family eeprom --image NAME]\n"
     "\n"
@@ -58,8 +59,8 @@ constexpr const char* kUsage =
     "                          or a newer version\n"
     "  --repair                write the camera again when an unfinished update of a camera\n"
     "                          with its ids and chip is recorded, on whatever port it was\n"
-    "  --device DEVICE         the camera to use when several are attached:\n"
-    CAMFW_DEVICE_FORMS_HELP
+    "  --device DEVICE         the camera to use when several are attached:\n" CAMFW_DEVICE_FORMS_HELP
+        CAMFW_TRUST_OPTIONS_HELP
     "  --family eeprom         update the attached EEPROM camera ...\n"
     "  --image NAME            ... with the catalogue image of this name\n"
     "\n"
@@ -146,6 +147,8 @@ class UpdateCommand {
     d.alerts = &alerts_;
     d.launchOptions.catalogue.resourceDir = resourceDir(options_);
     d.launchOptions.catalogue.passphrase = std::move(passphrase);
+    applyTrust(options_, &d.launchOptions.catalogue);
+    d.launchOptions.catalogue.recordRelease = true;
     d.launchOptions.repairAnyPort = flags_.repair;
     d.launchOptions.onlyDevice = onlyDevice;
     d.launchOptions.namedImage = namedImage;
@@ -471,7 +474,8 @@ int cmd_update(std::vector<std::string> args) {
   flags.reinstall = a.flag("reinstall");
   flags.repair = a.flag("repair");
   const bool all = a.flag("all");
-  const CommonOptions options = a.common(true, true);
+  CommonOptions options = a.common(true, true);
+  a.trust(&options);
   std::string error;
   const std::optional<FamilyOptions> family = takeFamilyOptions(a, &error);
   if (!family) return usageError(error, "update");
@@ -497,7 +501,9 @@ int cmd_update(std::vector<std::string> args) {
     }
     return kExitFailed;
   };
-  if (!checkResourceDir(options, &error) || !installHost(options, &error)) return fail(error);
+  if (!checkResourceDir(options, &error) || !readTrustedKeys(&options, &error) || !installHost(options, &error)) {
+    return fail(error);
+  }
   package::Passphrase passphrase = readPassphrase(options, &error);
   if (!error.empty()) return fail(error);
   // The connection's error lines are diagnostics: standard output is for the user (or the JSON).

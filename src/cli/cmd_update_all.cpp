@@ -220,11 +220,14 @@ int updateAll(const UpdateAllOptions& options) {
     }
     return kExitFailed;
   };
-  if (!checkResourceDir(options.common, &error) || !installHost(options.common, &error)) return fail(error);
-  package::Passphrase passphrase = readPassphrase(options.common, &error);
+  CommonOptions common = options.common;
+  if (!checkResourceDir(common, &error) || !readTrustedKeys(&common, &error) || !installHost(common, &error)) {
+    return fail(error);
+  }
+  package::Passphrase passphrase = readPassphrase(common, &error);
   if (!error.empty()) return fail(error);
   fleet::WorkerSettings settings;
-  settings.catalogue = loadSharedCatalogue(options.common, std::move(passphrase), &error);
+  settings.catalogue = loadSharedCatalogue(common, std::move(passphrase), &error);
   if (!settings.catalogue) return fail(error);
   settings.repairAnyPort = options.repair;
   settings.reinstall = options.reinstall;

@@ -27,6 +27,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: camfw verify [--json] [--resources DIR] [--passphrase-file FILE] [--simulate CAMERA]...\n"
     "                    [--device DEVICE] [--family eeprom --image NAME]\n"
+    "                    [--trusted-key FILE]... [--allow-older-catalogue]\n"
     "\n"
     "Reads back the attached serial-flash camera's flash over the length of the catalogue image\n"
     "it would be given, and compares the two. Nothing is written. An EEPROM camera is compared\n"
@@ -36,10 +37,9 @@ constexpr const char* kUsage =
     "  --resources DIR         the catalogue (default: installed)\n"
     "  --passphrase-file FILE  the catalogue package's passphrase setting (default: installed)\n"
     "  --simulate CAMERA       a simulated camera instead of the USB bus (repeatable)\n"
-    "  --device DEVICE         the camera to use when several are attached:\n"
-    CAMFW_DEVICE_FORMS_HELP
+    "  --device DEVICE         the camera to use when several are attached:\n" CAMFW_DEVICE_FORMS_HELP
     "  --family eeprom         check the attached EEPROM camera ...\n"
-    "  --image NAME            ... against the catalogue image of this name\n"
+    "  --image NAME            ... against the catalogue image of this name\n" CAMFW_TRUST_OPTIONS_HELP
     "\n"
     "With several cameras of the family attached, nothing is read until --device names one.\n"
     "Exit status: 0 the flash holds the image, 1 it differs or could not be read (or no camera or\n"
@@ -242,7 +242,8 @@ int cmd_verify(std::vector<std::string> args) {
     std::fputs(kUsage, stdout);
     return kExitOk;
   }
-  const CommonOptions options = a.common(true, true);
+  CommonOptions options = a.common(true, true);
+  a.trust(&options);
   std::string error;
   const std::optional<FamilyOptions> family = takeFamilyOptions(a, &error);
   if (!family) return usageError(error, "verify");
@@ -262,12 +263,13 @@ int cmd_verify(std::vector<std::string> args) {
   };
   Outcome failed;
   failed.result = QStringLiteral("error");
-  if (!checkResourceDir(options, &error) || !installHost(options, &error)) {
+  if (!checkResourceDir(options, &error) || !readTrustedKeys(&options, &error) || !installHost(options, &error)) {
     failed.message = QString::fromStdString(error);
     return finish(failed);
   }
   CatalogueOptions catalogueOptions;
   catalogueOptions.resourceDir = resourceDir(options);
+  applyTrust(options, &catalogueOptions);
   catalogueOptions.passphrase = readPassphrase(options, &error);
   if (!error.empty()) {
     failed.message = QString::fromStdString(error);

@@ -36,6 +36,8 @@ void CameraDiscovery::prepareData() {
   s.catalogueLoaded = catalogue.present;
   s.catalogueSource = catalogue.source;
   s.catalogueError = catalogue.packageError;
+  s.catalogueSignatureRequired = catalogue.signatureRequired;
+  s.catalogueSignature = catalogue.signature;
   if (catalogue.forceUpdate) s.forceUpdate = true;
 }
 
@@ -48,6 +50,8 @@ void CameraDiscovery::useCatalogue(std::shared_ptr<const Catalogue> catalogue) {
   s.catalogueLoaded = catalogue->present;
   s.catalogueSource = catalogue->source;
   s.catalogueError = catalogue->packageError;
+  s.catalogueSignatureRequired = catalogue->signatureRequired;
+  s.catalogueSignature = catalogue->signature;
   if (catalogue->forceUpdate) s.forceUpdate = true;
   s.sharedCatalogue = std::move(catalogue);
 }

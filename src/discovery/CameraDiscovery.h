@@ -107,6 +107,8 @@ struct AppState {
   bool catalogueLoaded = false;  // false: the lists are absent
   CatalogueSource catalogueSource = CatalogueSource::None;
   std::string catalogueError;  // why the catalogue package could not be opened; empty when it could
+  bool catalogueSignatureRequired = false;               // a trusted key was installed or given
+  std::optional<CatalogueSignature> catalogueSignature;  // who signed the catalogue in use
   std::vector<std::optional<BinFileInfo>> myDevicesInfo;
   bool runLoopSource = false;  // notifications registered
 

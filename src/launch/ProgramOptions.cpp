@@ -79,6 +79,11 @@ CommonOptions Args::common(bool allowJson, bool allowSimulate) {
   return o;
 }
 
+void Args::trust(CommonOptions* options) {
+  for (const std::string& key : values("trusted-key")) options->trust.keys.emplace_back(key);
+  options->trust.allowOlder = flag("allow-older-catalogue");
+}
+
 bool Args::finish(std::vector<std::string>* positional, std::string* error) {
   if (!error_.empty()) {
     *error = error_;
@@ -109,6 +114,26 @@ std::filesystem::path defaultPassphraseFile() { return installedConfigDir() / "p
 
 std::filesystem::path resourceDir(const CommonOptions& options) {
   return options.resources.empty() ? defaultResourceDir() : options.resources;
+}
+
+std::filesystem::path defaultTrustFolder() {
+  return installedConfigDir() / package::kTrustedKeysFolder;
+}
+
+bool readTrustedKeys(CommonOptions* options, std::string* error) {
+  return package::loadTrustedKeys(defaultTrustFolder(), options->trust.keys, &options->trust.loaded, error);
+}
+
+void applyTrust(const CommonOptions& options, CatalogueOptions* catalogue) {
+  catalogue->trust = options.trust.loaded;
+  catalogue->allowOlderCatalogue = options.trust.allowOlder;
+}
+
+std::string signatureLine(const Catalogue& catalogue) {
+  if (catalogue.signature) {
+    return "signed by key " + catalogue.signature->key + ", release " + std::to_string(catalogue.signature->release);
+  }
+  return catalogue.signatureRequired ? "not signed by a trusted key" : "not signed (no trusted key installed or given)";
 }
 
 bool checkResourceDir(const CommonOptions& options, std::string* error) {

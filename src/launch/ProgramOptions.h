@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "package/Catalogue.h"
 #include "package/Passphrase.h"
 
 namespace camfw::launch {
@@ -15,12 +16,26 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
+// Who a catalogue must be signed by, for the programs that read one.
+struct TrustOptions {
+  std::vector<std::filesystem::path> keys;  // --trusted-key FILE, repeatable
+  bool allowOlder = false;                  // --allow-older-catalogue
+  package::TrustedKeys loaded;              // filled by readTrustedKeys
+};
+
 struct CommonOptions {
   bool json = false;
   std::filesystem::path resources;                     // empty: the installed folder
   std::optional<std::filesystem::path> passphraseFile; // empty: the installed setting
   std::vector<std::string> simulate;                   // --simulate CAMERA, repeatable
+  TrustOptions trust;                                  // taken by Args::trust
 };
+
+// The help lines of the trust options, for every program that reads a catalogue.
+#define CAMFW_TRUST_OPTIONS_HELP                                                                \
+  "  --trusted-key FILE      a minisign public key that may sign the catalogue (repeatable),\n" \
+  "                          besides the *.pub files of the installed trusted-keys folder\n"    \
+  "  --allow-older-catalogue use a signed catalogue older than the one already used here\n"
 
 // A small argument scanner: flags and options with a value, positional arguments in order.
 // Unknown options are a usage error.
@@ -34,6 +49,8 @@ class Args {
   std::vector<std::string> values(const std::string& name);   // repeatable
   // Takes the common options (--json, --resources, --passphrase-file, --simulate).
   CommonOptions common(bool allowJson = true, bool allowSimulate = true);
+  // Takes --trusted-key and --allow-older-catalogue into `options`.
+  void trust(CommonOptions* options);
   // What is left after the options were taken; an unknown option is an error.
   bool finish(std::vector<std::string>* positional, std::string* error);
   const std::string& usage() const { return usage_; }
@@ -49,6 +66,18 @@ class Args {
 std::filesystem::path defaultResourceDir();
 std::filesystem::path defaultPassphraseFile();
 std::filesystem::path resourceDir(const CommonOptions& options);
+// The folder of trusted keys in the installed configuration folder: no setting or environment
+// variable moves it.
+std::filesystem::path defaultTrustFolder();
+
+// Reads the trusted keys into options->trust.loaded: every *.pub of the installed folder and each
+// --trusted-key. False with `error` when a key given by name cannot be used.
+bool readTrustedKeys(CommonOptions* options, std::string* error);
+// The catalogue's trust settings (keys, --allow-older-catalogue), once the keys were read.
+void applyTrust(const CommonOptions& options, CatalogueOptions* catalogue);
+// What a program says of a catalogue's signature, in one line: who signed it, or that it is not
+// signed.
+std::string signatureLine(const Catalogue& catalogue);
 
 // A resource folder the user named (--resources, CAMFW_RESOURCES) must be a folder with
 // something in it: a mistyped name would otherwise read as a catalogue without images.

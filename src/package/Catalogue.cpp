@@ -23,6 +23,78 @@ void logProblem(Catalogue& catalogue, bool log, const std::string& line) {
   catalogue.problems.push_back(line);
 }
 
+// A catalogue that the trust rules refuse is no catalogue at all: nothing of it is offered.
+void refuse(Catalogue& catalogue, bool log, const std::string& why) {
+  if (log) std::cerr << "camfw: catalogue: " << io::shownText(why) << '\n';
+  const bool required = catalogue.signatureRequired;
+  std::vector<std::string> problems = std::move(catalogue.problems);
+  catalogue = Catalogue{};
+  catalogue.signatureRequired = required;
+  catalogue.problems = std::move(problems);
+  catalogue.packageError = why;
+}
+
+// The trust rules, before any file of the catalogue is read. With no trusted key there is
+// nothing to check. Otherwise the manifest must be signed by a trusted key, every file it lists
+// must be there at the size it lists, and its release must be no older than the one already
+// used here under that key. False when the catalogue is refused.
+bool admitCatalogue(const CatalogueOptions& options, Catalogue& catalogue,
+                    std::optional<package::VerifiedManifest>* verified) {
+  catalogue.signatureRequired = options.trust.required();
+  if (!catalogue.signatureRequired) return true;
+  package::VerifiedManifest manifest;
+  std::string why;
+  if (!package::verifyManifest(options.resourceDir, options.trust, &manifest, &why)) {
+    refuse(catalogue, options.log, why);
+    return false;
+  }
+  for (const package::ManifestFile& file : manifest.manifest.files) {
+    const fs::path path = options.resourceDir / file.name;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    const std::string listed = std::string(", which ") + package::kManifestName + " lists";
+    if (!fs::exists(status)) {
+      refuse(catalogue, options.log, path.string() + ": missing" + listed);
+    } else if (!fs::is_regular_file(status)) {
+      refuse(catalogue, options.log, path.string() + ": not a regular file" + listed);
+    } else if (const std::uintmax_t size = fs::file_size(path, ec); ec || size != file.size) {
+      refuse(catalogue, options.log,
+             path.string() + ": is " + (ec ? "of unknown size" : std::to_string(size) + " bytes") + ", where " +
+                 package::kManifestName + " lists " + std::to_string(file.size));
+    } else {
+      continue;
+    }
+    return false;
+  }
+  const package::ReleaseRecords records(options.stateFolder);
+  std::string problem;
+  const std::optional<std::uint64_t> highest = records.highest(manifest.keyId, &problem);
+  if (!problem.empty()) logProblem(catalogue, options.log, problem);
+  if (highest && manifest.manifest.release < *highest && !options.allowOlderCatalogue) {
+    refuse(catalogue, options.log,
+           (options.resourceDir / package::kManifestName).string() + ": release " +
+               std::to_string(manifest.manifest.release) + " is older than the catalogue already used here (release " +
+               std::to_string(*highest) + " signed by key " + package::minisignKeyIdText(manifest.keyId) +
+               "); --allow-older-catalogue uses it all the same");
+    return false;
+  }
+  *verified = std::move(manifest);
+  return true;
+}
+
+// A signed catalogue that was used: who signed it, and its release recorded for the rollback
+// check when the program writes cameras.
+void acceptSigned(const CatalogueOptions& options, Catalogue& catalogue, const package::VerifiedManifest& manifest) {
+  if (!catalogue.packageError.empty()) return;
+  catalogue.signature = CatalogueSignature{package::minisignKeyIdText(manifest.keyId), manifest.manifest.release,
+                                           manifest.trustedComment};
+  if (!options.recordRelease) return;
+  std::string error;
+  if (!package::ReleaseRecords(options.stateFolder).record(manifest.keyId, manifest.manifest.release, &error)) {
+    logProblem(catalogue, options.log, "the release of the catalogue is not recorded: " + error);
+  }
+}
+
 // The plain images of one exact-case extension in Opt, sorted by file name.
 std::vector<fs::path> lookup(const fs::path& folder, const std::string& extension) {
   std::vector<fs::path> found;
@@ -141,13 +213,17 @@ void leaveOutRefusedNames(Catalogue& catalogue, bool log, SeenEntries* seen) {
 // The plain images of the folder Opt, each read whole and handed to `take` in turn, with its
 // name and length in the catalogue; one that cannot be read is left out with a problem line.
 // Plain images are offered whatever their version. False when Opt holds no image file.
+// With a signed catalogue, only the images its manifest lists are taken, each checked on the
+// bytes read; one that differs refuses the whole catalogue.
 template <typename Take>
-bool readOptImages(const CatalogueOptions& options, Catalogue& catalogue, Take take) {
+bool readOptImages(const CatalogueOptions& options, Catalogue& catalogue, const package::ListedFiles& listed,
+                   Take take) {
   std::vector<fs::path> plain;
   for (const char* extension : {"BIN", "bin", "Bin"}) {
     std::vector<fs::path> found = lookup(options.resourceDir / "Opt", extension);
     plain.insert(plain.end(), found.begin(), found.end());
   }
+  std::erase_if(plain, [&listed](const fs::path& p) { return !listed.listed("Opt/" + p.filename().string()); });
   if (plain.empty()) return false;
   catalogue.source = CatalogueSource::Opt;
   catalogue.present = true;
@@ -158,6 +234,10 @@ bool readOptImages(const CatalogueOptions& options, Catalogue& catalogue, Take t
     if (!package::readImageFile(path, &bytes, &why)) {
       logProblem(catalogue, options.log, path.filename().string() + ": left out: " + why);
       continue;
+    }
+    if (!listed.check("Opt/" + path.filename().string(), path, bytes.data(), bytes.size(), &why)) {
+      refuse(catalogue, options.log, why);
+      return true;
     }
     catalogue.UnzippedBinFileByteLengths.push_back(bytes.size());
     catalogue.UnzippedBinFileNames.push_back(path.filename().string());
@@ -171,13 +251,20 @@ bool readOptImages(const CatalogueOptions& options, Catalogue& catalogue, Take t
 
 Catalogue loadCatalogue(const CatalogueOptions& options) {
   Catalogue catalogue;
-  const bool fromOpt = readOptImages(options, catalogue, [&catalogue](std::vector<std::uint8_t> bytes) {
+  std::optional<package::VerifiedManifest> manifest;
+  if (!admitCatalogue(options, catalogue, &manifest)) {
+    options.passphrase.wipe();
+    return catalogue;
+  }
+  const package::ListedFiles listed{manifest ? &manifest->manifest : nullptr, &catalogue.problems, options.log};
+  const bool fromOpt = readOptImages(options, catalogue, listed, [&catalogue](std::vector<std::uint8_t> bytes) {
     catalogue.UnzippedBinFileData.push_back(std::move(bytes));
   });
   if (!fromOpt) {
     package::PackageLists lists;
     std::string error;
-    switch (package::loadPackage(options.resourceDir, options.passphrase, &lists, &error)) {
+    switch (
+        package::loadPackage(options.resourceDir, options.passphrase, &lists, &error, manifest ? &listed : nullptr)) {
       case package::PackageStatus::Absent:
         break;
       case package::PackageStatus::Refused:
@@ -199,18 +286,27 @@ Catalogue loadCatalogue(const CatalogueOptions& options) {
   // Not needed any more, whichever source the images came from.
   options.passphrase.wipe();
   buildEntries(catalogue, options.log);
+  if (manifest) acceptSigned(options, catalogue, *manifest);
   return catalogue;
 }
 
 Catalogue loadCatalogueEntries(const CatalogueOptions& options) {
   Catalogue catalogue;
+  std::optional<package::VerifiedManifest> manifest;
+  if (!admitCatalogue(options, catalogue, &manifest)) {
+    options.passphrase.wipe();
+    return catalogue;
+  }
+  const package::ListedFiles listed{manifest ? &manifest->manifest : nullptr, &catalogue.problems, options.log};
   SeenEntries seen;
-  const bool fromOpt = readOptImages(options, catalogue, [&seen](std::vector<std::uint8_t> bytes) { seen.add(bytes); });
+  const bool fromOpt =
+      readOptImages(options, catalogue, listed, [&seen](std::vector<std::uint8_t> bytes) { seen.add(bytes); });
   if (!fromOpt) {
     package::PackageIndex index;
     std::string error;
     const auto visit = [&seen](std::size_t, std::span<const std::uint8_t> image) { seen.add(image); };
-    switch (package::visitPackage(options.resourceDir, options.passphrase, visit, &index, &error)) {
+    switch (package::visitPackage(options.resourceDir, options.passphrase, visit, &index, &error,
+                                  manifest ? &listed : nullptr)) {
       case package::PackageStatus::Absent:
         break;
       case package::PackageStatus::Refused:
@@ -229,7 +325,9 @@ Catalogue loadCatalogueEntries(const CatalogueOptions& options) {
   }
 
   options.passphrase.wipe();
+  if (!catalogue.packageError.empty()) seen = SeenEntries{};
   seen.moveInto(catalogue, options.log);
+  if (manifest) acceptSigned(options, catalogue, *manifest);
   return catalogue;
 }
 

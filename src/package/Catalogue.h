@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "package/CatalogueTrust.h"
 #include "package/Passphrase.h"
 
 class BinFileInfo {
@@ -29,6 +30,13 @@ namespace camfw {
 
 enum class CatalogueSource { None, Opt, Package };
 
+// Who signed a catalogue that a trusted key accepted.
+struct CatalogueSignature {
+  std::string key;  // the signing key's id, as minisign prints it
+  std::uint64_t release = 0;
+  std::string comment;  // the signature's trusted comment
+};
+
 // The three parallel lists and the entries. One index addresses all four: an image whose
 // header does not parse keeps its place with an empty entry (std::nullopt).
 struct Catalogue {
@@ -44,8 +52,13 @@ struct Catalogue {
   bool forceUpdate = false;  // set when the images come from Opt
   // What was logged while loading, one line each: files left out or without an entry.
   std::vector<std::string> problems;
-  // Set when a package was there but could not be used (the catalogue is then empty).
+  // Set when a package was there but could not be used, or when the catalogue was refused for
+  // its signature (the catalogue is then empty).
   std::string packageError;
+  // Set when a trusted key was installed or given: the catalogue had to be signed.
+  bool signatureRequired = false;
+  // Set when the catalogue's manifest was signed by a trusted key and the catalogue was used.
+  std::optional<CatalogueSignature> signature;
 };
 
 struct CatalogueOptions {
@@ -55,6 +68,14 @@ struct CatalogueOptions {
   // Print each problem to standard error as it is found. Off for the programs' start-up: an
   // EEPROM image in Opt has no serial-flash header by nature and is no news on every start.
   bool log = false;
+  // The trusted keys; with none at all, an unsigned catalogue is used as it is.
+  package::TrustedKeys trust{};
+  // Where the highest release used per signing key is kept; empty: the user's state folder.
+  std::filesystem::path stateFolder{};
+  // Use a signed catalogue older than the one already used here.
+  bool allowOlderCatalogue = false;
+  // Record the release of a signed catalogue that was used (the programs that write cameras).
+  bool recordRelease = false;
 };
 
 // Whether these bytes are an EEPROM camera's image: they begin with the four bytes that make an
@@ -66,6 +87,9 @@ std::optional<std::uint32_t> eepromImageVersion(std::span<const std::uint8_t> fi
 // passphrase), and printed when `options.log` is set. The passphrase is used once: it is wiped as
 // soon as the package key is made from it, and in any case before this returns. Plain images are
 // read only when they are regular files no larger than the largest image a camera can take.
+// With a trusted key, the catalogue is used only when its manifest is signed by one, every file it
+// uses matches the manifest, and its release is not older than the one already used here
+// (unless allowed); otherwise it is empty and `packageError` says why.
 Catalogue loadCatalogue(const CatalogueOptions& options);
 
 // The catalogue as loadCatalogue loads it, for a reader that needs the entries, names and

@@ -20,6 +20,7 @@
 #include "io/FileOutput.h"
 #include "package/Aes.h"
 #include "package/BinaryPlistReader.h"
+#include "package/CatalogueTrust.h"
 #include "package/KeyedArchive.h"
 #include "package/Passphrase.h"
 
@@ -113,14 +114,21 @@ bool readWhole(const fs::path& path, FileBytes* out, std::string* why) {
   return true;
 }
 
+// A signed catalogue's file is checked on the bytes read, before they are decrypted.
+bool checkListed(const ListedFiles* listed, const fs::path& path, const FileBytes& bytes, std::string* error) {
+  return !listed || listed->check(path.filename().string(), path, bytes.data.get(), bytes.size, error);
+}
+
 // Reads one package file whole and decrypts it over its own bytes: one buffer of the file's
 // size, not two. `plain->size` is the plaintext's length.
-bool openFile(const fs::path& path, const PackageKey& key, FileBytes* plain, std::string* error) {
+bool openFile(const fs::path& path, const PackageKey& key, FileBytes* plain, std::string* error,
+              const ListedFiles* listed) {
   std::string why;
   if (!readWhole(path, plain, &why)) {
     *error = path.string() + ": " + why;
     return false;
   }
+  if (!checkListed(listed, path, *plain, error)) return false;
   try {
     const std::optional<std::size_t> length =
         aes::decryptWithStringOverwriting(plain->data.get(), plain->size, key.text());
@@ -138,10 +146,10 @@ bool openFile(const fs::path& path, const PackageKey& key, FileBytes* plain, std
 
 template <typename T, typename Unarchive>
 bool loadList(const fs::path& path, const PackageKey& key, const char* what, Unarchive unarchive, std::vector<T>* out,
-              std::string* error) {
+              std::string* error, const ListedFiles* listed) {
   try {
     FileBytes plain;
-    if (!openFile(path, key, &plain, error)) return false;
+    if (!openFile(path, key, &plain, error, listed)) return false;
     std::string why;
     // The decrypted archive goes as soon as it is parsed, before its elements are copied out.
     if (!unarchive(plain.data.get(), plain.size, out, &why, [&plain] { plain = FileBytes{}; })) {
@@ -170,13 +178,14 @@ class EncryptedFileSource final : public PlistSource {
 
   // False with `why` set when the file cannot be read; throws aes::CryptoException when it
   // does not decrypt (its size, or the padding of its last block).
-  bool open(const fs::path& path, std::string_view key, std::string* why) {
+  bool open(const fs::path& path, std::string_view key, std::string* why, const ListedFiles* listed) {
     mFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (mFd < 0 || ::fstat(mFd, &st) != 0) {
       *why = std::string("cannot be read (") + std::strerror(errno) + ")";
       return false;
     }
+    if (listed && !checkListedOpenFile(*listed, path, why)) return false;
     (void)::posix_fadvise(mFd, 0, 0, POSIX_FADV_SEQUENTIAL);
     mFileSize = static_cast<std::uint64_t>(st.st_size);
     aes::CbcRangeDecryptor::checkCiphertextSize(mFileSize);
@@ -188,6 +197,17 @@ class EncryptedFileSource final : public PlistSource {
   }
 
   std::uint64_t size() const override { return mPlainSize; }
+
+  // The file is read a range at a time, so it is hashed whole through the one descriptor before
+  // anything is decrypted, and again once everything was read: bytes that changed in between
+  // refuse it.
+  bool checkListedOpenFile(const ListedFiles& listed, const fs::path& path, std::string* why) {
+    const ManifestFile* file = listed.manifest ? listed.manifest->find(path.filename().string()) : nullptr;
+    if (!file) return true;
+    mListed = file;
+    return hashMatches(why);
+  }
+  bool stillListed(std::string* why) { return !mListed || hashMatches(why); }
 
   bool read(std::uint64_t offset, std::size_t n, std::uint8_t* out, std::string* why) override {
     if (offset > mPlainSize || n > mPlainSize - offset) {
@@ -335,6 +355,23 @@ class EncryptedFileSource final : public PlistSource {
     return true;
   }
 
+  bool hashMatches(std::string* why) {
+    Sha256 digest{};
+    FileStamp stamp;
+    if (!hashOpenFile(mFd, &digest, &stamp, why)) return false;
+    if (stamp.size != mListed->size) {
+      *why = "is " + std::to_string(stamp.size) + " bytes, where " + kManifestName + " lists " +
+             std::to_string(mListed->size);
+      return false;
+    }
+    if (digest != mListed->sha256) {
+      *why = std::string("has another SHA-256 than the one ") + kManifestName + " lists";
+      return false;
+    }
+    return true;
+  }
+
+  const ManifestFile* mListed = nullptr;
   int mFd = -1;
   std::uint64_t mFileSize = 0;
   std::uint64_t mPlainSize = 0;
@@ -362,12 +399,12 @@ class EncryptedFileSource final : public PlistSource {
 // With `visit`, each image is handed to it as it is read and `out` gets an empty place for it,
 // so that no more than one image is held.
 bool loadImages(const fs::path& path, const PackageKey& key, std::vector<Bytes>* out, std::string* error,
-                const ImageVisitor* visit = nullptr) {
+                const ImageVisitor* visit, const ListedFiles* listed) {
   bool binary = false;
   try {
     EncryptedFileSource source;
     std::string why;
-    if (!source.open(path, key.text(), &why)) {
+    if (!source.open(path, key.text(), &why, listed)) {
       *error = path.string() + ": " + why;
       return false;
     }
@@ -387,6 +424,10 @@ bool loadImages(const fs::path& path, const PackageKey& key, std::vector<Bytes>*
       }
       return false;
     }
+    if (binary && !source.stillListed(&why)) {
+      *error = path.string() + ": " + why;
+      return false;
+    }
   } catch (const aes::CryptoException& e) {
     *error = path.string() + ": does not decrypt (" + e.what() + ")";
     return false;
@@ -395,7 +436,7 @@ bool loadImages(const fs::path& path, const PackageKey& key, std::vector<Bytes>*
     return false;
   }
   if (binary) return true;
-  if (!loadList(path, key, "data", unarchiveDataList, out, error)) return false;
+  if (!loadList(path, key, "data", unarchiveDataList, out, error, listed)) return false;
   for (std::size_t i = 0; visit && i < out->size(); ++i) {
     (*visit)(i, (*out)[i]);
     (*out)[i] = Bytes{};
@@ -419,14 +460,16 @@ std::optional<Bytes> sealed(const std::optional<Bytes>& archive, const Bytes& ke
   }
 }
 
-PackageStatus loadLists(const fs::path& resourceDir, const Passphrase& passphrase, PackageLists* out,
-                        std::string& err, const ImageVisitor* visit = nullptr) {
+PackageStatus loadLists(const fs::path& resourceDir, const Passphrase& passphrase, PackageLists* out, std::string& err,
+                        const ImageVisitor* visit, const ListedFiles* listed) {
   std::vector<fs::path> files;
   std::error_code ec;
   for (fs::directory_iterator it(resourceDir, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeEc;
     if (it->path().extension() == ".resource" && it->is_regular_file(typeEc)) files.push_back(it->path());
   }
+  // A signed catalogue's package is made of the files its manifest lists, whatever lies beside them.
+  if (listed) std::erase_if(files, [listed](const fs::path& f) { return !listed->listed(f.filename().string()); });
   if (ec || files.size() != 3) return PackageStatus::Absent;
   std::sort(files.begin(), files.end(),
             [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
@@ -446,9 +489,9 @@ PackageStatus loadLists(const fs::path& resourceDir, const Passphrase& passphras
   }
 
   PackageLists lists;
-  if (!loadImages(files[0], key, &lists.images, &err, visit) ||
-      !loadList(files[1], key, "strings", unarchiveStringList, &lists.names, &err) ||
-      !loadList(files[2], key, "numbers", unarchiveNumberList, &lists.lengths, &err)) {
+  if (!loadImages(files[0], key, &lists.images, &err, visit, listed) ||
+      !loadList(files[1], key, "strings", unarchiveStringList, &lists.names, &err, listed) ||
+      !loadList(files[2], key, "numbers", unarchiveNumberList, &lists.lengths, &err, listed)) {
     return PackageStatus::Refused;
   }
   if (lists.images.size() != lists.names.size() || lists.images.size() != lists.lengths.size()) {
@@ -640,10 +683,10 @@ bool packageNameStorable(const std::string& name, std::string* why) {
 }
 
 PackageStatus loadPackage(const fs::path& resourceDir, const Passphrase& passphrase, PackageLists* out,
-                          std::string* error) {
+                          std::string* error, const ListedFiles* listed) {
   std::string scratch;
   std::string& err = error ? *error : scratch;
-  const PackageStatus status = loadLists(resourceDir, passphrase, out, err);
+  const PackageStatus status = loadLists(resourceDir, passphrase, out, err, nullptr, listed);
   passphrase.wipe();
   return status;
 }
@@ -654,11 +697,11 @@ PackageStatus loadPackage(const fs::path& resourceDir, const std::string* passph
 }
 
 PackageStatus visitPackage(const fs::path& resourceDir, const Passphrase& passphrase, const ImageVisitor& visit,
-                           PackageIndex* out, std::string* error) {
+                           PackageIndex* out, std::string* error, const ListedFiles* listed) {
   std::string scratch;
   std::string& err = error ? *error : scratch;
   PackageLists lists;
-  const PackageStatus status = loadLists(resourceDir, passphrase, &lists, err, &visit);
+  const PackageStatus status = loadLists(resourceDir, passphrase, &lists, err, &visit, listed);
   passphrase.wipe();
   if (status == PackageStatus::Loaded && out) {
     out->imageCount = lists.images.size();

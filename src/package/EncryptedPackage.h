@@ -14,6 +14,8 @@
 
 namespace camfw::package {
 
+struct ListedFiles;
+
 struct PackageLists {
   std::vector<std::vector<std::uint8_t>> images;
   std::vector<std::string> names;
@@ -28,8 +30,10 @@ enum class PackageStatus {
 
 // The passphrase is wiped, for every copy of the setting, as soon as the key is made from it, and
 // before this returns in any case: it is used once.
+// With `listed`, only the files a signed catalogue's manifest lists are looked up, and each is
+// checked against it on the bytes read, before it is decrypted.
 PackageStatus loadPackage(const std::filesystem::path& resourceDir, const Passphrase& passphrase, PackageLists* out,
-                          std::string* error);
+                          std::string* error, const ListedFiles* listed = nullptr);
 // The same with a passphrase the caller keeps (null: no setting).
 PackageStatus loadPackage(const std::filesystem::path& resourceDir, const std::string* passphrase,
                           PackageLists* out, std::string* error);
@@ -50,7 +54,8 @@ using ImageVisitor = std::function<void(std::size_t index, std::span<const std::
 // lengths: on any status but Loaded, whatever was visited belongs to no catalogue. The
 // passphrase is wiped as loadPackage wipes it.
 PackageStatus visitPackage(const std::filesystem::path& resourceDir, const Passphrase& passphrase,
-                           const ImageVisitor& visit, PackageIndex* out, std::string* error);
+                           const ImageVisitor& visit, PackageIndex* out, std::string* error,
+                           const ListedFiles* listed = nullptr);
 // The same with a passphrase the caller keeps (null: no setting).
 PackageStatus visitPackage(const std::filesystem::path& resourceDir, const std::string* passphrase,
                            const ImageVisitor& visit, PackageIndex* out, std::string* error);

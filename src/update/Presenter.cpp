@@ -128,7 +128,14 @@ void Presenter::startUp() {
 }
 
 // A catalogue that could not be opened is said at once, not left for the first camera.
-void Presenter::catalogueUnavailable() { update_status_text(L("Status_Msg_Catalogue_Unavailable")); }
+void Presenter::catalogueUnavailable() { update_status_text(catalogueUnavailableText()); }
+
+QString Presenter::catalogueUnavailableText() const {
+  if (state_.catalogueSignatureRequired && !state_.catalogueError.empty()) {
+    return L("Status_Msg_Catalogue_Refused").arg(QString::fromStdString(state_.catalogueError));
+  }
+  return L("Status_Msg_Catalogue_Unavailable");
+}
 
 void Presenter::showVerdict(ArrivalVerdict& verdict) {
   leaveTryAgain();
@@ -152,7 +159,7 @@ void Presenter::showVerdict(ArrivalVerdict& verdict) {
     hideButton();
     switch (verdict.kind) {
       case VerdictKind::CatalogueUnavailable:
-        verdict.text = L("Status_Msg_Catalogue_Unavailable");
+        verdict.text = catalogueUnavailableText();
         break;
       case VerdictKind::Unreadable:
         verdict.text = L("Status_Msg_Camera_Unreadable");

@@ -30,6 +30,9 @@ class Presenter {
   // Start-up: the compact window, the waiting text, the button prepared, the title.
   void startUp();
   void catalogueUnavailable();
+  // Why no firmware can be offered: the catalogue could not be opened, or the trust rules
+  // refused it (then with the reason).
+  QString catalogueUnavailableText() const;
 
   // An arrival's verdict: its text (also put into the verdict), layout and button.
   void showVerdict(ArrivalVerdict& verdict);

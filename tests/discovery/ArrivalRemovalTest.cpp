@@ -581,6 +581,27 @@ TEST_F(CameraTest, ACatalogueThatCouldNotBeOpenedIsNeverUpToDate) {
   EXPECT_EQ(d().offers + d().upToDate, 0);
 }
 
+// With a trusted key, an unsigned catalogue is refused: the window says so and why, at start-up
+// and for every camera, and offers nothing.
+TEST_F(CameraTest, AnUnsignedCatalogueWithATrustedKeyIsRefusedWithTheReason) {
+  test::writeCatalogue(dir(), kThree);
+  app = std::make_unique<test::HeadlessApp>();
+  app->delegate->launchOptions.catalogue.resourceDir = dir();
+  app->delegate->launchOptions.stateFolder = dir() / "state";
+  app->delegate->launchOptions.catalogue.passphrase = test::kTestPassphrase;
+  app->delegate->launchOptions.catalogue.trust.keys.push_back(package::MinisignPublicKey{});
+  app->delegate->applicationDidFinishLaunching();
+  drainMainQueue();
+  const QString refused = app->text.stringValue();
+  EXPECT_TRUE(refused.startsWith(L("Status_Msg_Catalogue_Refused").arg(QString()))) << refused.toStdString();
+  EXPECT_TRUE(refused.contains(QStringLiteral("catalogue.json"))) << refused.toStdString();
+  plug({true, 0xB3, 0x100});
+  ASSERT_TRUE(d().lastVerdict);
+  EXPECT_EQ(static_cast<int>(d().lastVerdict->kind), static_cast<int>(VerdictKind::CatalogueUnavailable));
+  EXPECT_EQ(app->text.stringValue(), refused);
+  EXPECT_EQ(d().offers + d().upToDate, 0);
+}
+
 TEST_F(CameraTest, AnArrivalWhileARunWritesWaitsUntilTheRunHasEnded) {
   start(kThree);
   d().busy = true;

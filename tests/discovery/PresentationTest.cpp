@@ -155,6 +155,7 @@ constexpr KeyCase kKeys[] = {
     {"Status_Msg_No_Firmware_On_Camera", 1},
     {"Status_Msg_Camera_Unreadable", 0},
     {"Status_Msg_Catalogue_Unavailable", 0},
+    {"Status_Msg_Catalogue_Refused", 1},
     {"Status_Msg_Stage_Erasing", 0},
     {"Status_Msg_Stage_Writing", 0},
     {"Status_Msg_Stage_Verifying", 0},

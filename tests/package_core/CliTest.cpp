@@ -415,6 +415,21 @@ TEST(CliBundled, SampleCatalogueOpensWithItsPassphrase) {
   EXPECT_NE(text.out.find("EEPROM image, version 010200"), std::string::npos) << text.out;
 }
 
+// The demo shows a signed catalogue: the sample package's manifest is signed by the sample key
+// that lies beside it.
+TEST(CliBundled, SampleCatalogueIsSignedByTheSampleKey) {
+  const fs::path resources = fs::path(CAMFW_SOURCE_DIR) / "resources";
+  const Result r = runCamfw({"catalogue", "--json", "--resources", resources.string(), "--passphrase-file",
+                             (resources / "sample-passphrase").string(), "--trusted-key",
+                             (resources / "sample-catalogue.pub").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const QJsonObject o = r.json().object();
+  EXPECT_EQ(r.out.find("not listed"), std::string::npos) << r.out;
+  ASSERT_TRUE(o["signature"].isObject()) << r.out;
+  EXPECT_GE(o["signature"]["release"].toInt(), 1);
+  EXPECT_EQ(o["images"].toArray().size(), 3);
+}
+
 struct UsageCase {
   const char* name;
   std::vector<std::string> args;
@@ -441,6 +456,8 @@ const UsageCase kUsageCases[] = {
     {"PackWithoutOut", {"pack", "--passphrase-file", "p", "fw.bin"}},
     {"PackWithoutImages", {"pack", "--passphrase-file", "p", "--out", "dir"}},
     {"PackPassphraseOnTheCommandLine", {"pack", "--passphrase", "secret", "--out", "dir", "fw.bin"}},
+    {"PackReleaseNotANumber", {"pack", "--passphrase-file", "p", "--out", "dir", "--release", "0", "fw.bin"}},
+    {"CatalogueTrustedKeyWithoutFile", {"catalogue", "--trusted-key"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, UsageTest, testing::ValuesIn(kUsageCases),

@@ -1,0 +1,127 @@
+// Signed catalogues from the command line: with a trusted key every program that reads a
+// catalogue refuses an unsigned one, exits 1 and writes no camera; a catalogue that camfw pack
+// wrote the manifest of and minisign signed is used, and its release is kept against rollback.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../package_crypto/MinisignTestSupport.h"
+#include "UpdateCliFixture.h"
+
+namespace {
+
+using namespace camfw::test;
+using camfw::package::test::MinisignKeyPair;
+
+class SignedCatalogueCliTest : public UpdateCliTest {
+ protected:
+  void SetUp() override {
+    UpdateCliTest::SetUp();
+    fs::create_directories(path("keys"));
+    vendor_ = camfw::package::test::makeKeyPair(path("keys"), "vendor");
+  }
+
+  // The package written by camfw pack with the manifest of `release`, signed with `key`.
+  void signedCatalogue(std::uint16_t version, std::uint64_t release) {
+    writeBytes(path("in") / "cam_QT40615_v2.bin", flashImage(version, 7));
+    QProcess pack;
+    pack.start(QStringLiteral(CAMFW_BIN),
+               {QStringLiteral("pack"), QStringLiteral("--passphrase-file"),
+                QString::fromStdString(path("passphrase").string()), QStringLiteral("--out"),
+                QString::fromStdString(resources().string()), QStringLiteral("--release"), QString::number(release),
+                QString::fromStdString((path("in") / "cam_QT40615_v2.bin").string())});
+    ASSERT_TRUE(pack.waitForFinished(60000));
+    ASSERT_EQ(pack.exitCode(), 0) << pack.readAllStandardError().toStdString();
+    camfw::package::test::sign(vendor_, resources() / "catalogue.json", false);
+  }
+
+  std::vector<std::string> trusted(std::vector<std::string> args) const {
+    args.insert(args.end(), {"--trusted-key", vendor_.pub.string()});
+    return args;
+  }
+
+  MinisignKeyPair vendor_;
+};
+
+TEST_F(SignedCatalogueCliTest, WithATrustedKeyAnUnsignedCatalogueIsRefusedEverywhere) {
+  packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}});
+  ASSERT_EQ(run({"--simulate", flashCamera()}, "list").exitCode, 0);
+  const Bytes before = readBytes(path("flash.bin"));
+  ASSERT_FALSE(before.empty());
+  struct Case {
+    const char* command;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"update", {"--yes", "--simulate", flashCamera()}},
+      {"update", {"--all", "--yes", "--simulate", flashCamera()}},
+      {"station", {"--count", "1", "--simulate", flashCamera()}},
+      {"verify", {"--simulate", flashCamera()}},
+      {"catalogue", {}},
+      {"udev-rules", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + (c.args.empty() ? "" : " " + c.args.front()));
+    const Result r = run(trusted(c.args), c.command);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("catalogue.json"), std::string::npos) << r.err;
+    EXPECT_EQ(readBytes(path("flash.bin")), before) << "nothing written";
+  }
+  // Without the key the same catalogue is used, and said to be unsigned.
+  const Result listed = run({}, "catalogue");
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_NE(listed.out.find("signature:    not signed (no trusted key installed or given)"), std::string::npos)
+      << listed.out;
+  EXPECT_TRUE(json(run({"--json"}, "catalogue"))["signature"].isNull());
+}
+
+TEST_F(SignedCatalogueCliTest, SignedCatalogueIsUsedAndAnOlderOneRefusedAfterwards) {
+  signedCatalogue(0x0200, 4);
+  const Result shown = run(trusted({"--json"}), "catalogue");
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  const QJsonObject o = json(shown);
+  EXPECT_EQ(o["signature"]["key"].toString().toStdString(), vendor_.id);
+  EXPECT_EQ(o["signature"]["release"].toInt(), 4);
+  EXPECT_TRUE(o["signature"]["comment"].toString().contains("file:catalogue.json"));
+  EXPECT_EQ(o["trust"]["keys"].toInt(), 1);
+  EXPECT_TRUE(o["trust"]["folder"].toString().endsWith("trusted-keys"));
+  // Looking at a catalogue is no use of it: the release is recorded by what writes cameras.
+  EXPECT_FALSE(fs::exists(path("state") / "camfw" / ("catalogue-release-" + vendor_.id)));
+
+  const Result updated = run(trusted({"--yes", "--simulate", flashCamera()}));
+  ASSERT_EQ(updated.exitCode, 0) << updated.out << updated.err;
+  EXPECT_NE(updated.out.find("Firmware 000200 has been installed"), std::string::npos) << updated.out;
+  EXPECT_EQ(readBytes(path("state") / "camfw" / ("catalogue-release-" + vendor_.id)), (Bytes{'4', '\n'}));
+
+  signedCatalogue(0x0300, 3);
+  const Bytes before = readBytes(path("flash.bin"));
+  const Result older = run(trusted({"--yes", "--simulate", flashCamera()}));
+  EXPECT_EQ(older.exitCode, 1);
+  EXPECT_NE(older.err.find("release 3 is older than the catalogue already used here"), std::string::npos) << older.err;
+  EXPECT_EQ(readBytes(path("flash.bin")), before);
+
+  const Result allowed = run(trusted({"--yes", "--allow-older-catalogue", "--simulate", flashCamera()}));
+  EXPECT_EQ(allowed.exitCode, 0) << allowed.out << allowed.err;
+  EXPECT_NE(allowed.out.find("Firmware 000300 has been installed"), std::string::npos) << allowed.out;
+}
+
+TEST_F(SignedCatalogueCliTest, ATrustedKeyThatCannotBeReadStopsTheProgram) {
+  signedCatalogue(0x0200, 1);
+  const std::vector<std::string> missing = {"--trusted-key", path("missing.pub").string()};
+  const std::vector<std::string> camera = {"--simulate", flashCamera()};
+  const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+      {"catalogue", {}}, {"udev-rules", {}}, {"update", camera}, {"verify", camera}, {"station", camera}};
+  for (const auto& [command, args] : cases) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> all = missing;
+    all.insert(all.end(), args.begin(), args.end());
+    const Result r = run(all, command);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("missing.pub"), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
