@@ -4,10 +4,11 @@
 #include <cstdio>
 
 #include "device/ConsoleLog.h"
-#include "usb/InterfaceHandle.h"
 #include "sflash/HidTransport.h"
-#include "sflash/Spi.h"
+#include "sflash/Retry.h"
 #include "sflash/SflashHeader.h"
+#include "sflash/Spi.h"
+#include "usb/InterfaceHandle.h"
 
 using camfw::device::consoleLog;
 using camfw::usb::IOReturn;
@@ -102,6 +103,10 @@ bool kvHardwareLib::connect(IOReturn status, const std::shared_ptr<camfw::usb::U
   myHXM4_FW_Info = HXM4_FW_INFO{};
   myHeaderState = SflashHeaderState::Unreadable;
   myChipExchangeStatus = usbreq_getChipID(nullptr);
+  // A lost exchange is asked again; a refusal (a stall: no such camera) or a removal is final.
+  for (int asked = 1; asked < kChipExchangeAttempts && chipExchangeLost() && !mConnection->cameraGone(); ++asked) {
+    myChipExchangeStatus = usbreq_getChipID(nullptr);
+  }
   if (myChipExchangeStatus == camfw::usb::kIOReturnSuccess) {
     // Only what was really read counts: a failed or unsteady read leaves the record clear and
     // says so, rather than passing zeros off as the camera's version and name.
@@ -113,7 +118,13 @@ bool kvHardwareLib::connect(IOReturn status, const std::shared_ptr<camfw::usb::U
 
 camfw::usb::IOReturn kvHardwareLib::readChipID(std::uint8_t* chipID) {
   const camfw::usb::ConnectionScope scope(mConnection);
-  return usbreq_getChipID(chipID);
+  camfw::usb::IOReturn status = usbreq_getChipID(chipID);
+  for (int asked = 1; asked < kChipExchangeAttempts && camfw::requestFault(status) == camfw::RequestFault::Transient &&
+                      !mConnection->cameraGone();
+       ++asked) {
+    status = usbreq_getChipID(chipID);
+  }
+  return status;
 }
 
 bool kvHardwareLib::readFlash(std::uint32_t address, std::uint32_t length, std::uint8_t* out) {

@@ -95,6 +95,9 @@ class kvHardwareLib {
 
   std::mutex mLock;  // makes each I2C transfer whole
 
+  // Times the chip-id exchange is asked while it is lost on the way (not while it is refused).
+  static constexpr int kChipExchangeAttempts = 7;
+
  private:
   std::unique_ptr<std::array<std::uint8_t, 256>> my256ByteData;  // identity block, read once per camera
   bool my256ByteDataComplete = false;  // every piece was read; a partial block is read again

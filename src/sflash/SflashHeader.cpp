@@ -9,6 +9,10 @@
 
 namespace {
 constexpr std::uint32_t kAgreePiece = 256;  // small enough that most reads of it come back clean
+// Reads of a piece to get two that agree. A 256-byte piece (18 requests) is lost one read in six
+// on a bus that loses one request in a hundred: seven reads leave 1.4e-4 per piece without two
+// good ones, a quarter of a percent for the 17 pieces of an arrival.
+constexpr int kAgreeAttempts = 7;
 }  // namespace
 
 // A lost request or a flipped bit must not become the camera's version, its product name or a
@@ -16,7 +20,7 @@ constexpr std::uint32_t kAgreePiece = 256;  // small enough that most reads of i
 bool sflash_readAgreed(std::uint32_t address, std::uint32_t length, std::uint8_t* out) {
   for (std::uint32_t done = 0; done < length;) {
     const std::uint32_t n = std::min(length - done, kAgreePiece);
-    if (!spi_readDataStable(address + done, n, out + done)) return false;
+    if (!spi_readDataStable(address + done, n, out + done, kAgreeAttempts)) return false;
     done += n;
   }
   return true;

@@ -227,11 +227,14 @@ bool spi_readDataChecked(std::uint32_t address, std::uint32_t length, std::uint8
   return allWent;
 }
 
-bool spi_readDataStable(std::uint32_t address, std::uint32_t length, std::uint8_t* out) {
-  return camfw::readUntilTwoAgree(length, out, [address, length](std::uint8_t* buffer) {
-    // A camera that is gone answers nothing more: no further reads.
-    return !camfw::usb::cameraGone() && spi_readDataChecked(address, length, buffer);
-  });
+bool spi_readDataStable(std::uint32_t address, std::uint32_t length, std::uint8_t* out, int attempts) {
+  return camfw::readUntilTwoAgree(
+      length, out,
+      [address, length](std::uint8_t* buffer) {
+        // A camera that is gone answers nothing more: no further reads.
+        return !camfw::usb::cameraGone() && spi_readDataChecked(address, length, buffer);
+      },
+      attempts);
 }
 
 bool spi_readData(std::uint32_t address, std::uint32_t length, std::uint8_t* out) {

@@ -48,7 +48,7 @@ bool spi_readData(std::uint32_t address, std::uint32_t length, std::uint8_t* out
 // The same read, framed the same way, that also says whether every transfer went through: a
 // backup of the flash must not pass off a failed stretch as camera content.
 bool spi_readDataChecked(std::uint32_t address, std::uint32_t length, std::uint8_t* out);
-// The checked read, repeated until every byte has come back the same in two reads (three reads
-// at most), so that a bit flipped on the way is not taken for flash content. False when no two
-// reads of some byte agreed or fewer than two reads went through; `out` is then as it was.
-bool spi_readDataStable(std::uint32_t address, std::uint32_t length, std::uint8_t* out);
+// The checked read, repeated until every byte has come back the same in two reads (`attempts`
+// reads at most), so that a bit flipped on the way is not taken for flash content. False when no
+// two reads of some byte agreed or fewer than two reads went through; `out` is then as it was.
+bool spi_readDataStable(std::uint32_t address, std::uint32_t length, std::uint8_t* out, int attempts = 3);

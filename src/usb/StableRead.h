@@ -9,21 +9,21 @@
 
 namespace camfw {
 
-inline constexpr int kStableReadAttempts = 3;  // reads of one stretch in all
+inline constexpr int kStableReadAttempts = 3;  // reads of one stretch in all, unless asked for more
 
 // Reads `length` bytes into `out` with `readOnce(buffer)`, which returns true when every transfer
 // of the read went through. A read that did not go through agrees with nothing. After each read,
 // every byte must have the same value in two of the reads so far; then `out` gets those values
-// and the result is true. After three reads without that, `out` is left as it was and the result
-// is false.
+// and the result is true. After `attempts` reads without that, `out` is left as it was and the
+// result is false.
 template <typename ReadOnce>
-bool readUntilTwoAgree(std::uint32_t length, std::uint8_t* out, ReadOnce readOnce) {
+bool readUntilTwoAgree(std::uint32_t length, std::uint8_t* out, ReadOnce readOnce, int attempts = kStableReadAttempts) {
   if (length == 0) return true;
   if (out == nullptr) return false;
   std::vector<std::vector<std::uint8_t>> reads;
-  reads.reserve(kStableReadAttempts);
+  reads.reserve(static_cast<std::size_t>(std::max(attempts, 0)));
   std::vector<std::uint8_t> agreed(length);
-  for (int attempt = 0; attempt < kStableReadAttempts; ++attempt) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
     std::vector<std::uint8_t> buffer(length, 0);
     if (!readOnce(buffer.data())) continue;
     reads.push_back(std::move(buffer));

@@ -56,11 +56,11 @@ class SerialFlashCampaignTest : public UpdateTest {
   }
 
   // A new program start with an empty record folder and the catalogue image.
-  void freshStart() {
+  void freshStart(std::size_t flashLength = 16384) {
     TearDown();
     SetUp();
     std::filesystem::remove_all(resources() / "state");
-    addFlashImage(kImageName, 0x0200);
+    addFlashImage(kImageName, 0x0200, flashLength);
   }
 
   // The camera plugged in again on its port, on a sound bus, its flash as the first run left it.
@@ -91,6 +91,10 @@ struct Campaign {
   std::function<std::string(std::uint64_t i, std::uint64_t arrival)> fault;
   // The cases, given the requests a clean run takes after the arrival.
   std::function<std::vector<std::uint64_t>(std::uint64_t runRequests)> cases;
+  // The share of cases, in percent, whose camera is offered at its first arrival and completes
+  // in that first run.
+  int minInOneGo = 0;
+  std::size_t flashLength = 16384;  // the image's flash content
   friend void PrintTo(const Campaign& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -124,7 +128,7 @@ TEST_P(SerialFlashReliabilityTest, NeverAFalseCompletionAndThePluggedInCameraIsO
   const std::string timing = std::string(kPort) + "," + campaign.timing;
 
   // A clean run: the flash before and after it, and how many requests the arrival and the run take.
-  freshStart();
+  freshStart(campaign.flashLength);
   std::shared_ptr<sim::SimCamera> reference = plugFlashCamera(timing);
   untouched_ = reference->flash()->memory();
   std::uint64_t arrival = 0;
@@ -138,16 +142,17 @@ TEST_P(SerialFlashReliabilityTest, NeverAFalseCompletionAndThePluggedInCameraIsO
   const std::uint64_t runRequests = reference->requestCount() - arrival;
 
   const std::vector<std::uint64_t> cases = campaign.cases(runRequests);
-  int completed = 0, falseCompletions = 0, hangs = 0, notOfferedAgain = 0, unrecovered = 0;
+  int completed = 0, inOneGo = 0, falseCompletions = 0, hangs = 0, notOfferedAgain = 0, unrecovered = 0;
   std::map<std::string, int> failedAt;  // failed first runs by stage
   std::size_t index = 0;
   for (const std::uint64_t i : cases) {
     const std::string fault = campaign.fault(i, arrival);
     SCOPED_TRACE(std::string(campaign.name) + " " + fault);
-    freshStart();
+    freshStart(campaign.flashLength);
     std::shared_ptr<sim::SimCamera> camera = plugFlashCamera(timing + "," + fault);
     ASSERT_TRUE(camera);
     Attempt first = arriveAndUpdate([&] { launch(); });
+    const bool offeredAtOnce = first.offered;
     // A request lost while the camera is judged leaves it unjudged: plugged in again, as a user would.
     for (int tries = 0; !first.offered && camera->plugged() && tries < 50; ++tries) {
       first = arriveAndUpdate([&] {
@@ -170,6 +175,7 @@ TEST_P(SerialFlashReliabilityTest, NeverAFalseCompletionAndThePluggedInCameraIsO
     const std::uint64_t unplugAfter = camera->options().unplugAfter;
     const bool everyRequest = unplugAfter == 0 || unplugAfter >= arrival + runRequests;
     completed += first.completed ? 1 : 0;
+    inOneGo += offeredAtOnce && first.completed ? 1 : 0;
     if (!first.completed) ++failedAt[stageName(first.failedStage)];
     if (first.completed && (state != FlashState::Exact || !everyRequest)) {
       ++falseCompletions;
@@ -205,10 +211,12 @@ TEST_P(SerialFlashReliabilityTest, NeverAFalseCompletionAndThePluggedInCameraIsO
   }
   std::string failures;
   for (const auto& [stage, n] : failedAt) failures += " " + std::to_string(n) + " at " + (stage.empty() ? "?" : stage);
-  std::printf("%s: %zu runs of %llu requests, %d completed, %d false completions, %d hangs, "
-              "%d not offered again, %d unrecovered cameras; failed:%s\n",
-              campaign.name, cases.size(), static_cast<unsigned long long>(runRequests), completed, falseCompletions,
-              hangs, notOfferedAgain, unrecovered, failures.empty() ? " none" : failures.c_str());
+  std::printf(
+      "%s: %zu runs of %llu requests, %d completed (%d in one go), %d false completions, %d hangs, "
+      "%d not offered again, %d unrecovered cameras; failed:%s\n",
+      campaign.name, cases.size(), static_cast<unsigned long long>(runRequests), completed, inOneGo, falseCompletions,
+      hangs, notOfferedAgain, unrecovered, failures.empty() ? " none" : failures.c_str());
+  EXPECT_GE(inOneGo * 100, campaign.minInOneGo * static_cast<int>(cases.size()));
   EXPECT_EQ(falseCompletions, 0);
   EXPECT_EQ(hangs, 0);
   EXPECT_EQ(notOfferedAgain, 0);
@@ -267,15 +275,20 @@ INSTANTIATE_TEST_SUITE_P(
         Campaign{"UnpluggedAfterRequestK", kNoTime,
                  [](std::uint64_t k, std::uint64_t arrival) { return "unplug-after=" + std::to_string(arrival + k); },
                  acrossTheRun},
+        // One request lost anywhere in the run: at least 99 % finish at once.
         Campaign{"RequestNLost", kBusTime,
                  [](std::uint64_t n, std::uint64_t arrival) { return "fail=" + std::to_string(arrival + n); },
-                 acrossTheRun},
+                 acrossTheRun, 99},
+        // A bus that loses one request in a hundred, and one in a thousand, on a 64 KiB image.
         Campaign{"LostRequests", kBusTime,
                  [](std::uint64_t seed, std::uint64_t) { return "fail-rate=0.01,seed=" + std::to_string(seed); },
-                 [](std::uint64_t) { return seeds(100); }},
+                 [](std::uint64_t) { return seeds(100); }, 97, 65536},
+        Campaign{"FewLostRequests", kBusTime,
+                 [](std::uint64_t seed, std::uint64_t) { return "fail-rate=0.001,seed=" + std::to_string(seed); },
+                 [](std::uint64_t) { return seeds(100); }, 100, 65536},
         Campaign{"FlippedReads", kBusTime,
                  [](std::uint64_t seed, std::uint64_t) { return "flip-read=0.001,seed=" + std::to_string(seed); },
-                 [](std::uint64_t) { return seeds(50); }}),
+                 [](std::uint64_t) { return seeds(50); }, 100}),
     [](const ::testing::TestParamInfo<Campaign>& p) { return std::string(p.param.name); });
 
 }  // namespace
