@@ -179,10 +179,10 @@ TEST_F(CliTest, ListSaysWhereEachCameraIsAndFiltersByDevice) {
   EXPECT_EQ(camfw({"list", "--simulate", a, "--device", ""}).exitCode, 2);
 }
 
-// A serial-flash camera whose chip-id exchange was lost is listed as a camera that could not be
-// read, not taken for an EEPROM camera with firmware 000000.
+// A serial-flash camera whose chip-id exchange is lost every time it is asked is listed as a
+// camera that could not be read, not taken for an EEPROM camera with firmware 000000.
 TEST_F(CliTest, ListShowsACameraThatDidNotAnswerAsUnreadable) {
-  const Outcome r = camfw({"list", "--json", "--simulate", hxm4(",fail=1"), "--simulate", eeprom()});
+  const Outcome r = camfw({"list", "--json", "--simulate", hxm4(",fail-rate=1"), "--simulate", eeprom()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const QJsonArray list = cameras(r);
   ASSERT_EQ(list.size(), 2) << r.out;

@@ -536,8 +536,9 @@ TEST_F(CameraTest, ALostRequestAnywhereInTheArrivalGivesTheRightVerdictOrNone) {
       EXPECT_EQ(v.text, offer);
     }
   }
-  // The chip-id exchanges have no second chance: at least those are refused.
-  EXPECT_GE(unreadable, 3);
+  // Every exchange and every read is asked again when it is lost: no single lost request leaves
+  // the camera unjudged.
+  EXPECT_EQ(unreadable, 0);
 }
 
 TEST_F(CameraTest, FlashWithoutAUsableHeaderIsACameraWithoutFirmware) {

@@ -240,15 +240,17 @@ TEST_F(LibusbCameraTest, ACameraUnpluggedBetweenTwoRequestsFailsTheSecond) {
 }
 
 TEST_F(LibusbCameraTest, ARequestLostOnTheBusFailsTheChipIdExchangeAndTheNextOneGoesThrough) {
-  // The camera's first request, the chip-id command of the connection, is lost.
+  // The camera's first request, the chip-id command of the connection, is lost: the connection
+  // asks again and recognises the camera.
   std::shared_ptr<SimCamera> cam = camera(std::string(kHxm4) + ",fail=1");
   emu.addCamera(cam);
   useLibusb();
   kvHardwareLib hw;
   ASSERT_TRUE(hw.initDevice(0x1234, 0x5678, kUSBAnyValue));
-  EXPECT_EQ(hw.isHXM4Hardware(), 0);
-  ASSERT_FALSE(cam->requests().empty());
+  EXPECT_EQ(hw.isHXM4Hardware(), 1);
+  ASSERT_GE(cam->requests().size(), 2u);
   EXPECT_NE(cam->requests()[0].status, kIOReturnSuccess);
+  EXPECT_EQ(cam->requests()[1].status, kIOReturnSuccess);
   std::uint8_t chip = 0;
   EXPECT_EQ(usbreq_getChipID(&chip), kIOReturnSuccess);
   EXPECT_EQ(chip, 0xB3);

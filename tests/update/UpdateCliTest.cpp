@@ -282,7 +282,7 @@ TEST_F(UpdateCliTest, ReinstallWritesACameraThatIsUpToDate) {
 
 TEST_F(UpdateCliTest, NoVerdictFromACameraOrCatalogueThatCouldNotBeRead) {
   packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}});
-  const Result unreadable = run({"--yes", "--json", "--simulate", flashCamera("fail=2")});
+  const Result unreadable = run({"--yes", "--json", "--simulate", flashCamera("fail-rate=1")});
   EXPECT_EQ(unreadable.exitCode, 1);
   EXPECT_EQ(json(unreadable)["result"].toString(), QStringLiteral("unreadable"));
   EXPECT_TRUE(json(unreadable)["verdict"].isNull());
