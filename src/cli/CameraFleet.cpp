@@ -110,10 +110,26 @@ QString CameraLines::textOf(const fleet::CameraWorker& worker, const QString& st
 // printed.
 void CameraLines::show(const fleet::CameraWorker& worker, bool final) {
   auto it = std::find_if(lines_.begin(), lines_.end(), [&](const Line& l) { return l.worker == &worker; });
+  // Only the percentage moved: the state's words are the ones already made.
+  const Line::Key key{worker.result(), worker.writing(), worker.stage()};
+  if (it != lines_.end() && it->key == key && !final && !it->plainState.isEmpty()) {
+    if (!tty_) return;
+    const std::uint64_t now = clock().nowNs();
+    if (now - lastDrawNs_ < kRedrawNs) {
+      it->stale = true;  // drawn with the next redraw
+      return;
+    }
+    it->text = textOf(worker, it->plainState);
+    it->stale = false;
+    clearBlock();
+    drawBlock();
+    return;
+  }
   const QString plainState = stateOf(worker);
   if (!tty_) {
     // A plain line only when something other than the percentage changed.
-    if (it == lines_.end()) it = lines_.insert(lines_.end(), Line{&worker, QString(), QString()});
+    if (it == lines_.end()) it = lines_.insert(lines_.end(), Line{&worker, QString(), QString(), false, {}});
+    it->key = key;
     if (it->plainState == plainState) return;
     it->plainState = plainState;
     std::fprintf(out_, "%s: %s\n", cameraLabel(worker.device()).toLocal8Bit().constData(),
@@ -132,7 +148,7 @@ void CameraLines::show(const fleet::CameraWorker& worker, bool final) {
   }
   if (it == lines_.end()) {
     clearBlock();
-    lines_.push_back(Line{&worker, textOf(worker, plainState), plainState});
+    lines_.push_back(Line{&worker, textOf(worker, plainState), plainState, false, key});
     drawBlock();
     return;
   }
@@ -143,6 +159,7 @@ void CameraLines::show(const fleet::CameraWorker& worker, bool final) {
     return;
   }
   it->plainState = plainState;
+  it->key = key;
   it->text = textOf(worker, plainState);
   it->stale = false;
   clearBlock();

@@ -49,6 +49,13 @@ class CameraLines {
     QString text;
     QString plainState;  // what the last plain line said, without the percentage
     bool stale = false;  // the camera moved on since `text` was made
+    // What `plainState` was made from: while it stays, only the percentage can have moved.
+    struct Key {
+      fleet::WorkerResult result = fleet::WorkerResult::Pending;
+      bool writing = false;
+      UpdateStage stage = UpdateStage::None;
+      bool operator==(const Key&) const = default;
+    } key;
   };
   QString stateOf(const fleet::CameraWorker& worker) const;
   QString textOf(const fleet::CameraWorker& worker, const QString& state) const;
