@@ -67,7 +67,7 @@ constexpr std::uint64_t kReadTransfer = 2;
 constexpr std::uint64_t kStatusRead = kWriteTransfer + kReadTransfer;
 constexpr std::uint64_t kReadPiece = 32;        // bytes of one read transfer
 constexpr std::uint64_t kProgramPiece = 32;     // data bytes of one page-program transfer
-constexpr std::uint64_t kReadBackPiece = 4096;  // the verification reads a sector per transaction
+constexpr std::uint64_t kReadBackPart = 256;    // the verification reads in parts of at most this
 constexpr std::uint64_t kAgreePiece = 256;      // arrival reads in pieces of this, each until two reads agree
 constexpr std::uint64_t kBootHeader = 16;       // the boot configuration at flash address 0
 
@@ -112,9 +112,10 @@ std::uint64_t pollReads(std::uint64_t busyUs) { return std::max<std::uint64_t>(1
 
 // The requests of the update this program runs, on a camera whose flash is busy for `busy` and
 // reads back clean, with the bus model's request time: as described, and besides that the chip
-// identified once more before the first erase (to refuse an image the chip cannot take), every
-// poll as long as the flash stays busy, the boot page split so that the boot header goes last in
-// a transfer of its own, and the read-back one sector per transaction, each read once.
+// identified before the first erase (to refuse an image the chip cannot take) and again before
+// the verification, every poll as long as the flash stays busy, the boot page split so that the
+// boot header goes last in a transfer of its own, and the read-back page by page in parts of at
+// most 256 bytes, each read once.
 std::uint64_t procedureMinimum(std::uint64_t imageLength, std::uint64_t pageSize, const BusyTimes& busy) {
   const std::uint64_t count = imageLength - 4;
   const std::uint64_t sectors = imageLength / kSector + 1;
@@ -124,25 +125,25 @@ std::uint64_t procedureMinimum(std::uint64_t imageLength, std::uint64_t pageSize
   const std::uint64_t erasePass =
       writeEnable + unprotect + kWriteTransfer + kStatusRead * pollReads(busy.eraseUs) + writeDisable;
   const std::uint64_t identify = kStatusRead;
+  std::uint64_t pages = 0;
+  std::uint64_t readBack = 0;
   const auto page = [&](std::uint64_t n) {
     const std::uint64_t transfers = n <= kProgramPiece ? 1 : 1 + ceilDiv(n, kProgramPiece);
-    return writeEnable + kWriteTransfer * transfers + kStatusRead * pollReads(busy.programUs) + writeDisable;
+    pages += writeEnable + kWriteTransfer * transfers + kStatusRead * pollReads(busy.programUs) + writeDisable;
+    for (std::uint64_t at = 0; at < n; at += kReadBackPart) readBack += readRequests(std::min(kReadBackPart, n - at));
   };
-  std::uint64_t pages = 0;
   for (std::uint64_t at = 0; at < count; at += pageSize) {
     const std::uint64_t n = std::min(pageSize, count - at);
     if (at == 0 && n > kProgramPiece) {
-      pages += page(n - kProgramPiece) + page(kProgramPiece);
+      page(n - kProgramPiece);
+      page(kProgramPiece);
     } else {
-      pages += page(n);
+      page(n);
     }
   }
   const std::uint64_t protect = kStatusRead + kWriteTransfer + kStatusRead * pollReads(busy.statusWriteUs);
   const std::uint64_t protectAgain = writeEnable + (writeEnable + protect + writeDisable) + writeDisable;
-  std::uint64_t readBack = 0;
-  for (std::uint64_t at = 0; at < count; at += kReadBackPiece)
-    readBack += readRequests(std::min(kReadBackPiece, count - at));
-  return 2 * identify + sectors * 2 * erasePass + pages + protectAgain + readBack;
+  return 3 * identify + sectors * 2 * erasePass + pages + protectAgain + readBack;
 }
 
 // Arrival of a serial-flash camera read once: the chip-id exchange of the opening and the chip-id
@@ -312,9 +313,10 @@ int main(int argc, char** argv) {
                 f.virtualSeconds / lowerBound);
     if (chip.pageSize == 256) {
       std::printf(
-          "  The procedure's own requests beyond the described ones: the chip identified before the first erase as\n"
-          "  well, the boot page split so that the boot header goes last, the read-back a sector per transaction,\n"
-          "  and the busy polls (a %llu ms erase takes %llu status reads at 4 requests each). Arrival reads every\n"
+          "  The procedure's own requests beyond the described ones: the chip identified before the first erase and\n"
+          "  before the verification as well, the boot page split so that the boot header goes last, the read-back\n"
+          "  page by page in parts of at most 256 bytes (which a lost request costs less to read again), and the\n"
+          "  busy polls (a %llu ms erase takes %llu status reads at 4 requests each). Arrival reads every\n"
           "  piece until two reads agree, which `camfw list` does as well: the second read is what keeps a lost\n"
           "  request or a flipped bit from becoming the camera's version or name.\n",
           static_cast<unsigned long long>(kEraseMs), static_cast<unsigned long long>(pollReads(kEraseMs * 1000)));
