@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -213,9 +214,30 @@ namespace {
 
 // Every string of a document, keys too: a reader that prints a value must not get an escape
 // sequence or a bidi override out of a camera or a catalogue.
+// Whether the gate changes any string of `value`.
+bool gateChanges(const QJsonValue& value) {
+  if (value.isString()) {
+    const QString text = value.toString();
+    return io::shownLines(text) != text;
+  }
+  if (value.isArray()) {
+    const QJsonArray in = value.toArray();
+    return std::any_of(in.begin(), in.end(), [](const QJsonValue& v) { return gateChanges(v); });
+  }
+  if (value.isObject()) {
+    const QJsonObject in = value.toObject();
+    for (auto it = in.begin(); it != in.end(); ++it) {
+      if (io::shownText(it.key()) != it.key() || gateChanges(it.value())) return true;
+    }
+  }
+  return false;
+}
+
 QJsonValue shownJson(const QJsonValue& value) {
   // A message may be of several lines of the program's own.
   if (value.isString()) return io::shownLines(value.toString());
+  // A catalogue lists thousands of images: an entry the gate leaves as it is is not rebuilt.
+  if (!gateChanges(value)) return value;
   if (value.isArray()) {
     QJsonArray out;
     for (const QJsonValue& v : value.toArray()) out.append(shownJson(v));
