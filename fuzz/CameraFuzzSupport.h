@@ -22,7 +22,7 @@ namespace camfw::fuzz {
 inline void quietCameraLayers() {
   static std::FILE* const discard = [] {
     setClock(std::make_shared<ManualClock>());
-    setSystemLogSink([](const std::string&) {});
+    setSystemLogDropped(true);
     std::FILE* nowhere = std::fopen("/dev/null", "w");
     device::setConsoleLogStream(nowhere);
     return nowhere;

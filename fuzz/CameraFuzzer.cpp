@@ -3,7 +3,8 @@
 // and the product, manufacturer and serial-number texts shown to the user. Then, if the input
 // asks, a whole update of a small image through the stages the update engine runs, on the same
 // connection: an update that says it finished must have left exactly the image in the camera,
-// and an EEPROM cut off on the way must not carry the finishing header over anything else.
+// and one cut off on the way must not leave the finishing marks (the EEPROM's header, the
+// flash's boot header) over anything else.
 //
 // Input: byte 0 bit 0 chooses the family (0 serial flash, 1 EEPROM), bits 1-3 a fault:
 //   1 fail=N, 2 fail-rate=P, 3 flip-read=P, 4 unplug-after=N, else none;
@@ -11,7 +12,8 @@
 //   0 not at all, 1 torn=random, else torn=N with N from byte 3;
 // bytes 1-2 the fault's N (or P: a flip rate in 1/65536, a loss rate in 1/524288, at most one in
 // eight, as a camera that loses more only spins through its poll windows), byte 3 its seed,
-// byte 4 the chip id;
+// byte 4 the chip id, byte 5 the flash chip (a row of the chips the updater knows, so pages of 32
+// or 256 bytes and 64 or 128 KiB);
 // the rest is the memory from address 0 (what it does not cover stays erased), and after a part
 // separator the image file to update with (cut to 16 KiB; without one, a small image of the
 // project's own making).
@@ -31,6 +33,7 @@
 #include "package/SyntheticImage.h"
 #include "sflash/HidTransport.h"
 #include "sflash/Retry.h"
+#include "sflash/SflashChip.h"
 #include "sflash/SflashHeader.h"
 #include "sflash/SystemLog.h"
 #include "sim/EepromModel.h"
@@ -44,8 +47,9 @@ using namespace camfw;
 
 namespace {
 
-constexpr std::size_t kHeadBytes = 5;
+constexpr std::size_t kHeadBytes = 6;
 constexpr std::size_t kMaxImage = 16 * 1024 + fwinfo::kImagePrefix;  // a few sectors at most
+constexpr std::size_t kBootUnit = 32;  // the last write of a run: the boot header's transfer
 
 // Small images made once, a few pages each: an update of one costs some hundred requests.
 const std::vector<std::uint8_t>& defaultImage(bool eeprom) {
@@ -86,11 +90,28 @@ bool updateEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware) 
          procedure::finishEeprom(hardware, events, outcome);
 }
 
-// What a finished update promises: the flash holds the image's content from address 0.
-void checkFlashUpdated(const std::vector<std::uint8_t>& flash, std::span<const std::uint8_t> image) {
+// The flash holds the image's content from address 0.
+bool flashHoldsImage(const std::vector<std::uint8_t>& flash, std::span<const std::uint8_t> image) {
+  if (image.size() < fwinfo::kImagePrefix) return false;
   const std::span<const std::uint8_t> content = image.subspan(fwinfo::kImagePrefix);
-  CAMFW_FUZZ_CHECK(content.size() <= flash.size());
-  CAMFW_FUZZ_CHECK(std::equal(content.begin(), content.end(), flash.begin()));
+  return content.size() <= flash.size() && std::equal(content.begin(), content.end(), flash.begin());
+}
+
+// What a serial-flash run promises, finished or not: the boot header's own bytes, written last,
+// are the image's only over the whole image, unless the flash carried them before.
+void checkFlashRun(bool finished, const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after,
+                   std::span<const std::uint8_t> image) {
+  if (finished) {
+    CAMFW_FUZZ_CHECK(flashHoldsImage(after, image));
+    return;
+  }
+  if (image.size() < fwinfo::kImagePrefix) return;  // refused before the camera was touched
+  const std::span<const std::uint8_t> content = image.subspan(fwinfo::kImagePrefix);
+  const std::size_t n = std::min<std::size_t>({content.size(), kBootUnit, after.size()});
+  const auto bootHeader = [&](const std::vector<std::uint8_t>& flash) {
+    return n > 0 && std::equal(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(n), flash.begin());
+  };
+  if (bootHeader(after) && !bootHeader(before)) CAMFW_FUZZ_CHECK(flashHoldsImage(after, image));
 }
 
 // The EEPROM holds the image, with the finishing header in front and the camera's own identity
@@ -177,7 +198,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned chip = data[4];
   const bool update = (data[0] & 0x10u) != 0;
 
-  std::string description = eeprom ? "eeprom" : "hxm4,chip=" + std::to_string(chip);
+  const SFLASH_CHIP_INFO_t& flashChip = sflashChipTable[data[5] % kSflashChipCount];
+  char jedec[16];
+  std::snprintf(jedec, sizeof jedec, "%02x%02x%02x", flashChip.ManufacturerID, flashChip.MemoryType,
+                flashChip.MemoryCapacity);
+  std::string description = eeprom ? "eeprom" : "hxm4,chip=" + std::to_string(chip) + ",jedec=" + jedec;
   // Arrival needs no bus time; an update does, for its status polls to see the flash's busy
   // times run out, which are kept short.
   description += update ? ",request-us=1000,record=0" : ",request-us=0,record=0";
@@ -274,8 +299,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (fault != Fault::FlipRead) {
           if (eeprom) {
             checkEepromRun(finished, memory, camera->eeprom()->memory(), image);
-          } else if (finished) {
-            checkFlashUpdated(camera->flash()->memory(), image);
+          } else {
+            checkFlashRun(finished, memory, camera->flash()->memory(), image);
           }
         }
       }

@@ -354,36 +354,37 @@ int main(int argc, char** argv) {
   write("catalogue", "package-and-opt",
         concat({{3}, fuzz::joinParts({packageImages, packageNames, packageLengths, catalogueImage})}));
 
-  // The simulated camera: five bytes of family, fault and chip id, then the memory.
+  // The simulated camera: six bytes of family, fault, chip id and flash chip, then the memory.
   const Bytes flash = withoutPrefix(image(0, false, 0x0100, 12 * 1024));
-  write("camera", "hxm4-synthetic", concat({{0, 0, 0, 1, 0xB3}, flash}));
-  write("camera", "hxm4-erased", {0, 0, 0, 1, 0xB3});
-  write("camera", "hxm4-lost-request", concat({{1 << 1, 0, 40, 1, 0xB3}, flash}));
-  write("camera", "hxm4-fail-rate", concat({{2 << 1, 0x10, 0x00, 7, 0xB3}, flash}));
-  write("camera", "hxm4-flip-read", concat({{3 << 1, 0x00, 0x40, 3, 0xB3}, flash}));
-  write("camera", "hxm4-unplugged", concat({{4 << 1, 0x01, 0x00, 1, 0xB3}, flash}));
+  write("camera", "hxm4-synthetic", concat({{0, 0, 0, 1, 0xB3, 0}, flash}));
+  write("camera", "hxm4-erased", {0, 0, 0, 1, 0xB3, 0});
+  write("camera", "hxm4-lost-request", concat({{1 << 1, 0, 40, 1, 0xB3, 0}, flash}));
+  write("camera", "hxm4-fail-rate", concat({{2 << 1, 0x10, 0x00, 7, 0xB3, 0}, flash}));
+  write("camera", "hxm4-flip-read", concat({{3 << 1, 0x00, 0x40, 3, 0xB3, 0}, flash}));
+  write("camera", "hxm4-unplugged", concat({{4 << 1, 0x01, 0x00, 1, 0xB3, 0}, flash}));
   SyntheticEepromSpec eeprom;
   eeprom.length = 512;
   const Bytes memory = makeSyntheticEepromImage(eeprom);
-  write("camera", "eeprom-synthetic", concat({{1, 0, 0, 1, 0}, memory}));
-  write("camera", "eeprom-lost-request", concat({{1 | 1 << 1, 0, 9, 1, 0}, memory}));
-  write("camera", "eeprom-fail-rate", concat({{1 | 2 << 1, 0x20, 0x00, 5, 0}, memory}));
+  write("camera", "eeprom-synthetic", concat({{1, 0, 0, 1, 0, 0}, memory}));
+  write("camera", "eeprom-lost-request", concat({{1 | 1 << 1, 0, 9, 1, 0, 0}, memory}));
+  write("camera", "eeprom-fail-rate", concat({{1 | 2 << 1, 0x20, 0x00, 5, 0, 0}, memory}));
   // With bit 4: an update after arrival, of the harness's own small image or of one after a
   // part separator; the faults then fall in the middle of the erasing, programming or writing.
   constexpr std::uint8_t kUpdate = 1 << 4;
-  write("camera", "update-hxm4", concat({{kUpdate, 0, 0, 1, 0xB3}, flash}));
-  write("camera", "update-hxm4-erased", {kUpdate, 0, 0, 1, 0xB3});
-  write("camera", "update-hxm4-lost-request", concat({{kUpdate | 1 << 1, 0x03, 0x00, 1, 0xB3}, flash}));
-  write("camera", "update-hxm4-fail-rate", concat({{kUpdate | 2 << 1, 0x14, 0x00, 9, 0xB3}, flash}));
-  write("camera", "update-hxm4-unplugged", concat({{kUpdate | 4 << 1, 0x03, 0x80, 1, 0xB3}, flash}));
+  write("camera", "update-hxm4", concat({{kUpdate, 0, 0, 1, 0xB3, 0}, flash}));
+  write("camera", "update-hxm4-erased", {kUpdate, 0, 0, 1, 0xB3, 0});
+  write("camera", "update-hxm4-32-byte-pages", {kUpdate, 0, 0, 1, 0xB3, 1});
+  write("camera", "update-hxm4-lost-request", concat({{kUpdate | 1 << 1, 0x03, 0x00, 1, 0xB3, 0}, flash}));
+  write("camera", "update-hxm4-fail-rate", concat({{kUpdate | 2 << 1, 0x14, 0x00, 9, 0xB3, 0}, flash}));
+  write("camera", "update-hxm4-unplugged", concat({{kUpdate | 4 << 1, 0x03, 0x80, 1, 0xB3, 0}, flash}));
   write("camera", "update-hxm4-small-image",
-        concat({{kUpdate, 0, 0, 1, 0xB3}, fuzz::joinParts({flash, image(0, false, 0x0200, 600)})}));
-  write("camera", "update-eeprom", concat({{1 | kUpdate, 0, 0, 1, 0}, memory}));
-  write("camera", "update-eeprom-lost-request", concat({{1 | kUpdate | 1 << 1, 0, 60, 1, 0}, memory}));
-  write("camera", "update-eeprom-unplugged", concat({{1 | kUpdate | 4 << 1, 0, 90, 1, 0}, memory}));
+        concat({{kUpdate, 0, 0, 1, 0xB3, 0}, fuzz::joinParts({flash, image(0, false, 0x0200, 600)})}));
+  write("camera", "update-eeprom", concat({{1 | kUpdate, 0, 0, 1, 0, 0}, memory}));
+  write("camera", "update-eeprom-lost-request", concat({{1 | kUpdate | 1 << 1, 0, 60, 1, 0, 0}, memory}));
+  write("camera", "update-eeprom-unplugged", concat({{1 | kUpdate | 4 << 1, 0, 90, 1, 0, 0}, memory}));
   // Bits 5-7: the unplug tears the page write under way, a drawn part of it or byte 3's count.
-  write("camera", "update-eeprom-torn-random", concat({{1 | kUpdate | 4 << 1 | 1 << 5, 0, 90, 3, 0}, memory}));
-  write("camera", "update-eeprom-torn-9", concat({{1 | kUpdate | 4 << 1 | 2 << 5, 0, 90, 9, 0}, memory}));
+  write("camera", "update-eeprom-torn-random", concat({{1 | kUpdate | 4 << 1 | 1 << 5, 0, 90, 3, 0, 0}, memory}));
+  write("camera", "update-eeprom-torn-9", concat({{1 | kUpdate | 4 << 1 | 2 << 5, 0, 90, 9, 0, 0}, memory}));
 
   hidSeeds();
   return 0;

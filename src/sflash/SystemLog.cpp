@@ -2,6 +2,7 @@
 
 #include <syslog.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -16,6 +17,7 @@ namespace {
 std::mutex gSinkMutex;
 std::function<void(const std::string&)> gSink;
 std::once_flag gOpenOnce;
+std::atomic<bool> gDropped{false};
 
 __attribute__((format(printf, 1, 0))) std::string vformat(const char* format, va_list args) {
   va_list copy;
@@ -31,6 +33,7 @@ __attribute__((format(printf, 1, 0))) std::string vformat(const char* format, va
 }  // namespace
 
 void systemLog(const char* format, ...) {
+  if (gDropped.load(std::memory_order_relaxed)) return;
   va_list args;
   va_start(args, format);
   // Its arguments may hold image names and camera texts.
@@ -49,6 +52,8 @@ void systemLog(const char* format, ...) {
   std::call_once(gOpenOnce, [] { openlog(program_invocation_short_name, LOG_PID, LOG_USER); });
   syslog(LOG_ERR, "%s", line.c_str());
 }
+
+void setSystemLogDropped(bool dropped) { gDropped.store(dropped, std::memory_order_relaxed); }
 
 void setSystemLogSink(std::function<void(const std::string&)> sink) {
   std::lock_guard<std::mutex> lock(gSinkMutex);

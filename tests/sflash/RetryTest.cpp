@@ -110,5 +110,17 @@ TEST_F(UnitRetryTest, TheRunsCapEndsEveryUnitsRetriesAndIsLoggedOnce) {
   EXPECT_EQ(retriesTaken(), 0u);
 }
 
+TEST_F(UnitRetryTest, ADroppedLogTakesNoLineButTheRetriesStillCount) {
+  setSystemLogDropped(true);
+  UnitRetry dropped("page", 0, 3);
+  EXPECT_EQ(attemptsWhileFailing(dropped, usb::kIOReturnTimeout), 3);
+  setSystemLogDropped(false);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(retriesTaken(), 2u);
+  UnitRetry logged("page", 0x100, 2);
+  EXPECT_EQ(attemptsWhileFailing(logged, usb::kIOReturnTimeout), 2);
+  EXPECT_EQ(log.size(), 1u);
+}
+
 }  // namespace
 }  // namespace camfw
