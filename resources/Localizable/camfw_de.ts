@@ -163,5 +163,61 @@
         <source>The firmware catalogue could not be opened, so no firmware can be offered: %1</source>
         <translation>Der Firmware-Katalog konnte nicht geöffnet werden, daher kann keine Firmware angeboten werden: %1</translation>
     </message>
+    <message id="Cli_Msg_Proceed_To_Update_Warning">
+        <source>Do not unplug the camera or stop camfw until the update has finished. An interrupted update can leave the camera unusable.</source>
+        <translation>Trennen Sie die Kamera nicht und brechen Sie camfw nicht ab, bevor die Aktualisierung beendet ist. Eine unterbrochene Aktualisierung kann die Kamera unbrauchbar machen.</translation>
+    </message>
+    <message id="Cli_Msg_Repair_Needed">
+        <source>The last firmware update of this camera did not finish. Firmware %1 can be written to it again.</source>
+        <translation>Die letzte Firmware-Aktualisierung dieser Kamera wurde nicht abgeschlossen. Firmware %1 kann erneut geschrieben werden.</translation>
+    </message>
+    <message id="Cli_Msg_No_Firmware_On_Camera">
+        <source>This camera has no working firmware, most likely because an earlier update did not finish. Firmware %1 can be installed.</source>
+        <translation>Diese Kamera hat keine funktionsfähige Firmware, vermutlich weil eine frühere Aktualisierung nicht abgeschlossen wurde. Firmware %1 kann installiert werden.</translation>
+    </message>
+    <message id="Cli_Msg_Already_Up_To_Date">
+        <source>%1 already has firmware %2. There is no newer firmware for it in the catalogue.</source>
+        <translation>%1 hat bereits Firmware %2. Im Katalog gibt es keine neuere Firmware dafür.</translation>
+    </message>
+    <message id="Cli_Msg_Update_Failed">
+        <source>The firmware update failed while %1. The camera may not work until it is updated. Keep it attached and run the command again.</source>
+        <translation>Die Firmware-Aktualisierung ist beim %1 fehlgeschlagen. Die Kamera funktioniert möglicherweise erst nach einer Aktualisierung wieder. Lassen Sie sie angeschlossen und führen Sie den Befehl erneut aus.</translation>
+    </message>
+    <message id="Cli_Msg_Camera_Removed">
+        <source>It may not work until its firmware is written again. Plug it back in and run the command again: it offers to write it again.</source>
+        <translation>Sie funktioniert möglicherweise erst, wenn ihre Firmware erneut geschrieben wurde. Schließen Sie sie wieder an und führen Sie den Befehl erneut aus: Er bietet an, sie erneut zu schreiben.</translation>
+    </message>
+    <message id="Cli_Line_Camera">
+        <source>Camera %1 (%2), chip %3, firmware %4</source>
+        <translation>Kamera %1 (%2), Chip %3, Firmware %4</translation>
+    </message>
+    <message id="Cli_Word_No_Firmware">
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message id="Cli_Line_Catalogue_Image">
+        <source>Catalogue image %1, firmware %2</source>
+        <translation>Katalogabbild %1, Firmware %2</translation>
+    </message>
+    <message id="Cli_Line_Image_File">
+        <source>Image file %1, firmware %2</source>
+        <translation>Abbilddatei %1, Firmware %2</translation>
+    </message>
+    <message id="Cli_Msg_Nothing_To_Do">
+        <source>Nothing to do.</source>
+        <translation>Nichts zu tun.</translation>
+    </message>
+    <message id="Cli_Msg_Update_Completed_In">
+        <source>Update completed in %1 s.</source>
+        <translation>Aktualisierung in %1 s abgeschlossen.</translation>
+    </message>
+    <message id="Cli_Msg_Update_Cancelled">
+        <source>Update cancelled; the camera was not touched.</source>
+        <translation>Aktualisierung abgebrochen; die Kamera wurde nicht verändert.</translation>
+    </message>
+    <message id="Cli_Msg_Interrupt_Warning">
+        <source>Stopping now leaves the camera partly written, and it may not start. The update goes on; press Ctrl-C again to stop anyway.</source>
+        <translation>Ein Abbruch jetzt lässt die Kamera teilweise beschrieben zurück, und sie startet dann womöglich nicht. Die Aktualisierung läuft weiter; drücken Sie noch einmal Strg-C, um trotzdem abzubrechen.</translation>
+    </message>
 </context>
 </TS>

@@ -163,5 +163,61 @@
         <source>The firmware catalogue could not be opened, so no firmware can be offered: %1</source>
         <translation>The firmware catalogue could not be opened, so no firmware can be offered: %1</translation>
     </message>
+    <message id="Cli_Msg_Proceed_To_Update_Warning">
+        <source>Do not unplug the camera or stop camfw until the update has finished. An interrupted update can leave the camera unusable.</source>
+        <translation>Do not unplug the camera or stop camfw until the update has finished. An interrupted update can leave the camera unusable.</translation>
+    </message>
+    <message id="Cli_Msg_Repair_Needed">
+        <source>The last firmware update of this camera did not finish. Firmware %1 can be written to it again.</source>
+        <translation>The last firmware update of this camera did not finish. Firmware %1 can be written to it again.</translation>
+    </message>
+    <message id="Cli_Msg_No_Firmware_On_Camera">
+        <source>This camera has no working firmware, most likely because an earlier update did not finish. Firmware %1 can be installed.</source>
+        <translation>This camera has no working firmware, most likely because an earlier update did not finish. Firmware %1 can be installed.</translation>
+    </message>
+    <message id="Cli_Msg_Already_Up_To_Date">
+        <source>%1 already has firmware %2. There is no newer firmware for it in the catalogue.</source>
+        <translation>%1 already has firmware %2. There is no newer firmware for it in the catalogue.</translation>
+    </message>
+    <message id="Cli_Msg_Update_Failed">
+        <source>The firmware update failed while %1. The camera may not work until it is updated. Keep it attached and run the command again.</source>
+        <translation>The firmware update failed while %1. The camera may not work until it is updated. Keep it attached and run the command again.</translation>
+    </message>
+    <message id="Cli_Msg_Camera_Removed">
+        <source>It may not work until its firmware is written again. Plug it back in and run the command again: it offers to write it again.</source>
+        <translation>It may not work until its firmware is written again. Plug it back in and run the command again: it offers to write it again.</translation>
+    </message>
+    <message id="Cli_Line_Camera">
+        <source>Camera %1 (%2), chip %3, firmware %4</source>
+        <translation>Camera %1 (%2), chip %3, firmware %4</translation>
+    </message>
+    <message id="Cli_Word_No_Firmware">
+        <source>none</source>
+        <translation>none</translation>
+    </message>
+    <message id="Cli_Line_Catalogue_Image">
+        <source>Catalogue image %1, firmware %2</source>
+        <translation>Catalogue image %1, firmware %2</translation>
+    </message>
+    <message id="Cli_Line_Image_File">
+        <source>Image file %1, firmware %2</source>
+        <translation>Image file %1, firmware %2</translation>
+    </message>
+    <message id="Cli_Msg_Nothing_To_Do">
+        <source>Nothing to do.</source>
+        <translation>Nothing to do.</translation>
+    </message>
+    <message id="Cli_Msg_Update_Completed_In">
+        <source>Update completed in %1 s.</source>
+        <translation>Update completed in %1 s.</translation>
+    </message>
+    <message id="Cli_Msg_Update_Cancelled">
+        <source>Update cancelled; the camera was not touched.</source>
+        <translation>Update cancelled; the camera was not touched.</translation>
+    </message>
+    <message id="Cli_Msg_Interrupt_Warning">
+        <source>Stopping now leaves the camera partly written, and it may not start. The update goes on; press Ctrl-C again to stop anyway.</source>
+        <translation>Stopping now leaves the camera partly written, and it may not start. The update goes on; press Ctrl-C again to stop anyway.</translation>
+    </message>
 </context>
 </TS>

@@ -163,5 +163,61 @@
         <source>The firmware catalogue could not be opened, so no firmware can be offered: %1</source>
         <translation>Le catalogue de micrologiciels n&apos;a pas pu être ouvert, aucun micrologiciel ne peut donc être proposé : %1</translation>
     </message>
+    <message id="Cli_Msg_Proceed_To_Update_Warning">
+        <source>Do not unplug the camera or stop camfw until the update has finished. An interrupted update can leave the camera unusable.</source>
+        <translation>Ne débranchez pas la caméra et n&apos;interrompez pas camfw avant la fin de la mise à jour. Une mise à jour interrompue peut rendre la caméra inutilisable.</translation>
+    </message>
+    <message id="Cli_Msg_Repair_Needed">
+        <source>The last firmware update of this camera did not finish. Firmware %1 can be written to it again.</source>
+        <translation>La dernière mise à jour du micrologiciel de cette caméra ne s&apos;est pas terminée. Le micrologiciel %1 peut y être écrit de nouveau.</translation>
+    </message>
+    <message id="Cli_Msg_No_Firmware_On_Camera">
+        <source>This camera has no working firmware, most likely because an earlier update did not finish. Firmware %1 can be installed.</source>
+        <translation>Cette caméra n&apos;a pas de micrologiciel fonctionnel, probablement parce qu&apos;une mise à jour précédente ne s&apos;est pas terminée. Le micrologiciel %1 peut être installé.</translation>
+    </message>
+    <message id="Cli_Msg_Already_Up_To_Date">
+        <source>%1 already has firmware %2. There is no newer firmware for it in the catalogue.</source>
+        <translation>%1 a déjà le micrologiciel %2. Le catalogue ne contient pas de micrologiciel plus récent pour elle.</translation>
+    </message>
+    <message id="Cli_Msg_Update_Failed">
+        <source>The firmware update failed while %1. The camera may not work until it is updated. Keep it attached and run the command again.</source>
+        <translation>La mise à jour du micrologiciel a échoué pendant %1. La caméra risque de ne pas fonctionner tant qu&apos;elle n&apos;est pas mise à jour. Laissez-la branchée et relancez la commande.</translation>
+    </message>
+    <message id="Cli_Msg_Camera_Removed">
+        <source>It may not work until its firmware is written again. Plug it back in and run the command again: it offers to write it again.</source>
+        <translation>Elle risque de ne pas fonctionner tant que son micrologiciel n&apos;est pas réécrit. Rebranchez-la et relancez la commande : elle proposera de le réécrire.</translation>
+    </message>
+    <message id="Cli_Line_Camera">
+        <source>Camera %1 (%2), chip %3, firmware %4</source>
+        <translation>Caméra %1 (%2), puce %3, micrologiciel %4</translation>
+    </message>
+    <message id="Cli_Word_No_Firmware">
+        <source>none</source>
+        <translation>aucun</translation>
+    </message>
+    <message id="Cli_Line_Catalogue_Image">
+        <source>Catalogue image %1, firmware %2</source>
+        <translation>Image du catalogue %1, micrologiciel %2</translation>
+    </message>
+    <message id="Cli_Line_Image_File">
+        <source>Image file %1, firmware %2</source>
+        <translation>Fichier image %1, micrologiciel %2</translation>
+    </message>
+    <message id="Cli_Msg_Nothing_To_Do">
+        <source>Nothing to do.</source>
+        <translation>Rien à faire.</translation>
+    </message>
+    <message id="Cli_Msg_Update_Completed_In">
+        <source>Update completed in %1 s.</source>
+        <translation>Mise à jour terminée en %1 s.</translation>
+    </message>
+    <message id="Cli_Msg_Update_Cancelled">
+        <source>Update cancelled; the camera was not touched.</source>
+        <translation>Mise à jour annulée ; la caméra n&apos;a pas été modifiée.</translation>
+    </message>
+    <message id="Cli_Msg_Interrupt_Warning">
+        <source>Stopping now leaves the camera partly written, and it may not start. The update goes on; press Ctrl-C again to stop anyway.</source>
+        <translation>Arrêter maintenant laisse la caméra partiellement écrite, et elle risque de ne pas démarrer. La mise à jour continue ; appuyez de nouveau sur Ctrl-C pour arrêter quand même.</translation>
+    </message>
 </context>
 </TS>

@@ -84,5 +84,33 @@ static const char* const kStrings[] = {
     QT_TRID_NOOP("Alert_Title_Warning"),
     //% "Camera Firmware Updater"
     QT_TRID_NOOP("Alert_Title_Informational"),
+    //% "Do not unplug the camera or stop camfw until the update has finished. An interrupted update can leave the camera unusable."
+    QT_TRID_NOOP("Cli_Msg_Proceed_To_Update_Warning"),
+    //% "The last firmware update of this camera did not finish. Firmware %1 can be written to it again."
+    QT_TRID_NOOP("Cli_Msg_Repair_Needed"),
+    //% "This camera has no working firmware, most likely because an earlier update did not finish. Firmware %1 can be installed."
+    QT_TRID_NOOP("Cli_Msg_No_Firmware_On_Camera"),
+    //% "%1 already has firmware %2. There is no newer firmware for it in the catalogue."
+    QT_TRID_NOOP("Cli_Msg_Already_Up_To_Date"),
+    //% "The firmware update failed while %1. The camera may not work until it is updated. Keep it attached and run the command again."
+    QT_TRID_NOOP("Cli_Msg_Update_Failed"),
+    //% "It may not work until its firmware is written again. Plug it back in and run the command again: it offers to write it again."
+    QT_TRID_NOOP("Cli_Msg_Camera_Removed"),
+    //% "Camera %1 (%2), chip %3, firmware %4"
+    QT_TRID_NOOP("Cli_Line_Camera"),
+    //% "none"
+    QT_TRID_NOOP("Cli_Word_No_Firmware"),
+    //% "Catalogue image %1, firmware %2"
+    QT_TRID_NOOP("Cli_Line_Catalogue_Image"),
+    //% "Image file %1, firmware %2"
+    QT_TRID_NOOP("Cli_Line_Image_File"),
+    //% "Nothing to do."
+    QT_TRID_NOOP("Cli_Msg_Nothing_To_Do"),
+    //% "Update completed in %1 s."
+    QT_TRID_NOOP("Cli_Msg_Update_Completed_In"),
+    //% "Update cancelled; the camera was not touched."
+    QT_TRID_NOOP("Cli_Msg_Update_Cancelled"),
+    //% "Stopping now leaves the camera partly written, and it may not start. The update goes on; press Ctrl-C again to stop anyway."
+    QT_TRID_NOOP("Cli_Msg_Interrupt_Warning"),
 };
 // clang-format on

@@ -85,6 +85,9 @@ constexpr const char* kInstallUsage =
 
 constexpr int kExitInterrupted = 130;
 
+// A text of the strings table, in the user's language.
+QString text(const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key), QString()); }
+
 // The image file given to `camfw install`, as its header describes it.
 struct NamedImage {
   std::string file;  // as given
@@ -231,17 +234,16 @@ class UpdateCommand {
         report_.imageName = QString::fromStdString(d.UnzippedBinFileNames[static_cast<std::size_t>(v.binIndex)]);
       }
     }
-    terminal_.line(QStringLiteral("Camera %1 (%2:%3), chip 0x%4%5, firmware %6")
-                       .arg(v.productName)
-                       .arg(v.device.vid, 4, 16, QLatin1Char('0'))
-                       .arg(v.device.pid, 4, 16, QLatin1Char('0'))
-                       .arg(v.chipID, 2, 16, QLatin1Char('0'))
-                       .arg(v.chipModel.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(v.chipModel))
-                       .arg(v.kind == VerdictKind::NoFirmware ? QStringLiteral("none") : hex06(v.deviceVersion)));
+    const QString chip = QStringLiteral("0x%1%2")
+                             .arg(v.chipID, 2, 16, QLatin1Char('0'))
+                             .arg(v.chipModel.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(v.chipModel));
+    // One pass over the placeholders: a product name holding "%2" stays as it is.
+    terminal_.line(text("Cli_Line_Camera")
+                       .arg(v.productName, idsText(v.device.vid, v.device.pid), chip,
+                            v.kind == VerdictKind::NoFirmware ? text("Cli_Word_No_Firmware") : hex06(v.deviceVersion)));
     if (!report_.imageName.isEmpty()) {
-      terminal_.line(QStringLiteral("%1 %2, firmware %3")
-                         .arg(named_ ? QStringLiteral("Image file") : QStringLiteral("Catalogue image"),
-                              report_.imageName, hex06(v.imageVersion)));
+      terminal_.line(text(named_ ? "Cli_Line_Image_File" : "Cli_Line_Catalogue_Image")
+                         .arg(report_.imageName, hex06(v.imageVersion)));
     }
     if (named_) {
       decideNamedImage(v);
@@ -267,7 +269,7 @@ class UpdateCommand {
     }
     if (v.imageSelected) {
       report_.verdict = QStringLiteral("up-to-date");
-      end(kExitOk, QStringLiteral("up-to-date"), QStringLiteral("Nothing to do."), false);
+      end(kExitOk, QStringLiteral("up-to-date"), text("Cli_Msg_Nothing_To_Do"), false);
       return;
     }
     report_.verdict = QStringLiteral("no-image");
@@ -394,14 +396,10 @@ class UpdateCommand {
           true);
       return;
     }
-    end(kExitFailed, QStringLiteral("cancelled"), QStringLiteral("Update cancelled; the camera was not touched."), false);
+    end(kExitFailed, QStringLiteral("cancelled"), text("Cli_Msg_Update_Cancelled"), false);
   }
 
-  void onFirstInterrupt() {
-    terminal_.warn(QStringLiteral(
-        "Stopping now leaves the camera partly written, and it may not start. The update goes on; "
-        "press Ctrl-C again to stop anyway."));
-  }
+  void onFirstInterrupt() { terminal_.warn(text("Cli_Msg_Interrupt_Warning")); }
 
   void onSecondInterrupt() {
     report_.result = QStringLiteral("interrupted");
@@ -423,7 +421,7 @@ class UpdateCommand {
     report_.retries = outcome.retries;
     if (outcome.completed) {
       end(kExitOk, QStringLiteral("completed"),
-          QStringLiteral("Update completed in %1 s.").arg(outcome.executionTime, 0, 'f', 1), false);
+          text("Cli_Msg_Update_Completed_In").arg(outcome.executionTime, 0, 'f', 1), false);
       return;
     }
     report_.stage = outcome.failedStage;

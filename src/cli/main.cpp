@@ -10,6 +10,7 @@
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "launch/Version.h"
+#include "update/Presenter.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ int runGuarded(const Command& c, std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  camfw::Presenter::useTerminalWording();
   std::vector<std::string> args(argv + 1, argv + argc);
   // No command is a usage error: the help goes to standard error, so that a script that lost
   // its command fails instead of reading the help as output.

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "io/ShownText.h"
 #include "usb/MainQueue.h"
@@ -27,7 +29,30 @@ constexpr Layout kCompactLowered{160, 20, -10, 120, 10};
 // to: a full ring says the camera has been written and checked.
 constexpr double kBeforeOutcome = 99.0;
 
-QString L(const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key), QString()); }
+// Set once at start-up by the command line, before any thread runs.
+bool gTerminalWording = false;
+
+// The window's texts that speak of its button, its window or its title, and the command line's
+// own for the same thing.
+constexpr std::pair<const char*, const char*> kTerminalKeys[] = {
+    {"Status_Msg_Proceed_To_Update_Warning", "Cli_Msg_Proceed_To_Update_Warning"},
+    {"Status_Msg_Repair_Needed", "Cli_Msg_Repair_Needed"},
+    {"Status_Msg_No_Firmware_On_Camera", "Cli_Msg_No_Firmware_On_Camera"},
+    {"Status_Msg_Update_Failed_Try_Again", "Cli_Msg_Update_Failed"},
+    {"Alert_Camera_Removed_Informative", "Cli_Msg_Camera_Removed"},
+};
+
+QString L(const char* key) {
+  if (gTerminalWording) {
+    for (const auto& [window, terminal] : kTerminalKeys) {
+      if (std::strcmp(key, window) == 0) {
+        key = terminal;
+        break;
+      }
+    }
+  }
+  return ui::localizedStringForKey(QString::fromLatin1(key), QString());
+}
 
 QString hex06(std::uint32_t v) { return QString::asprintf("%06X", v); }
 
@@ -38,6 +63,8 @@ double fraction(std::uint64_t done, std::uint64_t total) {
 }  // namespace
 
 Presenter::Presenter(AppState& state) : state_(state) {}
+
+void Presenter::useTerminalWording() { gTerminalWording = true; }
 
 // --- status text, progress and layouts --------------------------------------------------------
 
@@ -170,8 +197,10 @@ void Presenter::showVerdict(ArrivalVerdict& verdict) {
         break;
       default:
         // One pass over the placeholders, so a product name holding "%2" stays as it is.
-        verdict.text = L("Status_Msg_Already_Up_To_Date")
-                           .arg(verdict.productName, hex06(verdict.deviceVersion), L("Application_Title"));
+        verdict.text = gTerminalWording
+                           ? L("Cli_Msg_Already_Up_To_Date").arg(verdict.productName, hex06(verdict.deviceVersion))
+                           : L("Status_Msg_Already_Up_To_Date")
+                                 .arg(verdict.productName, hex06(verdict.deviceVersion), L("Application_Title"));
         break;
     }
   }

@@ -77,6 +77,10 @@ class Presenter {
   // A failed run in one line for the command line: "the update failed at the program stage
   // (writing the firmware): a USB request failed: …", or the refusal and that the camera was not changed.
   static QString failureSummary(const UpdateOutcome& outcome);
+  // The command line's own texts where the window's speak of its button, window or title (the
+  // confirmation, the repair and no-firmware offers, up to date, a failure, a removal). Called
+  // once at start-up, before any thread runs.
+  static void useTerminalWording();
   // A failed request as libusb names it: "no device (LIBUSB_ERROR_NO_DEVICE)", ...; empty for a
   // status without a name.
   static QString statusName(usb::IOReturn status);

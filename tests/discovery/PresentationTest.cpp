@@ -172,6 +172,21 @@ constexpr KeyCase kKeys[] = {
     {"Alert_Title_Critical", 0},
     {"Alert_Title_Warning", 0},
     {"Alert_Title_Informational", 0},
+    // The command line's own texts.
+    {"Cli_Msg_Proceed_To_Update_Warning", 0},
+    {"Cli_Msg_Repair_Needed", 1},
+    {"Cli_Msg_No_Firmware_On_Camera", 1},
+    {"Cli_Msg_Already_Up_To_Date", 2},
+    {"Cli_Msg_Update_Failed", 1},
+    {"Cli_Msg_Camera_Removed", 0},
+    {"Cli_Line_Camera", 4},
+    {"Cli_Word_No_Firmware", 0},
+    {"Cli_Line_Catalogue_Image", 2},
+    {"Cli_Line_Image_File", 2},
+    {"Cli_Msg_Nothing_To_Do", 0},
+    {"Cli_Msg_Update_Completed_In", 1},
+    {"Cli_Msg_Update_Cancelled", 0},
+    {"Cli_Msg_Interrupt_Warning", 0},
 };
 
 // The Linguist files' messages (id -> translation; unfinished ones as empty texts).

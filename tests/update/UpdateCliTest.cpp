@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -429,6 +430,54 @@ TEST_F(UpdateCliTest, InstallWritesOnlyAFileMeantForTheCamera) {
   EXPECT_EQ(run({"--yes", path("missing.bin").string(), "--simulate", flashCamera()}, "install").exitCode, 1);
   EXPECT_EQ(run({"--yes", "--simulate", flashCamera()}, "install").exitCode, 2) << "no file";
   EXPECT_EQ(run({"--yes", "--resources", "x", path("file.bin").string()}, "install").exitCode, 2) << "no catalogue";
+}
+
+}  // namespace
+
+namespace {
+
+// The command line speaks the user's language throughout, in texts of its own where the window's
+// would speak of its button, its window or its title.
+TEST_F(UpdateCliTest, SpeaksTheUsersLanguageInItsOwnWords) {
+  packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}});
+  writeBytes(path("blank.bin"), Bytes(64 * 1024, 0xFF));
+  struct Case {
+    const char* language;
+    std::vector<std::string> says;   // the run's own lines, in the language
+    std::vector<std::string> never;  // the window's words
+  } cases[] = {
+      {"en",
+       {"Camera ", "firmware none", "Firmware 000200 can be installed.", "Update completed in ", "Nothing to do."},
+       {"Press the button", "window", "Camera Firmware Updater"}},
+      {"de",
+       {"Kamera ", "Firmware keine", "Firmware 000200 kann installiert werden.", "Aktualisierung in ",
+        "Nichts zu tun."},
+       {"Schaltfläche", "Fenster", "Kamera-Firmware-Aktualisierung", "Update completed", "Nothing to do"}},
+      {"fr",
+       {"Caméra ", "micrologiciel aucun", "Le micrologiciel 000200 peut être installé.", "Mise à jour terminée en ",
+        "Rien à faire."},
+       {"bouton", "fenêtre", "Mise à jour du micrologiciel de caméra", "Update completed", "Nothing to do"}},
+  };
+  const char* before = std::getenv("LANGUAGE");
+  const std::string saved = before ? before : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    ::setenv("LANGUAGE", c.language, 1);
+    writeBytes(path("flash.bin"), readBytes(path("blank.bin")));
+    const std::string camera = "hxm4,chip=0xb3,request-us=0,flash=" + path("flash.bin").string();
+    const Result written = run({"--yes", "--simulate", camera});
+    const Result again = run({"--yes", "--simulate", camera});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    const std::string said = written.out + written.err + again.out + again.err;
+    for (const std::string& text : c.says) EXPECT_NE(said.find(text), std::string::npos) << text << "\n" << said;
+    for (const std::string& text : c.never) EXPECT_EQ(said.find(text), std::string::npos) << text << "\n" << said;
+  }
+  if (before) {
+    ::setenv("LANGUAGE", saved.c_str(), 1);
+  } else {
+    ::unsetenv("LANGUAGE");
+  }
 }
 
 }  // namespace
