@@ -130,12 +130,7 @@ int run(int argc, char** argv) {
   QApplication app(argc, argv);
 
   if (!camfw::launch::checkResourceDir(options, &error) || !camfw::launch::readTrustedKeys(&options, &error) ||
-      !camfw::launch::installHost(options, &error)) {
-    std::fprintf(stderr, "camfw-updater: %s\n", error.c_str());
-    return camfw::launch::kExitFailed;
-  }
-  camfw::package::Passphrase passphrase = camfw::launch::readPassphrase(options, &error);
-  if (!error.empty()) {
+      !camfw::launch::checkPassphraseFile(options, &error) || !camfw::launch::installHost(options, &error)) {
     std::fprintf(stderr, "camfw-updater: %s\n", error.c_str());
     return camfw::launch::kExitFailed;
   }
@@ -145,7 +140,8 @@ int run(int argc, char** argv) {
   {
     camfw::AppDelegate delegate;
     delegate.core().launchOptions.catalogue.resourceDir = resources;
-    delegate.core().launchOptions.catalogue.passphrase = std::move(passphrase);
+    // Read only when the catalogue is a package: a catalogue of plain images needs none.
+    delegate.core().launchOptions.catalogue.passphraseSource = camfw::launch::passphraseSource(options);
     camfw::launch::applyTrust(options, &delegate.core().launchOptions.catalogue);
     delegate.core().launchOptions.catalogue.recordRelease = true;
     QString why;

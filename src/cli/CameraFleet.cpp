@@ -204,11 +204,10 @@ void CameraLines::drawBlock() {
 
 // --- the catalogue and the fleet ----------------------------------------------------------------
 
-std::shared_ptr<const Catalogue> loadSharedCatalogue(const CommonOptions& options, package::Passphrase passphrase,
-                                                     std::string* error) {
+std::shared_ptr<const Catalogue> loadSharedCatalogue(const CommonOptions& options, std::string* error) {
   CatalogueOptions catalogueOptions;
   catalogueOptions.resourceDir = resourceDir(options);
-  catalogueOptions.passphrase = std::move(passphrase);
+  catalogueOptions.passphraseSource = passphraseSource(options);
   applyTrust(options, &catalogueOptions);
   catalogueOptions.recordRelease = true;
   auto catalogue = std::make_shared<Catalogue>(loadCatalogue(catalogueOptions));

@@ -69,8 +69,7 @@ class CameraLines {
 };
 
 // The catalogue as start-up loads it, once for every camera. On failure says why in `error`.
-std::shared_ptr<const Catalogue> loadSharedCatalogue(const CommonOptions& options, package::Passphrase passphrase,
-                                                     std::string* error);
+std::shared_ptr<const Catalogue> loadSharedCatalogue(const CommonOptions& options, std::string* error);
 
 // The cameras of one command: a worker per attachment, judged when it is added, and the host's
 // removals passed on. Arrivals go to `arrived` while watching for them.

@@ -45,8 +45,8 @@ int cmd_catalogue(std::vector<std::string> args) {
 
   CatalogueOptions options;
   options.resourceDir = resourceDir(common);
-  if (checkResourceDir(common, &error) && readTrustedKeys(&common, &error)) {
-    options.passphrase = readPassphrase(common, &error);
+  if (checkResourceDir(common, &error) && readTrustedKeys(&common, &error) && checkPassphraseFile(common, &error)) {
+    options.passphraseSource = passphraseSource(common);
   }
   applyTrust(common, &options);
   options.log = true;  // this command is where the catalogue is looked at: say what was left out

@@ -304,12 +304,11 @@ int cmd_station(std::vector<std::string> args) {
   };
   JsonLines log;
   if (jsonLines && !log.open(*jsonLines, &error)) return fail(error);
-  if (!checkResourceDir(options, &error) || !readTrustedKeys(&options, &error) || !installHost(options, &error)) {
+  if (!checkResourceDir(options, &error) || !readTrustedKeys(&options, &error) ||
+      !checkPassphraseFile(options, &error) || !installHost(options, &error)) {
     return fail(error);
   }
-  package::Passphrase passphrase = readPassphrase(options, &error);
-  if (!error.empty()) return fail(error);
-  settings.catalogue = loadSharedCatalogue(options, std::move(passphrase), &error);
+  settings.catalogue = loadSharedCatalogue(options, &error);
   if (!settings.catalogue) return fail(error);
   device::setConsoleLogStream(stderr);
   std::signal(SIGPIPE, SIG_IGN);  // a reader that goes away must not stop the cameras half-written

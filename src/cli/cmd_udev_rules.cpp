@@ -85,8 +85,8 @@ int cmd_udev_rules(std::vector<std::string> args) {
 
   CatalogueOptions options;
   options.resourceDir = resourceDir(common);
-  if (checkResourceDir(common, &error) && readTrustedKeys(&common, &error)) {
-    options.passphrase = readPassphrase(common, &error);
+  if (checkResourceDir(common, &error) && readTrustedKeys(&common, &error) && checkPassphraseFile(common, &error)) {
+    options.passphraseSource = passphraseSource(common);
   }
   applyTrust(common, &options);
   if (!error.empty()) {

@@ -141,7 +141,9 @@ class UpdateCommand {
     report_.eeprom = eepromImage_.has_value();
   }
 
-  int run(package::Passphrase passphrase) {
+  // `resourceCatalogue`: the catalogue is the resource folder's (not the named image of
+  // `camfw install`), and its package may ask for the passphrase.
+  int run(bool resourceCatalogue = true) {
     UpdateDelegate& d = delegate_;
     d.setWindow(&window_);
     d.button_update = &button_;
@@ -149,7 +151,7 @@ class UpdateCommand {
     d.myProgressView = &progress_;
     d.alerts = &alerts_;
     d.launchOptions.catalogue.resourceDir = resourceDir(options_);
-    d.launchOptions.catalogue.passphrase = std::move(passphrase);
+    if (resourceCatalogue) d.launchOptions.catalogue.passphraseSource = passphraseSource(options_);
     applyTrust(options_, &d.launchOptions.catalogue);
     d.launchOptions.catalogue.recordRelease = true;
     d.launchOptions.repairAnyPort = flags_.repair;
@@ -499,11 +501,10 @@ int cmd_update(std::vector<std::string> args) {
     }
     return kExitFailed;
   };
-  if (!checkResourceDir(options, &error) || !readTrustedKeys(&options, &error) || !installHost(options, &error)) {
+  if (!checkResourceDir(options, &error) || !readTrustedKeys(&options, &error) ||
+      !checkPassphraseFile(options, &error) || !installHost(options, &error)) {
     return fail(error);
   }
-  package::Passphrase passphrase = readPassphrase(options, &error);
-  if (!error.empty()) return fail(error);
   // The connection's error lines are diagnostics: standard output is for the user (or the JSON).
   device::setConsoleLogStream(stderr);
 
@@ -536,7 +537,7 @@ int cmd_update(std::vector<std::string> args) {
     UpdateCommand command(options, flags, eeprom ? image : std::nullopt);
     command.eepromDevice = family->device;
     command.onlyDevice = onlyDevice;
-    status = command.run(std::move(passphrase));
+    status = command.run();
     report = command.report();
   }
   if (options.json) printJson(report.json());
@@ -634,7 +635,7 @@ int cmd_install(std::vector<std::string> args) {
     UpdateCommand command(options, flags, std::nullopt, named);
     command.onlyDevice = choice.camera->device.id;
     command.namedImage = catalogue;
-    status = command.run(package::Passphrase());
+    status = command.run(false);
     report = command.report();
   }
   if (options.json) printJson(report.json());

@@ -221,13 +221,12 @@ int updateAll(const UpdateAllOptions& options) {
     return kExitFailed;
   };
   CommonOptions common = options.common;
-  if (!checkResourceDir(common, &error) || !readTrustedKeys(&common, &error) || !installHost(common, &error)) {
+  if (!checkResourceDir(common, &error) || !readTrustedKeys(&common, &error) || !checkPassphraseFile(common, &error) ||
+      !installHost(common, &error)) {
     return fail(error);
   }
-  package::Passphrase passphrase = readPassphrase(common, &error);
-  if (!error.empty()) return fail(error);
   fleet::WorkerSettings settings;
-  settings.catalogue = loadSharedCatalogue(common, std::move(passphrase), &error);
+  settings.catalogue = loadSharedCatalogue(common, &error);
   if (!settings.catalogue) return fail(error);
   settings.repairAnyPort = options.repair;
   settings.reinstall = options.reinstall;

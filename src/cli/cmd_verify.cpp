@@ -263,18 +263,15 @@ int cmd_verify(std::vector<std::string> args) {
   };
   Outcome failed;
   failed.result = QStringLiteral("error");
-  if (!checkResourceDir(options, &error) || !readTrustedKeys(&options, &error) || !installHost(options, &error)) {
+  if (!checkResourceDir(options, &error) || !readTrustedKeys(&options, &error) ||
+      !checkPassphraseFile(options, &error) || !installHost(options, &error)) {
     failed.message = QString::fromStdString(error);
     return finish(failed);
   }
   CatalogueOptions catalogueOptions;
   catalogueOptions.resourceDir = resourceDir(options);
   applyTrust(options, &catalogueOptions);
-  catalogueOptions.passphrase = readPassphrase(options, &error);
-  if (!error.empty()) {
-    failed.message = QString::fromStdString(error);
-    return finish(failed);
-  }
+  catalogueOptions.passphraseSource = passphraseSource(options);
   const Catalogue catalogue = loadCatalogue(catalogueOptions);
   if (!catalogue.packageError.empty()) {
     failed.message = QStringLiteral("the firmware catalogue could not be opened: %1")

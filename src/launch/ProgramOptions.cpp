@@ -1,11 +1,15 @@
 #include "launch/ProgramOptions.h"
 
+#include <sys/stat.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "io/ShownText.h"
@@ -179,6 +183,33 @@ package::Passphrase readPassphrase(const CommonOptions& options, std::string* er
   }
   *error = "the passphrase file " + path.string() + " " + why;
   return {};
+}
+
+bool checkPassphraseFile(const CommonOptions& options, std::string* error) {
+  if (!options.passphraseFile) return true;
+  struct stat st {};
+  std::string why;
+  if (::stat(options.passphraseFile->c_str(), &st) != 0) {
+    why = std::string("cannot be read (") + std::strerror(errno) + ")";
+  } else if (S_ISDIR(st.st_mode)) {
+    why = "is a folder, not a file";
+  } else if (!S_ISREG(st.st_mode)) {
+    why = "is not a regular file (a pipe or a device is never read)";
+  } else {
+    return true;
+  }
+  *error = "the passphrase file " + options.passphraseFile->string() + " " + why;
+  return false;
+}
+
+package::PassphraseSource passphraseSource(const CommonOptions& options) {
+  return [options](package::Passphrase* out, std::string* error) {
+    std::string why;
+    *out = readPassphrase(options, &why);
+    if (why.empty()) return true;
+    *error = why;
+    return false;
+  };
 }
 
 bool installHost(const CommonOptions& options, std::string* error) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "package/Catalogue.h"
+#include "package/EncryptedPackage.h"
 #include "package/Passphrase.h"
 
 namespace camfw::launch {
@@ -88,6 +89,11 @@ bool checkResourceDir(const CommonOptions& options, std::string* error);
 // passphrase setting can be are errors. Trailing line ends are dropped. The setting is held in a
 // wiped buffer, and the process is not dumpable while it is held.
 package::Passphrase readPassphrase(const CommonOptions& options, std::string* error);
+// A passphrase file the user named (--passphrase-file) that is missing, a folder or anything but
+// a regular file (a FIFO) is an error at once; it is only looked at, not read.
+bool checkPassphraseFile(const CommonOptions& options, std::string* error);
+// The setting, read only when a catalogue package asks for it (never for plain images in Opt).
+package::PassphraseSource passphraseSource(const CommonOptions& options);
 
 // Installs the process-wide USB host: the simulated cameras when --simulate was given, the
 // libusb host otherwise.

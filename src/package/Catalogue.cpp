@@ -263,8 +263,12 @@ Catalogue loadCatalogue(const CatalogueOptions& options) {
   if (!fromOpt) {
     package::PackageLists lists;
     std::string error;
-    switch (
-        package::loadPackage(options.resourceDir, options.passphrase, &lists, &error, manifest ? &listed : nullptr)) {
+    const auto status = options.passphraseSource && !options.passphrase.has_value()
+                            ? package::loadPackage(options.resourceDir, options.passphraseSource, &lists, &error,
+                                                   manifest ? &listed : nullptr)
+                            : package::loadPackage(options.resourceDir, options.passphrase, &lists, &error,
+                                                   manifest ? &listed : nullptr);
+    switch (status) {
       case package::PackageStatus::Absent:
         break;
       case package::PackageStatus::Refused:
@@ -305,8 +309,12 @@ Catalogue loadCatalogueEntries(const CatalogueOptions& options) {
     package::PackageIndex index;
     std::string error;
     const auto visit = [&seen](std::size_t, std::span<const std::uint8_t> image) { seen.add(image); };
-    switch (package::visitPackage(options.resourceDir, options.passphrase, visit, &index, &error,
-                                  manifest ? &listed : nullptr)) {
+    const auto status = options.passphraseSource && !options.passphrase.has_value()
+                            ? package::visitPackage(options.resourceDir, options.passphraseSource, visit, &index,
+                                                    &error, manifest ? &listed : nullptr)
+                            : package::visitPackage(options.resourceDir, options.passphrase, visit, &index, &error,
+                                                    manifest ? &listed : nullptr);
+    switch (status) {
       case package::PackageStatus::Absent:
         break;
       case package::PackageStatus::Refused:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "package/CatalogueTrust.h"
+#include "package/EncryptedPackage.h"
 #include "package/Passphrase.h"
 
 class BinFileInfo {
@@ -76,6 +77,10 @@ struct CatalogueOptions {
   bool allowOlderCatalogue = false;
   // Record the release of a signed catalogue that was used (the programs that write cameras).
   bool recordRelease = false;
+  // Where the setting comes from when `passphrase` holds none: asked only when a package is
+  // opened, so a catalogue of plain images never reads the passphrase file. Its error refuses
+  // the package.
+  package::PassphraseSource passphraseSource = {};
 };
 
 // Whether these bytes are an EEPROM camera's image: they begin with the four bytes that make an

@@ -33,6 +33,33 @@ namespace {
 // Sorted by name these list as images, names, lengths, the order the loader expects.
 constexpr std::array<const char*, 3> kFileNames = {"1-images.resource", "2-names.resource", "3-lengths.resource"};
 
+// The largest file of each kind that is read, checked before a byte of it is: a names or a
+// lengths list of thousands of images is a few hundred KiB; the images are at most 16 MiB each.
+constexpr std::array<std::uint64_t, 3> kMaxPackageFileSize = {kMaxImagesFileSize, kMaxListFileSize, kMaxListFileSize};
+constexpr std::array<const char*, 3> kFileKinds = {"an images file", "a names file", "a lengths file"};
+
+bool sizeWithin(std::uint64_t size, std::uint64_t limit, std::string* why) {
+  if (size <= limit) return true;
+  const char* kind = limit == kMaxImagesFileSize ? kFileKinds[0] : "a names or lengths file";
+  *why = "too large: " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) + " bytes " + kind +
+         " of a package may hold; it was not read";
+  return false;
+}
+
+// Each file's size against its bound, before the passphrase is used or anything is read.
+bool packageFileSizesWithin(const std::vector<fs::path>& files, std::string& err) {
+  for (std::size_t i = 0; i < files.size() && i < kMaxPackageFileSize.size(); ++i) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(files[i], ec);
+    std::string why;
+    if (!ec && !sizeWithin(size, kMaxPackageFileSize[i], &why)) {
+      err = files[i].string() + ": " + why;
+      return false;
+    }
+  }
+  return true;
+}
+
 // The package's AES key: SHA-256 of the key text (Base64 of the passphrase's UTF-8 bytes), or
 // the key text itself when it is 32 bytes long, the cipher's own rule for a key text. Made once,
 // in a secret buffer of its own; the key text lives only while the key is made, and the
@@ -89,24 +116,61 @@ struct FileBytes {
   std::size_t size = 0;
 };
 
-bool readWhole(const fs::path& path, FileBytes* out, std::string* why) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  if (ec) {
-    *why = "cannot be read (" + ec.message() + ")";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+// Opens a package file for reading: only a regular file (a pipe planted at the name would hold
+// the open for ever without O_NONBLOCK), of at most `limit` bytes. Its size in `size`.
+int openBounded(const fs::path& path, std::uint64_t limit, std::uint64_t* size, std::string* why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
     *why = std::string("cannot be read (") + std::strerror(errno) + ")";
-    return false;
+    if (fd >= 0) ::close(fd);
+    return -1;
   }
+  if (!S_ISREG(st.st_mode)) {
+    *why = "cannot be read (not a regular file)";
+    ::close(fd);
+    return -1;
+  }
+  *size = static_cast<std::uint64_t>(st.st_size);
+  if (!sizeWithin(*size, limit, why)) {
+    ::close(fd);
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+bool readWhole(const fs::path& path, std::uint64_t limit, FileBytes* out, std::string* why) {
+  std::uint64_t size = 0;
+  const int fd = openBounded(path, limit, &size, why);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   FileBytes bytes;
   bytes.size = static_cast<std::size_t>(size);
   bytes.data.reset(new std::uint8_t[bytes.size == 0 ? 1 : bytes.size]);
   aes::adviseLargeBuffer(bytes.data.get(), bytes.size);
-  in.read(reinterpret_cast<char*>(bytes.data.get()), static_cast<std::streamsize>(bytes.size));
-  if (static_cast<std::uintmax_t>(in.gcount()) != size || in.peek() != std::char_traits<char>::eof()) {
+  std::size_t got = 0;
+  std::uint8_t extra = 0;  // one byte more: a file that grew while being read is not taken half
+  for (;;) {
+    std::uint8_t* dest = got < bytes.size ? bytes.data.get() + got : &extra;
+    const ssize_t n = ::read(fd, dest, got < bytes.size ? bytes.size - got : 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *why = std::string("cannot be read (") + std::strerror(errno) + ")";
+      return false;
+    }
+    if (n == 0) break;
+    if (got >= bytes.size) {
+      got = bytes.size + 1;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  if (got != bytes.size) {
     *why = "cannot be read (it changed size while being read)";
     return false;
   }
@@ -121,10 +185,10 @@ bool checkListed(const ListedFiles* listed, const fs::path& path, const FileByte
 
 // Reads one package file whole and decrypts it over its own bytes: one buffer of the file's
 // size, not two. `plain->size` is the plaintext's length.
-bool openFile(const fs::path& path, const PackageKey& key, FileBytes* plain, std::string* error,
+bool openFile(const fs::path& path, std::uint64_t limit, const PackageKey& key, FileBytes* plain, std::string* error,
               const ListedFiles* listed) {
   std::string why;
-  if (!readWhole(path, plain, &why)) {
+  if (!readWhole(path, limit, plain, &why)) {
     *error = path.string() + ": " + why;
     return false;
   }
@@ -145,11 +209,11 @@ bool openFile(const fs::path& path, const PackageKey& key, FileBytes* plain, std
 }
 
 template <typename T, typename Unarchive>
-bool loadList(const fs::path& path, const PackageKey& key, const char* what, Unarchive unarchive, std::vector<T>* out,
-              std::string* error, const ListedFiles* listed) {
+bool loadList(const fs::path& path, std::uint64_t limit, const PackageKey& key, const char* what, Unarchive unarchive,
+              std::vector<T>* out, std::string* error, const ListedFiles* listed) {
   try {
     FileBytes plain;
-    if (!openFile(path, key, &plain, error, listed)) return false;
+    if (!openFile(path, limit, key, &plain, error, listed)) return false;
     std::string why;
     // The decrypted archive goes as soon as it is parsed, before its elements are copied out.
     if (!unarchive(plain.data.get(), plain.size, out, &why, [&plain] { plain = FileBytes{}; })) {
@@ -179,15 +243,10 @@ class EncryptedFileSource final : public PlistSource {
   // False with `why` set when the file cannot be read; throws aes::CryptoException when it
   // does not decrypt (its size, or the padding of its last block).
   bool open(const fs::path& path, std::string_view key, std::string* why, const ListedFiles* listed) {
-    mFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (mFd < 0 || ::fstat(mFd, &st) != 0) {
-      *why = std::string("cannot be read (") + std::strerror(errno) + ")";
-      return false;
-    }
+    mFd = openBounded(path, kMaxPackageFileSize[0], &mFileSize, why);
+    if (mFd < 0) return false;
     if (listed && !checkListedOpenFile(*listed, path, why)) return false;
     (void)::posix_fadvise(mFd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    mFileSize = static_cast<std::uint64_t>(st.st_size);
     aes::CbcRangeDecryptor::checkCiphertextSize(mFileSize);
     mCipher.emplace(key);
     std::uint8_t last[kBlock];
@@ -436,7 +495,7 @@ bool loadImages(const fs::path& path, const PackageKey& key, std::vector<Bytes>*
     return false;
   }
   if (binary) return true;
-  if (!loadList(path, key, "data", unarchiveDataList, out, error, listed)) return false;
+  if (!loadList(path, kMaxPackageFileSize[0], key, "data", unarchiveDataList, out, error, listed)) return false;
   for (std::size_t i = 0; visit && i < out->size(); ++i) {
     (*visit)(i, (*out)[i]);
     (*out)[i] = Bytes{};
@@ -460,8 +519,8 @@ std::optional<Bytes> sealed(const std::optional<Bytes>& archive, const Bytes& ke
   }
 }
 
-PackageStatus loadLists(const fs::path& resourceDir, const Passphrase& passphrase, PackageLists* out, std::string& err,
-                        const ImageVisitor* visit, const ListedFiles* listed) {
+PackageStatus loadLists(const fs::path& resourceDir, const PassphraseSource& source, PackageLists* out,
+                        std::string& err, const ImageVisitor* visit, const ListedFiles* listed) {
   std::vector<fs::path> files;
   std::error_code ec;
   for (fs::directory_iterator it(resourceDir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -474,6 +533,14 @@ PackageStatus loadLists(const fs::path& resourceDir, const Passphrase& passphras
   std::sort(files.begin(), files.end(),
             [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
 
+  if (!packageFileSizesWithin(files, err)) return PackageStatus::Refused;
+  Passphrase passphrase;
+  if (!source(&passphrase, &err)) return PackageStatus::Refused;
+  // Used once, whatever happens below: every copy of the setting is wiped on the way out.
+  struct Wipe {
+    const Passphrase& passphrase;
+    ~Wipe() { passphrase.wipe(); }
+  } wipe{passphrase};
   if (!passphrase.has_value()) {
     err = "encrypted package in " + resourceDir.string() + ": no passphrase setting";
     return PackageStatus::Refused;
@@ -490,8 +557,8 @@ PackageStatus loadLists(const fs::path& resourceDir, const Passphrase& passphras
 
   PackageLists lists;
   if (!loadImages(files[0], key, &lists.images, &err, visit, listed) ||
-      !loadList(files[1], key, "strings", unarchiveStringList, &lists.names, &err, listed) ||
-      !loadList(files[2], key, "numbers", unarchiveNumberList, &lists.lengths, &err, listed)) {
+      !loadList(files[1], kMaxPackageFileSize[1], key, "strings", unarchiveStringList, &lists.names, &err, listed) ||
+      !loadList(files[2], kMaxPackageFileSize[2], key, "numbers", unarchiveNumberList, &lists.lengths, &err, listed)) {
     return PackageStatus::Refused;
   }
   if (lists.images.size() != lists.names.size() || lists.images.size() != lists.lengths.size()) {
@@ -667,6 +734,19 @@ bool writePackageFiles(const fs::path& outDir, const PackageLists& lists, const 
 
 }  // namespace
 
+namespace {
+
+// A setting the caller already holds, as a source; the copy shares its buffer, so the wipe
+// after use reaches the caller's too.
+PassphraseSource given(const Passphrase& passphrase) {
+  return [&passphrase](Passphrase* out, std::string*) {
+    *out = passphrase;
+    return true;
+  };
+}
+
+}  // namespace
+
 bool packageNameStorable(const std::string& name, std::string* why) {
   const std::optional<Bytes> archive = archiveStringList({name});
   std::vector<std::string> back;
@@ -686,9 +766,15 @@ PackageStatus loadPackage(const fs::path& resourceDir, const Passphrase& passphr
                           std::string* error, const ListedFiles* listed) {
   std::string scratch;
   std::string& err = error ? *error : scratch;
-  const PackageStatus status = loadLists(resourceDir, passphrase, out, err, nullptr, listed);
+  const PackageStatus status = loadLists(resourceDir, given(passphrase), out, err, nullptr, listed);
   passphrase.wipe();
   return status;
+}
+
+PackageStatus loadPackage(const fs::path& resourceDir, const PassphraseSource& source, PackageLists* out,
+                          std::string* error, const ListedFiles* listed) {
+  std::string scratch;
+  return loadLists(resourceDir, source, out, error ? *error : scratch, nullptr, listed);
 }
 
 PackageStatus loadPackage(const fs::path& resourceDir, const std::string* passphrase, PackageLists* out,
@@ -698,11 +784,17 @@ PackageStatus loadPackage(const fs::path& resourceDir, const std::string* passph
 
 PackageStatus visitPackage(const fs::path& resourceDir, const Passphrase& passphrase, const ImageVisitor& visit,
                            PackageIndex* out, std::string* error, const ListedFiles* listed) {
+  const PackageStatus status = visitPackage(resourceDir, given(passphrase), visit, out, error, listed);
+  passphrase.wipe();
+  return status;
+}
+
+PackageStatus visitPackage(const fs::path& resourceDir, const PassphraseSource& source, const ImageVisitor& visit,
+                           PackageIndex* out, std::string* error, const ListedFiles* listed) {
   std::string scratch;
   std::string& err = error ? *error : scratch;
   PackageLists lists;
-  const PackageStatus status = loadLists(resourceDir, passphrase, &lists, err, &visit, listed);
-  passphrase.wipe();
+  const PackageStatus status = loadLists(resourceDir, source, &lists, err, &visit, listed);
   if (status == PackageStatus::Loaded && out) {
     out->imageCount = lists.images.size();
     out->names = std::move(lists.names);

@@ -15,12 +15,21 @@
 namespace camfw::package {
 
 struct ListedFiles;
+// The largest names or lengths file read (a list of thousands of images is a few hundred KiB),
+// and the largest images file: each file's size is checked before it is read.
+inline constexpr std::uint64_t kMaxListFileSize = std::uint64_t{4} << 20;
+inline constexpr std::uint64_t kMaxImagesFileSize = std::uint64_t{1} << 30;
 
 struct PackageLists {
   std::vector<std::vector<std::uint8_t>> images;
   std::vector<std::string> names;
   std::vector<std::uint64_t> lengths;
 };
+
+// The passphrase setting, asked for only once a package of three files was found, so that a
+// catalogue that needs none never reads it. False with `error` when it cannot be had; the
+// package is then refused with that error.
+using PassphraseSource = std::function<bool(Passphrase* out, std::string* error)>;
 
 enum class PackageStatus {
   Absent,   // not exactly three files of type "resource": no package, nothing to log
@@ -37,6 +46,10 @@ PackageStatus loadPackage(const std::filesystem::path& resourceDir, const Passph
 // The same with a passphrase the caller keeps (null: no setting).
 PackageStatus loadPackage(const std::filesystem::path& resourceDir, const std::string* passphrase,
                           PackageLists* out, std::string* error);
+
+// The same with the passphrase asked of `source` when a package is there.
+PackageStatus loadPackage(const std::filesystem::path& resourceDir, const PassphraseSource& source, PackageLists* out,
+                          std::string* error, const ListedFiles* listed = nullptr);
 
 // What a package holds besides its images, for a reader that looks at each image once.
 struct PackageIndex {
@@ -59,6 +72,11 @@ PackageStatus visitPackage(const std::filesystem::path& resourceDir, const Passp
 // The same with a passphrase the caller keeps (null: no setting).
 PackageStatus visitPackage(const std::filesystem::path& resourceDir, const std::string* passphrase,
                            const ImageVisitor& visit, PackageIndex* out, std::string* error);
+
+// The same with the passphrase asked of `source` when a package is there.
+PackageStatus visitPackage(const std::filesystem::path& resourceDir, const PassphraseSource& source,
+                           const ImageVisitor& visit, PackageIndex* out, std::string* error,
+                           const ListedFiles* listed = nullptr);
 
 // Writes the three files into `outDir`, named so that the lookup lists them in the right order.
 // Refuses two images of one name and a name the package cannot keep as it is, before anything

@@ -89,7 +89,9 @@ Passphrase::Passphrase(std::string_view text) : mBuffer(std::make_shared<SecretB
 }
 
 Passphrase::ReadStatus Passphrase::readFile(const std::filesystem::path& path, Passphrase* out, std::string* why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // O_NONBLOCK: a FIFO at the name would hold the open (and every program) for ever; the type
+  // check below refuses it at once.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     *why = std::string("cannot be read (") + std::strerror(errno) + ")";
     return ReadStatus::Missing;
@@ -105,6 +107,10 @@ Passphrase::ReadStatus Passphrase::readFile(const std::filesystem::path& path, P
   }
   if (S_ISDIR(st.st_mode)) {
     *why = "is a folder, not a file";
+    return ReadStatus::Refused;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *why = "is not a regular file (a pipe or a device is never read)";
     return ReadStatus::Refused;
   }
   // One byte more than the longest setting tells a longer file without reading it all.

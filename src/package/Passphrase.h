@@ -65,7 +65,8 @@ class Passphrase {
 
   enum class ReadStatus { Read, Missing, Refused };
   // Reads a passphrase file straight into the secret buffer, at most kMaxBytes (a longer file,
-  // /dev/zero, a folder are refused), and drops its trailing line ends. Missing: the file does
+  // anything but a regular file, such as a FIFO or /dev/zero, is refused without waiting), and
+  // drops its trailing line ends. Missing: the file does
   // not exist or cannot be opened; `why` says why in both that case and Refused.
   static ReadStatus readFile(const std::filesystem::path& path, Passphrase* out, std::string* why);
 

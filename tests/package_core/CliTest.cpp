@@ -1,6 +1,7 @@
 // camfw inspect, catalogue and pack as a user or a script runs them: exit status, one JSON
 // document on standard output, and the passphrase never shown.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QJsonArray>
@@ -261,17 +262,29 @@ TEST_F(CliTest, HostileFilesEndInAClearError) {
   const std::string fw = write("fw.bin", flashImage(0x0100));
   const std::string folder = (dir_ / "folder").string();
   const std::string out = (dir_ / "pkg").string();
+  // The passphrase file is read only for a package: one to open.
+  const std::string package = (dir_ / "package").string();
+  ASSERT_EQ(runCamfw({"pack", "--passphrase-file", passphraseFile_, "--out", package, fw}).exitCode, 0);
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);  // no writer: reading it would never end
   struct Case {
     const char* name;
     std::vector<std::string> args;
     std::string says;
+    std::size_t lines = 1;  // lines said; 0: a catalogue's listing comes first, the error once after it
   };
   const Case cases[] = {
       {"PassphraseFileIsAFolder", {"catalogue", "--passphrase-file", folder}, folder + " is a folder"},
-      {"PassphraseFileNeverEnds", {"catalogue", "--passphrase-file", "/dev/zero"}, "/dev/zero holds more than"},
-      {"PassphraseFileOfGigabytes", {"catalogue", "--passphrase-file", huge}, huge + " holds more than"},
+      {"PassphraseFileNeverEnds", {"catalogue", "--passphrase-file", "/dev/zero"}, "/dev/zero is not a regular file"},
+      {"PassphraseFileIsAFifo",
+       {"catalogue", "--passphrase-file", (dir_ / "fifo").string()},
+       (dir_ / "fifo").string() + " is not a regular file"},
+      {"PassphraseFileOfGigabytes",
+       {"catalogue", "--resources", package, "--passphrase-file", huge},
+       huge + " holds more than",
+       0},
       {"PackPassphraseIsAFolder", {"pack", "--passphrase-file", folder, "--out", out, fw}, folder + " is a folder"},
-      {"PackImageOfGigabytes", {"pack", "--passphrase-file", passphraseFile_, "--out", out, huge},
+      {"PackImageOfGigabytes",
+       {"pack", "--passphrase-file", passphraseFile_, "--out", out, huge},
        huge + ": too large"},
       {"InspectImageOfGigabytes", {"inspect", huge}, huge + ": refused: too large: 5368709120 bytes"},
       {"InspectEndlessDevice", {"inspect", "/dev/zero"}, "/dev/zero: refused: cannot be read (not a regular file)"},
@@ -282,8 +295,45 @@ TEST_F(CliTest, HostileFilesEndInAClearError) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     const std::string said = r.out + r.err;
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    if (c.lines > 0) {
+      EXPECT_EQ(static_cast<std::size_t>(std::count(said.begin(), said.end(), '\n')), c.lines) << said;
+    } else {
+      EXPECT_EQ(said.find(c.says), said.rfind(c.says)) << said;
+    }
     EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// The passphrase file is read only when a package needs it, and every package file's size is
+// checked before it is read: a sparse names file of 2 GiB is refused by its size, by name.
+TEST_F(CliTest, PassphraseOnlyForAPackageAndPackageFilesBoundedBeforeTheyAreRead) {
+  const std::string huge = write("huge-passphrase", {});
+  fs::resize_file(huge, std::uintmax_t{5} << 30);
+  write("opt/Opt/fw.bin", flashImage(0x0100));
+  const Result opt = runCamfw({"catalogue", "--resources", (dir_ / "opt").string(), "--passphrase-file", huge});
+  EXPECT_EQ(opt.exitCode, 0) << opt.err;
+  EXPECT_EQ(opt.err.find("passphrase"), std::string::npos) << opt.err;
+
+  const std::string fw = write("fw.bin", flashImage(0x0100));
+  const struct {
+    const char* file;
+    std::uintmax_t size;
+    const char* says;
+  } cases[] = {
+      {"2-names.resource", std::uintmax_t{2} << 30,
+       ": too large: 2147483648 bytes, more than the 4194304 bytes a names or lengths file of a package may hold"},
+      {"3-lengths.resource", std::uintmax_t{5} << 20, ": too large: 5242880 bytes, more than the 4194304 bytes"},
+      {"1-images.resource", (std::uintmax_t{1} << 30) + 16,
+       ": too large: 1073741840 bytes, more than the 1073741824 bytes an images file of a package may hold"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path package = dir_ / (std::string("pkg-") + c.file);
+    ASSERT_EQ(runCamfw({"pack", "--passphrase-file", passphraseFile_, "--out", package.string(), fw}).exitCode, 0);
+    fs::resize_file(package / c.file, c.size);
+    const Result r = runCamfw({"catalogue", "--resources", package.string(), "--passphrase-file", passphraseFile_});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find((package / c.file).string() + c.says), std::string::npos) << r.err;
   }
 }
 

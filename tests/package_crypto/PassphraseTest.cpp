@@ -1,13 +1,9 @@
 // The passphrase setting: read from its file only as far as a setting can reach, held in one
 // buffer that the package code wipes as soon as the key is made, and the process kept
 // non-dumpable while it is held, so that no core dump carries it.
-#include "package/EncryptedPackage.h"
-#include "package/Passphrase.h"
-#include "PackageTestSupport.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +11,10 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
+
+#include "PackageTestSupport.h"
+#include "package/EncryptedPackage.h"
+#include "package/Passphrase.h"
 
 namespace camfw::package {
 namespace {
@@ -116,9 +116,17 @@ const FileCase kFileCases[] = {
      },
      Passphrase::ReadStatus::Refused, "more than 1024 bytes"},
     {"EndlessDevice", [](const fs::path&) { return fs::path("/dev/zero"); }, Passphrase::ReadStatus::Refused,
-     "more than 1024 bytes"},
+     "is not a regular file"},
+    // No writer: an open that waited for one would hang every program.
+    {"Fifo",
+     [](const fs::path& d) {
+       EXPECT_EQ(mkfifo((d / "fifo").c_str(), 0600), 0);
+       return d / "fifo";
+     },
+     Passphrase::ReadStatus::Refused, "is not a regular file"},
     {"Folder", [](const fs::path& d) { return d; }, Passphrase::ReadStatus::Refused, "is a folder"},
-    {"EmptyDevice", [](const fs::path&) { return fs::path("/dev/null"); }, Passphrase::ReadStatus::Read, ""},
+    {"EmptyDevice", [](const fs::path&) { return fs::path("/dev/null"); }, Passphrase::ReadStatus::Refused,
+     "is not a regular file"},
     {"Missing", [](const fs::path& d) { return d / "absent"; }, Passphrase::ReadStatus::Missing, "No such file"},
 };
 
