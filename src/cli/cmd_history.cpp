@@ -9,6 +9,7 @@
 #include "cli/Common.h"
 #include "discovery/JsonForm.h"
 #include "discovery/RunHistory.h"
+#include "io/ShownText.h"
 
 namespace camfw::cli {
 namespace {
@@ -53,15 +54,10 @@ QJsonObject checkedRun(const QJsonObject& in) {
   return o;
 }
 
-// A text from the file for the terminal: control characters never reach it.
+// A text from the file for the terminal, as every text read from a file is shown.
 std::string shown(const QJsonValue& value, const char* none = "-") {
   if (!value.isString()) return none;
-  std::string text = value.toString().toStdString();
-  for (char& c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = '?';
-  }
-  return text;
+  return io::shownText(value.toString().toStdString());
 }
 
 }  // namespace

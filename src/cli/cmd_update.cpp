@@ -28,6 +28,7 @@
 #include "discovery/HeadlessToolkit.h"
 #include "io/ShownText.h"
 #include "package/Catalogue.h"
+#include "package/CatalogueTrust.h"
 #include "package/FirmwareInfo.h"
 #include "package/ImageFile.h"
 #include "update/UpdateDelegate.h"
@@ -80,7 +81,11 @@ constexpr const char* kInstallUsage =
     "  --json                  one JSON document on standard output\n"
     "  --device DEVICE         the camera to use when several are attached:\n" CAMFW_DEVICE_FORMS_HELP
     "  --simulate CAMERA       a simulated camera instead of the USB bus (repeatable)\n"
+    "  --trusted-key FILE      a minisign public key that may sign the file's manifest (repeatable),\n"
+    "                          besides the *.pub files of the installed trusted-keys folder\n"
     "\n"
+    "With a trusted key installed or given, FILE is written only when FILE.json beside it, signed\n"
+    "by a trusted key in FILE.json.minisig, lists it (as Opt/NAME) with its size and SHA-256.\n"
     "Exit status: 0 installed and verified, 1 not installed, 2 usage error.\n";
 
 constexpr int kExitInterrupted = 130;
@@ -555,7 +560,8 @@ int cmd_install(std::vector<std::string> args) {
   std::optional<DeviceSelector> device;
   std::string error;
   if (!takeDeviceOption(a, &device, &error)) return usageError(error, "install");
-  const CommonOptions options = a.common(true, true);
+  CommonOptions options = a.common(true, true);
+  a.trust(&options);
   std::vector<std::string> positional;
   if (!a.finish(&positional, &error)) return usageError(error, "install");
   if (!options.resources.empty() || options.passphraseFile) {
@@ -563,8 +569,10 @@ int cmd_install(std::vector<std::string> args) {
   }
   if (positional.size() != 1) return usageError("one image file is needed", "install");
   const std::string file = positional.front();
+  const std::string shownFile = io::shownText(file);  // as the user's text is shown
 
-  const auto fail = [&](const std::string& message, const char* result) {
+  const auto fail = [&](const std::string& said, const char* result) {
+    const std::string message = io::shownText(said);  // it names the user's files
     std::fprintf(stderr, "camfw install: %s\n", message.c_str());
     if (options.json) {
       Report report;
@@ -576,7 +584,7 @@ int cmd_install(std::vector<std::string> args) {
   };
   // The file is read once, bounded as a catalogue image is, and judged by its own header.
   std::vector<std::uint8_t> bytes;
-  if (!package::readImageFile(file, &bytes, &error)) return fail(file + ": " + error, "error");
+  if (!package::readImageFile(file, &bytes, &error)) return fail(shownFile + ": " + error, "error");
   HXM4_FW_INFO info{};
   const fwinfo::Refusal refusal =
       bytes.size() < 4 ? fwinfo::Refusal::HeaderMissing
@@ -588,14 +596,33 @@ int cmd_install(std::vector<std::string> args) {
                       "are updated from the catalogue (camfw update --family eeprom --image NAME)",
                   "refused");
     }
-    return fail(file + " is no serial-flash firmware image: " +
+    return fail(shownFile + " is no serial-flash firmware image: " +
                     (bytes.size() < 4 ? std::string("it is shorter than its 4-byte prefix")
                                       : fwinfo::describeRefusal(refusal, info, bytes.size() - 4)),
                 "refused");
   }
+  // With a trusted key, the file must be listed, with its size and SHA-256, in a manifest beside
+  // it signed by a trusted key: FILE.json and FILE.json.minisig. The bytes checked are the bytes
+  // written.
+  if (!readTrustedKeys(&options, &error)) return fail(error, "error");
+  if (options.trust.loaded.required()) {
+    const std::string manifest = file + ".json";
+    package::VerifiedManifest verified;
+    if (!package::verifyManifestFile(manifest, manifest + ".minisig", options.trust.loaded, &verified, &error)) {
+      return fail(error + "; with a trusted key installed, an image file is installed only with its signed manifest",
+                  "refused");
+    }
+    const std::string listedName = "Opt/" + std::filesystem::path(file).filename().string();
+    const package::ManifestFile* listed = verified.manifest.find(listedName);
+    if (!listed) return fail(io::shownText(manifest + " does not list " + listedName), "refused");
+    if (listed->size != bytes.size() || listed->sha256 != package::sha256Of(bytes.data(), bytes.size())) {
+      return fail(io::shownText(file + " is not the file " + manifest + " lists (its size or SHA-256 differs)"),
+                  "refused");
+    }
+  }
   NamedImage named;
-  named.file = file;
-  named.name = QString::fromStdString(std::filesystem::path(file).filename().string());
+  named.file = shownFile;
+  named.name = QString::fromStdString(io::shownText(std::filesystem::path(file).filename().string()));
   named.vid = info.UserSpaceData.VID;
   named.pid = info.UserSpaceData.PID;
   named.chipType = info.ChipType;

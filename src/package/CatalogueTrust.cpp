@@ -210,8 +210,12 @@ bool loadTrustedKeys(const fs::path& folder, const std::vector<fs::path>& given,
 }
 
 bool verifyManifest(const fs::path& resourceDir, const TrustedKeys& keys, VerifiedManifest* out, std::string* why) {
-  const fs::path manifestPath = resourceDir / kManifestName;
-  const fs::path signaturePath = resourceDir / kManifestSignatureName;
+  return verifyManifestFile(resourceDir / kManifestName, resourceDir / kManifestSignatureName, keys, out, why);
+}
+
+bool verifyManifestFile(const fs::path& manifestPath, const fs::path& signaturePath, const TrustedKeys& keys,
+                        VerifiedManifest* out, std::string* why) {
+  const std::string manifestName = manifestPath.filename().string();
   std::string manifestText;
   std::string signatureText;
   std::string reason;
@@ -237,7 +241,7 @@ bool verifyManifest(const fs::path& resourceDir, const TrustedKeys& keys, Verifi
   }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(manifestText.data());
   if (!verifyMinisignSignature(signature, *key, {bytes, manifestText.size()}, &reason)) {
-    *why = signaturePath.string() + ": " + reason + " (" + kManifestName + ")";
+    *why = signaturePath.string() + ": " + reason + " (" + manifestName + ")";
     return false;
   }
   // minisign names the signed file in the trusted comment: a signature of another file that
@@ -246,8 +250,8 @@ bool verifyManifest(const fs::path& resourceDir, const TrustedKeys& keys, Verifi
   while (!comment.empty()) {
     const std::size_t tab = comment.find('\t');
     const std::string_view field = comment.substr(0, tab);
-    if (field.starts_with("file:") && field.substr(5) != kManifestName) {
-      *why = signaturePath.string() + ": its trusted comment names another file than " + kManifestName;
+    if (field.starts_with("file:") && field.substr(5) != manifestName) {
+      *why = signaturePath.string() + ": its trusted comment names another file than " + manifestName;
       return false;
     }
     if (tab == std::string_view::npos) break;

@@ -87,6 +87,10 @@ struct VerifiedManifest {
 // name catalogue.json. False with `why`, which names the file.
 bool verifyManifest(const std::filesystem::path& resourceDir, const TrustedKeys& keys, VerifiedManifest* out,
                     std::string* why);
+// The same for a manifest of another name and its signature (`camfw install`'s FILE.json and
+// FILE.json.minisig): the trusted comment's `file:` must name the manifest's own file name.
+bool verifyManifestFile(const std::filesystem::path& manifestPath, const std::filesystem::path& signaturePath,
+                        const TrustedKeys& keys, VerifiedManifest* out, std::string* why);
 
 // The highest release used on this machine, per signing key, one small file per key in the
 // state folder.

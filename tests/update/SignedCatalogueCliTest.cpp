@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../package_crypto/MinisignTestSupport.h"
 #include "UpdateCliFixture.h"
+#include "package/CatalogueTrust.h"
 
 namespace {
 
@@ -121,6 +123,52 @@ TEST_F(SignedCatalogueCliTest, ATrustedKeyThatCannotBeReadStopsTheProgram) {
     const Result r = run(all, command);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("missing.pub"), std::string::npos) << r.err;
+  }
+}
+
+// With a trusted key, `camfw install FILE` writes FILE only when FILE.json beside it is signed by
+// a trusted key and lists the very bytes of FILE.
+TEST_F(SignedCatalogueCliTest, WithATrustedKeyInstallTakesOnlyAFileItsSignedManifestLists) {
+  const MinisignKeyPair stranger = camfw::package::test::makeKeyPair(path("keys"), "stranger");
+  const Bytes image = flashImage(0x0090, 11);
+  const fs::path file = path("inst") / "Opt" / "file.bin";
+  const fs::path manifest = path("inst") / "Opt" / "file.bin.json";
+  struct Case {
+    const char* name;
+    bool manifest;
+    const MinisignKeyPair* signer;
+    bool changedAfterSigning;
+    int exitCode;
+    const char* says;
+  } cases[] = {
+      {"Listed", true, &vendor_, false, 0, "Update completed"},
+      {"NoManifest", false, nullptr, false, 1, "file.bin.json"},
+      {"SignedByAStranger", true, &stranger, false, 1, "not a trusted key"},
+      {"ChangedAfterSigning", true, &vendor_, true, 1, "is not the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(path("inst"));
+    fs::remove(path("flash.bin"));
+    writeBytes(file, image);
+    if (c.manifest) {
+      std::string text, error;
+      ASSERT_TRUE(camfw::package::manifestOfFiles(path("inst"), {"Opt/file.bin"}, 1, &text, &error)) << error;
+      std::ofstream(manifest) << text;
+      camfw::package::test::sign(*c.signer, manifest, false);
+    }
+    if (c.changedAfterSigning) {
+      Bytes changed = image;
+      changed.back() ^= 0x01;
+      writeBytes(file, changed);
+    }
+    const Result r = run(trusted({"--yes", file.string(), "--simulate", flashCamera()}), "install");
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
+    const Bytes flash = readBytes(path("flash.bin"));
+    const bool holdsFile =
+        flash.size() >= image.size() - 4 && std::equal(image.begin() + 4, image.end(), flash.begin());
+    EXPECT_EQ(holdsFile, c.exitCode == 0);
   }
 }
 
