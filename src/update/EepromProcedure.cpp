@@ -1,9 +1,9 @@
 // The EEPROM family: write the image in 32-byte pieces keeping the camera's own identity block,
 // with its first four bytes erased (0xFF) so that an update cut short never carries the
-// finishing header; read back and compare the zone from 356 on (each piece read up to three
-// times before it counts as a difference; a difference is rewritten a bounded number of times);
-// then write the four bytes that make the image whole and read them back. A camera found gone
-// ends the run at once.
+// finishing header; read back and compare bytes 4 to 99 and the zone from 356 on (a lost request
+// is repeated at its piece; a piece counts as a difference after three reads that differ; a
+// difference is rewritten a bounded number of times); then write the four bytes that make the
+// image whole and read them back. A camera found gone ends the run at once.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -113,7 +113,8 @@ RunPlan eepromPlan(std::span<const std::uint8_t> image) {
   RunPlan p;
   p.eeprom = true;
   p.writeRequests = (image.size() + kPiece - 1) / kPiece * plan::kRequestsPerEepromPiece;
-  const std::uint64_t zone = image.size() > kVerifiedStart ? image.size() - kVerifiedStart : 0;
+  const std::uint64_t zone =
+      (kIdentityStart - kHeaderSize) + (image.size() > kVerifiedStart ? image.size() - kVerifiedStart : 0);
   p.readBackRequests = (zone + kPiece - 1) / kPiece * plan::kRequestsPerEepromPiece;
   return p;
 }
@@ -185,20 +186,27 @@ bool verifyOnce(std::span<const std::uint8_t> image, kvHardwareLib& hardware, Ru
   }
   events.stageStarted(UpdateStage::EepromVerify);
   outcome.readBack = UpdateOutcome::ReadBack::Fine;  // each verification judges afresh
-  // A piece below 356 that the camera refused is a known difference the read-back cannot see:
-  // without it the EEPROM may keep old bytes 0 to 355 under a new verified zone.
+  // A piece of the identity block that the camera refused is a known difference the read-back
+  // does not look at: without it the EEPROM may keep old bytes there under a new image.
   if (unverifiedPieceFailed) return false;
+  // The image's own bytes before the identity block (the header after them goes on last and is
+  // read back then), and the zone from 356 on; the identity block is the camera's own.
   const auto length = static_cast<std::uint32_t>(image.size());
-  const std::uint32_t n = length - kVerifiedStart;
-  const std::uint8_t* expected = image.data() + kVerifiedStart;  // the catalogue image itself
-  for (std::uint32_t o = 0; o + kPiece <= n; o += kPiece) {
-    events.stageProgress(UpdateStage::EepromVerify, o, n);
-    if (!pieceMatches(hardware, kVerifiedStart + o, kPiece, expected + o, outcome)) return false;
+  const std::array<std::pair<std::uint32_t, std::uint32_t>, 2> zones{
+      {{kHeaderSize, kIdentityStart}, {kVerifiedStart, length}}};
+  const std::uint32_t total = (kIdentityStart - kHeaderSize) + (length - kVerifiedStart);
+  std::uint32_t done = 0;
+  for (const auto& [from, to] : zones) {
+    for (std::uint32_t a = from; a < to; a += kPiece) {
+      const std::uint32_t k = std::min(kPiece, to - a);
+      events.stageProgress(UpdateStage::EepromVerify, done, total);
+      // The catalogue image itself, not the pieces as sent.
+      if (!pieceMatches(hardware, a, k, image.data() + a, outcome)) return false;
+      done += k;
+    }
   }
-  const std::uint32_t r = n % kPiece;
-  const bool lastMatches = r == 0 || pieceMatches(hardware, kVerifiedStart + n - r, r, expected + (n - r), outcome);
-  events.stageProgress(UpdateStage::EepromVerify, n, n);
-  return lastMatches;
+  events.stageProgress(UpdateStage::EepromVerify, total, total);
+  return true;
 }
 
 }  // namespace

@@ -454,9 +454,9 @@ TEST_F(EepromUpdateTest, FailedVerificationNamesTheFirstWrongByteAndHowItFailed)
   const UpdateOutcome outcome = runEeprom();
   ASSERT_FALSE(outcome.completed);
   EXPECT_EQ(outcome.readBack, UpdateOutcome::ReadBack::Differed);
-  EXPECT_EQ(outcome.failedAddress, std::optional<std::uint32_t>(kVerifiedStart));
+  EXPECT_EQ(outcome.failedAddress, std::optional<std::uint32_t>(4)) << "the first byte after the header";
   EXPECT_EQ(Presenter::failureContext(outcome),
-            QStringLiteral("the EEPROM read back differed from the image, first at address 0x000164"));
+            QStringLiteral("the EEPROM read back differed from the image, first at address 0x000004"));
 
   struct Case {
     UpdateOutcome::ReadBack readBack;
