@@ -365,7 +365,7 @@ class UpdateCommand {
     d.cameraVersionBefore = cameraVersion;
     const QString product = d.removeEndSpaceFrom(cameraText(d.myHardware->GetProductString()));
     const std::optional<RepairRecord> record =
-        d.repairStore().find(camera->vid, camera->pid, std::nullopt, camera->location, flags_.repair);
+        d.repairStore().findEeprom(camera->vid, camera->pid, camera->location, flags_.repair);
     if (record) {
       d.lastVerdict = ArrivalVerdict{};
       d.lastVerdict->repair = record;  // a verified run removes this record too

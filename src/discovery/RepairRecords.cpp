@@ -170,6 +170,17 @@ std::optional<RepairRecord> RepairStore::find(std::uint16_t vid, std::uint16_t p
   return found;
 }
 
+std::optional<RepairRecord> RepairStore::findEeprom(std::uint16_t vid, std::uint16_t pid, const std::string& port,
+                                                    bool anyPort) const {
+  const auto eeprom = [](const RepairRecord& r) { return r.family == "eeprom"; };
+  if (std::optional<RepairRecord> r = find(vid, pid, std::nullopt, port, anyPort); r && eeprom(*r)) return r;
+  if (port.empty()) return std::nullopt;  // nothing else tells this camera apart
+  for (RepairRecord& r : all()) {
+    if (eeprom(r) && r.port == port) return r;
+  }
+  return std::nullopt;
+}
+
 std::string repairRecordTime() {
   return QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
 }

@@ -44,6 +44,11 @@ class RepairStore {
   // chip on any port.
   std::optional<RepairRecord> find(std::uint16_t vid, std::uint16_t pid, std::optional<std::uint8_t> chipId,
                                    const std::string& port, bool anyPort) const;
+  // The record of an EEPROM camera: as find() without a chip; else, when no record has its ids,
+  // an EEPROM record of its port. An EEPROM left unfinished may bring the camera up with its
+  // controller's own ids instead of those the record names.
+  std::optional<RepairRecord> findEeprom(std::uint16_t vid, std::uint16_t pid, const std::string& port,
+                                         bool anyPort) const;
 
  private:
   std::filesystem::path fileFor(const RepairRecord& record) const;

@@ -73,6 +73,39 @@ TEST_F(RepairStoreTest, OwnPortWinsOverAnotherAndRemovalTakesOnlyItsOwn) {
   EXPECT_TRUE(store.remove(record("1-4"), nullptr)) << "a missing record is no error";
 }
 
+// An EEPROM camera left unfinished may come up with its controller's own ids: its record is then
+// found by its port and family alone, never a serial-flash camera's record, and never on another
+// port.
+TEST_F(RepairStoreTest, EepromCameraIsFoundByItsPortWhenItsIdsDiffer) {
+  const RepairStore store(folder());
+  RepairRecord eeprom = record("1-4", std::nullopt);
+  eeprom.family = "eeprom";
+  eeprom.pid = 0x5679;
+  eeprom.image = "EEPROM_SAMPLE_v010200.bin";
+  ASSERT_TRUE(store.save(eeprom, nullptr));
+  ASSERT_TRUE(store.save(record("2-1"), nullptr));  // a serial-flash camera's, on another port
+  struct Case {
+    const char* name;
+    std::uint16_t pid;
+    const char* port;
+    bool anyPort;
+    bool found;
+  };
+  for (const Case& c :
+       {Case{"SameIdsSamePort", 0x5679, "1-4", false, true},
+        Case{"SameIdsOtherPortWhenAnyWillDo", 0x5679, "1-5", true, true},
+        Case{"ControllerIdsSamePort", 0x0001, "1-4", false, true},
+        Case{"ControllerIdsOtherPort", 0x0001, "1-5", true, false},
+        Case{"SerialFlashIdsOnItsPort", 0x5678, "2-1", true, false}, Case{"NoPortKnown", 0x0001, "", true, false}}) {
+    SCOPED_TRACE(c.name);
+    const std::optional<RepairRecord> found = store.findEeprom(0x1234, c.pid, c.port, c.anyPort);
+    ASSERT_EQ(found.has_value(), c.found);
+    if (found) {
+      EXPECT_EQ(found->image, "EEPROM_SAMPLE_v010200.bin");
+    }
+  }
+}
+
 TEST_F(RepairStoreTest, APortTextNeverLeavesTheFolder) {
   const RepairStore store(folder());
   ASSERT_TRUE(store.save(record("../../escape/x"), nullptr));

@@ -169,6 +169,43 @@ TEST_F(UpdateCliTest, EepromCameraTakesTheNamedImage) {
   EXPECT_NE(r.err.find("run 'camfw update --family eeprom --image eeprom-camera.bin' again"), std::string::npos) << r.err;
 }
 
+// An EEPROM camera cut off part-way carries no finishing header, so it may come up with its
+// controller's own ids: the next run still finds it by probing, takes it for the camera of the
+// record on its port, and a verified run removes that record.
+TEST_F(UpdateCliTest, EepromCameraCutOffIsRepairedOnItsPortWhateverIdsItComesUpWith) {
+  camfw::SyntheticEepromSpec oldSpec;
+  oldSpec.seed = 4;
+  oldSpec.length = 4096;
+  writeBytes(path("eeprom.bin"), camfw::makeSyntheticEepromImage(oldSpec));
+  camfw::SyntheticEepromSpec newSpec;
+  newSpec.firmwareVersion = 0x00020000;
+  newSpec.length = 4096;
+  newSpec.seed = 8;
+  const Bytes image = camfw::makeSyntheticEepromImage(newSpec);
+  packageCatalogue({{"eeprom-camera.bin", image}});
+  const std::string eeprom = "eeprom=" + path("eeprom.bin").string();
+
+  Result r = run({"--yes", "--family", "eeprom", "--image", "eeprom-camera.bin", "--simulate",
+                  "eeprom,request-us=0,port=1-3,unplug-after=100," + eeprom});
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("the camera was removed during the update"), std::string::npos) << r.err;
+  Bytes memory = readBytes(path("eeprom.bin"));
+  ASSERT_GE(memory.size(), 4u);
+  EXPECT_EQ(Bytes(memory.begin(), memory.begin() + 4), Bytes(4, 0xFF)) << "no finishing header yet";
+
+  r = run({"--yes", "--json", "--family", "eeprom", "--image", "eeprom-camera.bin", "--simulate",
+           "eeprom,request-us=0,port=1-3,vid=0x0c45,pid=0x0001," + eeprom});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+  EXPECT_EQ(o["verdict"].toString(), QStringLiteral("repair"));
+  EXPECT_EQ(o["result"].toString(), QStringLiteral("completed"));
+  memory = readBytes(path("eeprom.bin"));
+  EXPECT_EQ(Bytes(memory.begin(), memory.begin() + 4), (Bytes{0x26, 0x00, 0x03, 0x00}));
+  for (const fs::directory_entry& e : fs::directory_iterator(path("state") / "camfw")) {
+    EXPECT_NE(e.path().filename().string().rfind("eeprom-", 0), 0u) << "a record is left: " << e.path();
+  }
+}
+
 TEST_F(UpdateCliTest, ReaderThatGoesAwayDoesNotStopTheWriting) {
   // As with `camfw update --yes | head -n 1`: the reader of standard output is gone while the
   // camera is written, and a line written then must not end the program with the camera blank.
