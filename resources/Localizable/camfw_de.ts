@@ -55,6 +55,10 @@
         <source>The firmware update failed while %1. The camera may not work until it is updated. Please reconnect the camera and try again.</source>
         <translation>Die Aktualisierung ist beim %1 fehlgeschlagen. Die Kamera funktioniert womöglich erst nach einer erfolgreichen Aktualisierung wieder. Bitte schließen Sie die Kamera neu an und versuchen Sie es noch einmal.</translation>
     </message>
+    <message id="Status_Msg_Repair_Not_Recorded">
+        <source>This update could not be recorded on this computer: if it is cut short, the camera will not be recognised here for a repair.</source>
+        <translation>Diese Aktualisierung konnte auf diesem Computer nicht vermerkt werden: Wird sie unterbrochen, erkennt dieser Computer die Kamera nicht zur Reparatur wieder.</translation>
+    </message>
     <message id="Update_Stage_Erase">
         <source>erasing the flash</source>
         <translation>Löschen des Flash-Speichers</translation>

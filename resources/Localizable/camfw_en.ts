@@ -55,6 +55,10 @@
         <source>The firmware update failed while %1. The camera may not work until it is updated. Please reconnect the camera and try again.</source>
         <translation>The firmware update failed while %1. The camera may not work until it is updated. Please reconnect the camera and try again.</translation>
     </message>
+    <message id="Status_Msg_Repair_Not_Recorded">
+        <source>This update could not be recorded on this computer: if it is cut short, the camera will not be recognised here for a repair.</source>
+        <translation>This update could not be recorded on this computer: if it is cut short, the camera will not be recognised here for a repair.</translation>
+    </message>
     <message id="Update_Stage_Erase">
         <source>erasing the flash</source>
         <translation>erasing the flash</translation>

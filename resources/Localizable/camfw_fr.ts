@@ -55,6 +55,10 @@
         <source>The firmware update failed while %1. The camera may not work until it is updated. Please reconnect the camera and try again.</source>
         <translation>La mise à jour du micrologiciel a échoué pendant l&apos;étape : %1. La caméra risque de ne pas fonctionner tant qu&apos;elle n&apos;est pas mise à jour. Veuillez rebrancher la caméra et réessayer.</translation>
     </message>
+    <message id="Status_Msg_Repair_Not_Recorded">
+        <source>This update could not be recorded on this computer: if it is cut short, the camera will not be recognised here for a repair.</source>
+        <translation>Cette mise à jour n’a pas pu être enregistrée sur cet ordinateur : si elle est interrompue, la caméra n’y sera pas reconnue pour une réparation.</translation>
+    </message>
     <message id="Update_Stage_Erase">
         <source>erasing the flash</source>
         <translation>effacement de la mémoire flash</translation>

@@ -30,6 +30,8 @@ static const char* const kStrings[] = {
     QT_TRID_NOOP("Status_Msg_Already_Up_To_Date"),
     //% "The firmware update failed while %1. The camera may not work until it is updated. Please reconnect the camera and try again."
     QT_TRID_NOOP("Status_Msg_Update_Failed"),
+    //% "This update could not be recorded on this computer: if it is cut short, the camera will not be recognised here for a repair."
+    QT_TRID_NOOP("Status_Msg_Repair_Not_Recorded"),
     //% "erasing the flash"
     QT_TRID_NOOP("Update_Stage_Erase"),
     //% "writing the firmware"

@@ -277,6 +277,10 @@ void CameraFleet::stageStarted(fleet::CameraWorker& worker, UpdateStage) {
   if (onChanged) onChanged(worker);
 }
 
+void CameraFleet::notRecorded(fleet::CameraWorker& worker, const QString& text, const std::string& why) {
+  if (onNotRecorded) onNotRecorded(worker, text, why);
+}
+
 void CameraFleet::progressed(fleet::CameraWorker& worker) {
   if (onChanged) onChanged(worker);
 }

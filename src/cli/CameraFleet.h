@@ -93,12 +93,15 @@ class CameraFleet final : public fleet::WorkerListener {
   std::function<void(fleet::CameraWorker&)> onJudged;
   std::function<void(fleet::CameraWorker&)> onChanged;  // a stage began, or progress
   std::function<void(fleet::CameraWorker&)> onFinished;
+  // A camera's run goes on without its repair record; by default a warning line says so.
+  std::function<void(fleet::CameraWorker&, const QString& text, const std::string& why)> onNotRecorded;
   std::function<void(const usb::DeviceInfo&)> onRemoved;
 
  private:
   void judged(fleet::CameraWorker& worker) override;
   void stageStarted(fleet::CameraWorker& worker, UpdateStage stage) override;
   void progressed(fleet::CameraWorker& worker) override;
+  void notRecorded(fleet::CameraWorker& worker, const QString& text, const std::string& why) override;
   void finished(fleet::CameraWorker& worker) override;
 
   fleet::WorkerSettings settings_;

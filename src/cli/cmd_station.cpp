@@ -139,6 +139,9 @@ class StationCommand {
     fleet_.onJudged = [this](fleet::CameraWorker& w) { onJudged(w); };
     fleet_.onChanged = [this](fleet::CameraWorker& w) { lines_.show(w); };
     fleet_.onFinished = [this](fleet::CameraWorker& w) { onFinished(w); };
+    fleet_.onNotRecorded = [this](fleet::CameraWorker& w, const QString& text, const std::string& why) {
+      lines_.warn(QStringLiteral("%1: %2 (%3)").arg(cameraLabel(w.device()), text, QString::fromStdString(why)));
+    };
     fleet_.onRemoved = [this](const usb::DeviceInfo& d) { onRemoved(d); };
     fleet_.arrived = [this](const usb::DeviceInfo& d) { arrive(d); };
     interrupts_ = std::make_unique<InterruptWatch>([this] { stop(true); }, [this] { stopAtOnce(); });

@@ -113,6 +113,9 @@ class CommandEvents final : public DelegateEvents {
   void onDeviceSilent(const usb::DeviceInfo&) override { ++silentDevices; }
   void onStageStarted(UpdateStage stage) override { terminal_.beginStage(stageLabel(stage)); }
   void onStageProgress(UpdateStage, std::uint64_t done, std::uint64_t total) override { terminal_.progress(done, total); }
+  void onRunNotRecorded(const QString& text, const std::string& why) override {
+    terminal_.warn(QStringLiteral("camfw: %1 (%2)").arg(text, QString::fromStdString(why)));
+  }
   void onUpdateFinished(const UpdateOutcome& outcome) override {
     terminal_.endStage();
     if (finished) finished(outcome);

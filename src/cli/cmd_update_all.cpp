@@ -35,6 +35,9 @@ class UpdateAllCommand {
   int run() {
     fleet_.onChanged = [this](fleet::CameraWorker& w) { lines_.show(w); };
     fleet_.onFinished = [this](fleet::CameraWorker& w) { onFinished(w); };
+    fleet_.onNotRecorded = [this](fleet::CameraWorker& w, const QString& text, const std::string& why) {
+      lines_.warn(QStringLiteral("%1: %2 (%3)").arg(cameraLabel(w.device()), text, QString::fromStdString(why)));
+    };
     // Every camera is read side by side; the cameras are listed and written once all are judged.
     fleet_.onJudged = [this](fleet::CameraWorker&) {
       if (--unjudged_ == 0) postToMain([this] { proceed(); });

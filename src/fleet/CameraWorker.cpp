@@ -188,6 +188,10 @@ void CameraWorker::onStageProgress(UpdateStage stage, std::uint64_t done, std::u
   listener_.progressed(*this);
 }
 
+void CameraWorker::onRunNotRecorded(const QString& text, const std::string& why) {
+  listener_.notRecorded(*this, text, why);
+}
+
 void CameraWorker::onUpdateFinished(const UpdateOutcome& outcome) {
   outcome_ = outcome;
   end(outcome.completed ? WorkerResult::Completed : WorkerResult::Failed);

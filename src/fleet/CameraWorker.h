@@ -50,6 +50,12 @@ class WorkerListener {
     (void)stage;
   }
   virtual void progressed(CameraWorker& worker) { (void)worker; }
+  // The run goes on without its repair record: `text` says what that means, `why` why.
+  virtual void notRecorded(CameraWorker& worker, const QString& text, const std::string& why) {
+    (void)worker;
+    (void)text;
+    (void)why;
+  }
   // The turn has ended: the run's outcome is in (or nothing was to be written).
   virtual void finished(CameraWorker& worker) = 0;
 };
@@ -101,6 +107,7 @@ class CameraWorker final : private DelegateEvents {
   void onCameraRemoved(const usb::DeviceInfo& device, bool alertShown) override;
   void onStageStarted(UpdateStage stage) override;
   void onStageProgress(UpdateStage stage, std::uint64_t done, std::uint64_t total) override;
+  void onRunNotRecorded(const QString& text, const std::string& why) override;
   void onUpdateFinished(const UpdateOutcome& outcome) override;
 
   void end(WorkerResult result);

@@ -248,6 +248,7 @@ void Presenter::runStarting(const RunPlan& plan) {
   plan_ = plan;
   stage_ = plan.eeprom ? UpdateStage::EepromWrite : UpdateStage::Erase;
   tryAgain_ = false;
+  notRecorded_ = false;
   ringStage_ = UpdateStage::None;  // the language may have changed since the last run
   hideButton();
   // The large layout from the start: the ring follows the erase as well.
@@ -284,8 +285,16 @@ const QString& Presenter::ringText(UpdateStage stage) {
   if (ringStage_ != stage || ringStageText_.isEmpty()) {
     ringStage_ = stage;
     ringStageText_ = stageText(stage);
+    if (notRecorded_) ringStageText_ += QLatin1Char('\n') + L("Status_Msg_Repair_Not_Recorded");
   }
   return ringStageText_;
+}
+
+QString Presenter::runNotRecorded() {
+  notRecorded_ = true;
+  ringStageText_.clear();  // the stage's text gets the sentence
+  setRing(state_.percentage, ringText(stage_));
+  return L("Status_Msg_Repair_Not_Recorded");
 }
 
 void Presenter::stageStarted(UpdateStage stage) {
@@ -345,8 +354,9 @@ QString Presenter::runFinished(const UpdateOutcome& outcome, bool cameraAttached
   }
   // With the camera still attached the button offers the next try; without it, plugging it in
   // again does.
-  const QString text = L(cameraAttached ? "Status_Msg_Update_Failed_Try_Again" : "Status_Msg_Update_Failed")
-                           .arg(stageDoing(outcome.failedStage));
+  QString text = L(cameraAttached ? "Status_Msg_Update_Failed_Try_Again" : "Status_Msg_Update_Failed")
+                     .arg(stageDoing(outcome.failedStage));
+  if (outcome.notRecorded) text += QLatin1Char('\n') + L("Status_Msg_Repair_Not_Recorded");
   // No ring after a failure: a full or part ring beside it would say something was achieved.
   setRing(0, text);
   if (cameraAttached) {

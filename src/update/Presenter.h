@@ -44,6 +44,9 @@ class Presenter {
 
   // A run, as the engine reports it.
   void runStarting(const RunPlan& plan);
+  // The repair record could not be written: every text of the run from now on says that the
+  // camera will not be recognised for a repair on this machine. Returns that sentence.
+  QString runNotRecorded();
   void stageStarted(UpdateStage stage);
   void stageProgress(UpdateStage stage, std::uint64_t done, std::uint64_t total);
   void eepromRetrying();
@@ -98,6 +101,7 @@ class Presenter {
   UpdateStage ringStage_ = UpdateStage::None;
   QString ringStageText_;
   std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+  bool notRecorded_ = false;  // this run has no repair record
 };
 
 }  // namespace camfw

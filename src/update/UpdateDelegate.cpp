@@ -135,6 +135,11 @@ void UpdateDelegate::runStarting(const RunPlan& plan) {
   presenter_.runStarting(plan);
 }
 
+void UpdateDelegate::runNotRecorded(const std::string& why) {
+  const QString text = presenter_.runNotRecorded();
+  if (events) events->onRunNotRecorded(text, why);
+}
+
 void UpdateDelegate::stageStarted(UpdateStage stage) {
   presenter_.stageStarted(stage);
   if (events) events->onStageStarted(stage);

@@ -38,6 +38,11 @@ class DelegateEvents {
     (void)done;
     (void)total;
   }
+  // The run goes on without the record that lets an interrupted update be repaired here.
+  virtual void onRunNotRecorded(const QString& text, const std::string& why) {
+    (void)text;
+    (void)why;
+  }
   virtual void onUpdateFinished(const UpdateOutcome& outcome) { (void)outcome; }
 };
 
@@ -127,6 +132,7 @@ class UpdateDelegate : public AppState, private DiscoveryListener, private Updat
   void eepromRetrying() override { presenter_.eepromRetrying(); }
   void eepromVerified() override { presenter_.eepromVerified(); }
   void eepromFinished() override { presenter_.eepromFinished(); }
+  void runNotRecorded(const std::string& why) override;
   void runFinished(const UpdateOutcome& outcome) override;
 
   bool setUpRun(bool eeprom);

@@ -163,6 +163,8 @@ bool UpdateEngine::start(UpdateJob job) {
     std::string error;
     if (!RepairStore(r.job.stateFolder).save(record, &error)) {
       systemLog("camfw: the update is not recorded: %s", error.c_str());
+      r.outcome.notRecorded = true;
+      r.post([error](UpdateObserver& o) { o.runNotRecorded(error); });
     }
   };
 

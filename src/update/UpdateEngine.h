@@ -52,6 +52,8 @@ struct UpdateOutcome {
   // Why the camera was refused before anything was erased, in one line of English; empty when
   // it was not. Such a run fails at its erase stage with the camera untouched.
   std::string refusal;
+  // The repair record could not be written: cut short, the camera is not recognised here.
+  bool notRecorded = false;
   std::uint32_t version = 0;   // the image's version
   std::uint32_t retries = 0;   // units attempted again after a lost request, in the whole run
   // The camera went away during the run: that, not a failed request or a difference, ended it.
@@ -102,6 +104,9 @@ class UpdateObserver {
   virtual void eepromRetrying() {}
   virtual void eepromVerified() {}
   virtual void eepromFinished() {}
+  // The record that would let this camera be repaired after an interruption could not be
+  // written (`why`); the run goes on.
+  virtual void runNotRecorded(const std::string& why) { (void)why; }
   virtual void runFinished(const UpdateOutcome& outcome) = 0;
 };
 

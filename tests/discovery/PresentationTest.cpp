@@ -164,6 +164,7 @@ constexpr KeyCase kKeys[] = {
     {"Alert_Camera_Removed_Message", 0},
     {"Alert_Camera_Removed_Informative", 0},
     {"Status_Msg_Update_Failed_Try_Again", 1},
+    {"Status_Msg_Repair_Not_Recorded", 0},
     {"Status_Msg_No_Image_For_Chip", 2},
     {"Status_Msg_Close_While_Stage", 1},
     {"Accessible_Status_Text", 0},

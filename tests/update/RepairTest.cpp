@@ -2,6 +2,7 @@
 // repair verdict on its next arrival, the record gone once a run verified, and no other camera
 // judged (and so connected) while a run still writes through the connection.
 #include <algorithm>
+#include <fstream>
 
 #include "UpdateFixture.h"
 #include "discovery/RepairRecords.h"
@@ -112,6 +113,38 @@ TEST_F(RepairTest, AFailedRunKeepsTheRecord) {
   launch();
   ASSERT_FALSE(update().completed);
   ASSERT_EQ(store().all().size(), 1u);
+}
+
+// The record cannot be written (its folder is a file here): the camera is written all the same,
+// and the window says, while it writes and when the run has failed, that this camera will not be
+// recognised for a repair here.
+TEST_F(RepairTest, ARunWithoutItsRecordGoesOnAndSaysSo) {
+  std::ofstream(resources() / "state") << "a file where the folder of records should be";
+  const QString notRecorded = ui::localizedStringForKey(QStringLiteral("Status_Msg_Repair_Not_Recorded"), QString());
+  ASSERT_FALSE(notRecorded.isEmpty());
+  const auto saidWhileWriting = [&] {
+    return std::any_of(ctl->journal.texts.begin(), ctl->journal.texts.end(), [&](const QString& text) {
+      return text.contains(notRecorded) &&
+             text.contains(ui::localizedStringForKey(QStringLiteral("Status_Msg_Update_In_Progress"), QString()));
+    });
+  };
+
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  plugFlashCamera("port=1-4");
+  launch();
+  const UpdateOutcome done = update();
+  EXPECT_TRUE(done.completed) << "the update ran without its record";
+  EXPECT_TRUE(done.notRecorded);
+  EXPECT_TRUE(saidWhileWriting());
+  TearDown();
+  SetUp();
+
+  std::ofstream(resources() / "state") << "a file where the folder of records should be";
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  plugFlashCamera("port=1-4,program-us=4000000");  // every page program times out
+  launch();
+  ASSERT_FALSE(update().completed);
+  EXPECT_TRUE(ctl->text.stringValue().contains(notRecorded)) << ctl->text.stringValue().toStdString();
 }
 
 TEST_F(RepairTest, ARunRefusedBeforeTheFirstEraseLeavesNoRecord) {

@@ -261,6 +261,25 @@ TEST_F(UpdateCliTest, CtrlCWhileWritingWarnsAndGoesOnThenASecondOneStops) {
 
 // An update cut short leaves a record; the next run on the camera says "repair" and writes it
 // whatever its header says, and a verified run removes the record.
+// The folder of records is a link someone planted: no repair record is written through it, the update
+// runs all the same, and the terminal says the camera would not be recognised for a repair.
+TEST_F(UpdateCliTest, AnUpdateWithoutItsRecordGoesOnAndSaysSo) {
+  packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}});
+  fs::create_directories(path("elsewhere"));
+  fs::create_directories(path("state"));
+  fs::create_directory_symlink(path("elsewhere"), path("state") / "camfw");
+  const Result r = run({"--yes", "--simulate", flashCamera("port=1-3")});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("could not be recorded on this computer: if it is cut short, the camera will not be "
+                       "recognised here for a repair"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("is a symbolic link"), std::string::npos) << r.err;
+  for (const fs::directory_entry& e : fs::directory_iterator(path("elsewhere"))) {
+    EXPECT_NE(e.path().extension(), ".json") << "a record written through the link: " << e.path();
+  }
+}
+
 TEST_F(UpdateCliTest, AnInterruptedUpdateIsRepairedByTheNextRun) {
   packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}});
   const Result cut = run({"--yes", "--json", "--simulate", flashCamera("port=1-3,unplug-after=3000")});
