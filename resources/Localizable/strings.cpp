@@ -48,6 +48,8 @@ static const char* const kStrings[] = {
     QT_TRID_NOOP("Status_Msg_Repair_Needed"),
     //% "This camera has no working firmware, most likely because an earlier update did not finish. Press the button to install firmware %1."
     QT_TRID_NOOP("Status_Msg_No_Firmware_On_Camera"),
+    //% "The firmware on this camera differs from the catalogue image of version %1, most likely because an earlier update was cut off at its very end. Press the button to write it again."
+    QT_TRID_NOOP("Status_Msg_Differs_From_Catalogue"),
     //% "The camera could not be read. Please reconnect it."
     QT_TRID_NOOP("Status_Msg_Camera_Unreadable"),
     //% "The firmware catalogue could not be opened, so no firmware can be offered. Please reinstall the application."

@@ -24,7 +24,7 @@ inline QString stageLabel(UpdateStage stage) {
 
 // What the program found and did, for the closing message and the JSON document.
 struct Report {
-  QString verdict;  // "offered", "repair", "no-firmware", "reinstall", "up-to-date", "no-image",
+  QString verdict;  // "offered", "repair", "no-firmware", "differs", "reinstall", "up-to-date", "no-image",
                     // "no-camera", "ambiguous" (several cameras would do), "selected"; empty before
                     // any camera was looked at or when the camera could not be read
   QString result;   // "completed", "failed", "up-to-date", "no-image", "no-camera", "ambiguous",

@@ -266,6 +266,7 @@ class UpdateCommand {
     if (v.offered()) {
       report_.verdict = v.kind == VerdictKind::Repair       ? QStringLiteral("repair")
                         : v.kind == VerdictKind::NoFirmware ? QStringLiteral("no-firmware")
+                        : v.kind == VerdictKind::Differs    ? QStringLiteral("differs")
                                                             : QStringLiteral("offered");
       d.Patch_Firmware(nullptr);  // the confirmation, as the window's button asks it
       return;

@@ -102,6 +102,7 @@ bool kvHardwareLib::connect(IOReturn status, const std::shared_ptr<camfw::usb::U
   is_hxm4_hardware = 0;
   myHXM4_FW_Info = HXM4_FW_INFO{};
   myHeaderState = SflashHeaderState::Unreadable;
+  myBootUnit.fill(0);
   myChipExchangeStatus = usbreq_getChipID(nullptr);
   // A lost exchange is asked again; a refusal (a stall: no such camera) or a removal is final.
   for (int asked = 1; asked < kChipExchangeAttempts && chipExchangeLost() && !mConnection->cameraGone(); ++asked) {
@@ -110,7 +111,7 @@ bool kvHardwareLib::connect(IOReturn status, const std::shared_ptr<camfw::usb::U
   if (myChipExchangeStatus == camfw::usb::kIOReturnSuccess) {
     // Only what was really read counts: a failed or unsteady read leaves the record clear and
     // says so, rather than passing zeros off as the camera's version and name.
-    myHeaderState = sflash_readFirmwareHeader(&myHXM4_FW_Info);
+    myHeaderState = sflash_readFirmwareHeader(&myHXM4_FW_Info, &myBootUnit);
     is_hxm4_hardware = 1;
   }
   return true;

@@ -82,6 +82,8 @@ class kvHardwareLib {
   // What the serial-flash camera's header read gave when it was opened (Unreadable for a
   // device that is not a serial-flash camera).
   SflashHeaderState firmwareHeaderState() const { return myHeaderState; }
+  // The flash's first bytes, the unit an update writes last, as the header read found them.
+  const std::array<std::uint8_t, kSflashBootUnit>& bootUnit() const { return myBootUnit; }
   // The status of the chip-id exchange when the device was opened: a stall means the device
   // is no serial-flash camera, any other failure that the camera could not be asked.
   camfw::usb::IOReturn chipExchangeStatus() const { return myChipExchangeStatus; }
@@ -116,6 +118,7 @@ class kvHardwareLib {
   std::uint8_t is_hxm4_hardware = 0;
   HXM4_FW_INFO myHXM4_FW_Info{};
   SflashHeaderState myHeaderState = SflashHeaderState::Unreadable;
+  std::array<std::uint8_t, kSflashBootUnit> myBootUnit{};
   camfw::usb::IOReturn myChipExchangeStatus = camfw::usb::kIOReturnNotOpen;
   std::shared_ptr<camfw::usb::UsbDevice> mDevice;  // the matched device, kept while connected
   std::shared_ptr<camfw::usb::Connection> mConnection;

@@ -1,10 +1,13 @@
 #include "discovery/CameraDiscovery.h"
 
 #include <QChar>
+#include <algorithm>
+#include <array>
 #include <utility>
 
-#include "usb/MainQueue.h"
 #include "discovery/CameraText.h"
+#include "package/FirmwareInfo.h"
+#include "usb/MainQueue.h"
 
 namespace camfw {
 
@@ -182,6 +185,23 @@ void CameraDiscovery::deviceAdded(DeviceIterator& iterator) {
   }
 }
 
+namespace {
+// The camera's first bytes against the catalogue image's: the boot header's own transfer is
+// the last write of an update, made only after everything else was read back and found right,
+// so a camera that holds it whole holds what that run wrote.
+bool bootUnitMatches(const AppState& s, std::size_t index) {
+  const std::vector<std::vector<std::uint8_t>>& images =
+      s.sharedCatalogue ? s.sharedCatalogue->UnzippedBinFileData : s.UnzippedBinFileData;
+  if (index >= images.size()) return true;  // nothing to compare with
+  const std::vector<std::uint8_t>& image = images[index];
+  if (image.size() <= fwinfo::kImagePrefix) return true;
+  const std::size_t n = std::min<std::size_t>(image.size() - fwinfo::kImagePrefix, kSflashBootUnit);
+  const std::array<std::uint8_t, kSflashBootUnit>& camera = s.myHardware->bootUnit();
+  return std::equal(camera.begin(), camera.begin() + static_cast<std::ptrdiff_t>(n),
+                    image.begin() + fwinfo::kImagePrefix);
+}
+}  // namespace
+
 void CameraDiscovery::judgeArrival(const ArrivalReading& reading) {
   AppState* self = &state_;
   if (reading.kind == ArrivalReading::Kind::Silent) {
@@ -242,6 +262,10 @@ void CameraDiscovery::judgeArrival(const ArrivalReading& reading) {
     verdict.kind = VerdictKind::NoFirmware;
   } else if (self->binVersion > verdict.deviceVersion || self->forceUpdate) {
     verdict.kind = VerdictKind::Offered;
+  } else if (self->binVersion == verdict.deviceVersion && !bootUnitMatches(*self, index)) {
+    // The version is the image's, but the run that wrote it was cut in its very last write (or
+    // the camera holds another build): it is written again, on any machine.
+    verdict.kind = VerdictKind::Differs;
   } else {
     verdict.kind = VerdictKind::UpToDate;
   }

@@ -68,6 +68,7 @@ enum class VerdictKind {
   Offered,               // the catalogue image is newer (or an update is forced)
   Repair,                // an update of this camera began and was never verified
   NoFirmware,            // the camera's flash carries no usable header
+  Differs,               // same version as the image, but the unit an update writes last is not the image's
   UpToDate,              // the image is not newer
   NoImage,               // no catalogue image for the chip
   Unreadable,            // a request failed while the camera was identified: no verdict at all
@@ -79,9 +80,10 @@ struct ArrivalVerdict {
   usb::DeviceInfo device;
   VerdictKind kind = VerdictKind::NoImage;
   std::optional<RepairRecord> repair;  // the record that made the verdict Repair
-  // The update is offered (Offered, Repair, NoFirmware).
+  // The update is offered (Offered, Repair, NoFirmware, Differs).
   bool offered() const {
-    return kind == VerdictKind::Offered || kind == VerdictKind::Repair || kind == VerdictKind::NoFirmware;
+    return kind == VerdictKind::Offered || kind == VerdictKind::Repair || kind == VerdictKind::NoFirmware ||
+           kind == VerdictKind::Differs;
   }
   bool imageSelected = false;   // a catalogue image matched the chip model
   std::uint8_t chipID = 0;

@@ -115,6 +115,8 @@ QString CameraWorker::verdictName() const {
     case VerdictKind::Offered: return QStringLiteral("offered");
     case VerdictKind::Repair: return QStringLiteral("repair");
     case VerdictKind::NoFirmware: return QStringLiteral("no-firmware");
+    case VerdictKind::Differs:
+      return QStringLiteral("differs");
     case VerdictKind::UpToDate: return QStringLiteral("up-to-date");
     case VerdictKind::NoImage: return QStringLiteral("no-image");
     case VerdictKind::Unreadable:

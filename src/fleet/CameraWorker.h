@@ -86,7 +86,7 @@ class CameraWorker final : private DelegateEvents {
   bool writing() const { return runStarted_ && result_ == WorkerResult::Pending; }
   bool written() const { return runStarted_; }  // a run was started on the camera
   WorkerResult result() const { return result_; }
-  // "offered", "repair", "no-firmware", "reinstall", "up-to-date", "no-image"; empty when the
+  // "offered", "repair", "no-firmware", "differs", "reinstall", "up-to-date", "no-image"; empty when the
   // camera gave no verdict.
   QString verdictName() const;
   const std::optional<ArrivalVerdict>& verdict() const { return delegate_.lastVerdict; }

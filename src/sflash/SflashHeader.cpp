@@ -36,12 +36,14 @@ bool allErased(const T& block) {
 
 }  // namespace
 
-SflashHeaderState sflash_readFirmwareHeader(HXM4_FW_INFO* info) {
+SflashHeaderState sflash_readFirmwareHeader(HXM4_FW_INFO* info, std::array<std::uint8_t, kSflashBootUnit>* bootUnit) {
   if (info == nullptr) return SflashHeaderState::Unreadable;
   HXM4_FW_INFO read{};
-  if (!sflash_readAgreed(0, camfw::fwinfo::kHeaderSize, reinterpret_cast<std::uint8_t*>(&read.BootConfig))) {
-    return SflashHeaderState::Unreadable;
-  }
+  static_assert(camfw::fwinfo::kHeaderSize <= kSflashBootUnit);
+  std::array<std::uint8_t, kSflashBootUnit> first{};
+  if (!sflash_readAgreed(0, kSflashBootUnit, first.data())) return SflashHeaderState::Unreadable;
+  std::memcpy(&read.BootConfig, first.data(), camfw::fwinfo::kHeaderSize);
+  if (bootUnit != nullptr) *bootUnit = first;
   if (allErased(read.BootConfig) || !camfw::fwinfo::deriveAddresses(read)) return SflashHeaderState::NoFirmware;
 
   std::array<std::uint8_t, camfw::fwinfo::kSectorSize> sector{};

@@ -152,7 +152,6 @@ std::optional<CameraOptions> parseCameraOptions(const std::string& text, std::st
       familyOption = !flashCamera;
       problem = number(kMaxTimeUs, &options.eepromWriteUs);
     } else if (name == "torn") {
-      familyOption = !flashCamera;
       if (hasValue && value == "random") {
         options.tornRandom = true;
       } else {

@@ -2,8 +2,8 @@
 // The description of a simulated camera: a word naming the family and comma-separated options.
 //   hxm4,chip=0xb3,jedec=c22010,vid=0x1234,pid=0x5678,image=FILE,flash=FILE,
 //        erase-ms=45,program-us=700,wrsr-ms=5,stuck-busy,no-latch
-//   eeprom,vid=0x1234,pid=0x5679,eeprom=FILE,write-us=3000,stuck-busy,torn=N|random
-// and for both: fail=N, fail-rate=P, seed=S, unplug-after=N, flip-read=P, arrive-after=MS,
+//   eeprom,vid=0x1234,pid=0x5679,eeprom=FILE,write-us=3000,stuck-busy
+// and for both: torn=N|random, fail=N, fail-rate=P, seed=S, unplug-after=N, flip-read=P, arrive-after=MS,
 // request-us=N, record=0|1, port=PATH, bus=N, address=N, serial=TEXT.
 #include <array>
 #include <cstdint>
@@ -31,8 +31,9 @@ struct CameraOptions {
   // EEPROM camera.
   std::string eepromFile;
   std::uint64_t eepromWriteUs = 3'000;
-  // torn=N: an unplug during a page's write cycle leaves N bytes of the write done and the rest
-  // as they were; torn=random: a count drawn from `seed`, the byte after them half written.
+  // torn=N: an unplug during a page's write cycle (an EEPROM page write, a flash page program or
+  // sector erase) leaves N bytes of it done and the rest as they were; torn=random: a count drawn
+  // from `seed`, the byte after them half written.
   std::optional<std::uint32_t> tornBytes;
   bool tornRandom = false;
 

@@ -449,6 +449,9 @@ std::shared_ptr<SimCamera> makeHxm4(const CameraOptions& options, std::string* e
   config.noLatch = options.noLatch;
   config.flipRate = options.flipRead;
   config.flipSeed = options.seed ^ 0x9E3779B97F4A7C15ull;  // not the stream of fail-rate
+  config.tornBytes = options.tornBytes;
+  config.tornRandom = options.tornRandom;
+  config.tornSeed = options.seed ^ 0xC2B2AE3D27D4EB4Full;  // neither fail-rate's nor flip-read's stream
 
   std::vector<std::uint8_t> content;
   Load loaded = Load::Missing;

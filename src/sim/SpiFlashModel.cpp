@@ -47,16 +47,22 @@ void spiFlashGeometry(const std::array<std::uint8_t, 3>& jedec, std::uint32_t* p
 }
 
 SpiFlashModel::SpiFlashModel(SpiFlashConfig config)
-    : config_(config), memory_(config.size, 0xFF), pageData_(config.pageSize, 0xFF), flipRng_(config.flipSeed) {}
+    : config_(config),
+      memory_(config.size, 0xFF),
+      pageData_(config.pageSize, 0xFF),
+      flipRng_(config.flipSeed),
+      tornRng_(config.tornSeed) {}
 
 void SpiFlashModel::write(const std::uint8_t* bytes, std::size_t n) {
   std::lock_guard<std::mutex> lock(mutex_);
+  operationFresh_ = false;
   settleLocked(clock().nowNs());
   for (std::size_t i = 0; i < n; ++i) clockOut(bytes[i]);
 }
 
 void SpiFlashModel::read(std::uint8_t* out, std::size_t n) {
   std::lock_guard<std::mutex> lock(mutex_);
+  operationFresh_ = false;
   settleLocked(clock().nowNs());
   for (std::size_t i = 0; i < n; ++i) out[i] = clockIn();
 }
@@ -75,6 +81,37 @@ void SpiFlashModel::powerOff() {
   std::lock_guard<std::mutex> lock(mutex_);
   selected_ = false;
   latch_ = false;
+  const bool running = !operation_.empty() && (operationFresh_ || busyLocked(clock().nowNs()));
+  if (running && (config_.tornBytes || config_.tornRandom)) tearLocked();
+  operation_.clear();
+  operationFresh_ = false;
+}
+
+void SpiFlashModel::beginOperationLocked() {
+  operation_.clear();
+  operationFresh_ = true;
+}
+
+void SpiFlashModel::tearLocked() {
+  // The bytes after the done ones keep their old values; with a random cut, the first of them
+  // has some of its bits changed and some not.
+  const std::size_t count = operation_.size();
+  std::size_t done = std::min<std::size_t>(config_.tornBytes.value_or(0), count);
+  std::size_t half = count;
+  if (config_.tornRandom) {
+    done = std::uniform_int_distribution<std::size_t>(0, count)(tornRng_);
+    half = done;
+  }
+  for (std::size_t i = done; i < count; ++i) {
+    const Change& c = operation_[i];
+    if (i == half) {
+      const auto mask = static_cast<std::uint8_t>(tornRng_());
+      memory_[c.address] = static_cast<std::uint8_t>((c.after & mask) | (c.before & ~mask));
+    } else {
+      memory_[c.address] = c.before;
+    }
+  }
+  ++counters_.tornOperations;
 }
 
 void SpiFlashModel::clockOut(std::uint8_t mosi) {
@@ -190,6 +227,8 @@ void SpiFlashModel::finishTransaction() {
       }
       const std::uint32_t start = address_ - address_ % kSectorSize;
       const std::uint32_t end = std::min<std::uint32_t>(start + kSectorSize, config_.size);
+      beginOperationLocked();
+      for (std::uint32_t a = start; a < end; ++a) operation_.push_back({a, memory_[a], 0xFF});
       std::fill(memory_.begin() + start, memory_.begin() + end, std::uint8_t{0xFF});
       latch_ = false;
       ++counters_.erases;
@@ -204,6 +243,15 @@ void SpiFlashModel::finishTransaction() {
         return;
       }
       const std::uint32_t base = address_ - address_ % config_.pageSize;
+      // The bytes in the order they were sent, from the address on, wrapping inside the page.
+      beginOperationLocked();
+      const std::uint32_t first = address_ % config_.pageSize;
+      const std::size_t sent = std::min<std::size_t>(programmed_, config_.pageSize);
+      for (std::size_t k = 0; k < sent; ++k) {
+        const std::uint32_t at = base + static_cast<std::uint32_t>((first + k) % config_.pageSize);
+        if (at < config_.size)
+          operation_.push_back({at, memory_[at], static_cast<std::uint8_t>(memory_[at] & pageData_[at - base])});
+      }
       // Programming only clears bits; setting them back takes an erase.
       for (std::uint32_t i = 0; i < config_.pageSize && base + i < config_.size; ++i) memory_[base + i] &= pageData_[i];
       latch_ = false;

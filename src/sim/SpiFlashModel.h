@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -27,6 +28,15 @@ struct SpiFlashConfig {
   bool noLatch = false;                     // write enable never sets the latch
   double flipRate = 0.0;                    // share of data bytes read back with one bit flipped
   std::uint64_t flipSeed = 1;
+  // Power lost while a page program or a sector erase runs leaves it part-way done, as a real
+  // part does: `tornBytes` bytes of the unit done (a page in the order its bytes were sent, a
+  // sector from its start), the rest as they were; or, with `tornRandom`, a count drawn from
+  // `tornSeed` and the byte after them half done. Neither: the operation completes whatever
+  // happens to the power. An operation counts as running until its busy time has passed, and
+  // (with no busy time) until the flash sees its next transaction.
+  std::optional<std::uint32_t> tornBytes;
+  bool tornRandom = false;
+  std::uint64_t tornSeed = 1;
 };
 
 // Page size and flash size of a JEDEC id: the chip's row when it is one of the chips the
@@ -47,6 +57,7 @@ class SpiFlashModel {
     std::uint64_t statusWrites = 0;
     std::uint64_t refused = 0;           // program/erase/status write dropped: no latch or protected
     std::uint64_t ignoredWhileBusy = 0;  // transactions other than status reads during busy
+    std::uint64_t tornOperations = 0;    // programs and erases cut part-way by a power loss
   };
 
   // Erased flash (all 0xFF), status 0.
@@ -114,6 +125,18 @@ class SpiFlashModel {
   std::vector<std::uint8_t> pageData_;  // the page as programming will AND it in (0xFF = untouched)
   std::size_t programmed_ = 0;          // data bytes received for a page program
   std::mt19937_64 flipRng_;
+  // The program or erase last started: each byte it changed, with its value before and after,
+  // in the order the operation works through them; and whether the flash has seen a
+  // transaction since.
+  struct Change {
+    std::uint32_t address;
+    std::uint8_t before, after;
+  };
+  std::vector<Change> operation_;
+  bool operationFresh_ = false;
+  std::mt19937_64 tornRng_;
+  void beginOperationLocked();
+  void tearLocked();
 };
 
 }  // namespace camfw::sim

@@ -175,6 +175,8 @@ void Presenter::showVerdict(ArrivalVerdict& verdict) {
       lines << repairText(verdict.imageVersion);
     } else if (verdict.kind == VerdictKind::NoFirmware) {
       lines << L("Status_Msg_No_Firmware_On_Camera").arg(hex06(verdict.imageVersion));
+    } else if (verdict.kind == VerdictKind::Differs) {
+      lines << L("Status_Msg_Differs_From_Catalogue").arg(hex06(verdict.imageVersion));
     } else {
       lines << L("Status_Msg_Ready_To_Update").arg(verdict.productName)
             << L("Status_Msg_New_Firmware_Available").arg(hex06(verdict.imageVersion), hex06(verdict.deviceVersion));

@@ -47,6 +47,7 @@ TEST(CameraOptionsTest, GoodDescriptions) {
        }},
       {"eeprom,torn=16", [](const CameraOptions& s) { EXPECT_EQ(s.tornBytes, 16u); }},
       {"eeprom,torn=0", [](const CameraOptions& s) { EXPECT_EQ(s.tornBytes, 0u); }},
+      {"hxm4,torn=16", [](const CameraOptions& s) { EXPECT_EQ(s.tornBytes, 16u); }},
       {"eeprom,torn=random,seed=4",
        [](const CameraOptions& s) {
          EXPECT_TRUE(s.tornRandom);
@@ -146,7 +147,6 @@ TEST(CameraOptionsTest, BadDescriptionsNameTheOption) {
       {"eeprom,torn=half", "torn"},
       {"eeprom,torn=4097", "torn"},
       {"eeprom,torn", "torn"},
-      {"hxm4,torn=16", "torn"},  // the serial-flash model does not tear its units
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -133,6 +133,82 @@ TEST_F(SpiFlashTest, SectorEraseSetsItsFourKilobytesToFF) {
   EXPECT_EQ(at(8192, 4096), Bytes(4096, 0x00));
 }
 
+// torn=: an unplug while a page program or a sector erase runs leaves it part-way done, as a
+// real part does. A unit that had finished, or a camera without the option, keeps it whole.
+TEST_F(SpiFlashTest, AnUnplugTearsTheProgramOrEraseThatIsRunning) {
+  struct Case {
+    const char* name;
+    const char* options;
+    bool erase;
+    std::uint32_t address;
+    std::size_t count;   // bytes programmed (a program), or the sector's 4096 (an erase)
+    std::size_t done;    // bytes of the unit done, in the order the unit works through them
+    bool finishedFirst;  // the operation ended and a status read followed before the unplug
+  } cases[] = {
+      {"ProgramTornAfter10", "hxm4,request-us=0,torn=10", false, 0x100, 64, 10, false},
+      {"ProgramWrappingTornAfter4", "hxm4,request-us=0,torn=4", false, 0x1FA, 10, 4, false},
+      {"EraseTornAfter100", "hxm4,request-us=0,torn=100", true, 0x1000, 4096, 100, false},
+      {"ProgramWithoutTheOption", "hxm4,request-us=0", false, 0x100, 64, 64, false},
+      {"ProgramFinishedBeforeTheUnplug", "hxm4,request-us=0,torn=10", false, 0x100, 64, 64, true},
+      {"NoBusyTimeTornAtOnce", "hxm4,request-us=0,program-us=0,torn=0", false, 0x100, 64, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto camera = makeCamera(c.options);
+    HidBus bus(*camera);
+    SpiFlashModel& flash = *camera->flash();
+    const std::uint8_t old = c.erase ? 0x00 : 0xFF;
+    flash.setMemory(0, Bytes(flash.size(), old));
+    Bytes data(c.count);
+    for (std::size_t i = 0; i < c.count; ++i) data[i] = static_cast<std::uint8_t>(i * 3);
+    bus.writeEnable();
+    if (c.erase) {
+      bus.erase(c.address);
+    } else {
+      bus.program(c.address, data);
+    }
+    if (c.finishedFirst) {
+      clock_->advanceNs(10'000'000);
+      bus.status();
+    }
+    camera->unplug();
+
+    Bytes expected(flash.size(), old);
+    const std::uint32_t base = c.erase ? c.address : c.address - c.address % 256;
+    for (std::size_t i = 0; i < c.done; ++i) {
+      if (c.erase) {
+        expected[base + i] = 0xFF;
+      } else {
+        expected[base + (c.address - base + i) % 256] = data[i];
+      }
+    }
+    EXPECT_EQ(flash.memory(), expected);
+    EXPECT_EQ(flash.counters().tornOperations, c.done < c.count ? 1u : 0u);
+  }
+}
+
+TEST_F(SpiFlashTest, ARandomTearLeavesTheUnitDoneUpToOneHalfDoneByte) {
+  for (const char* seed : {"1", "2", "3", "4"}) {
+    SCOPED_TRACE(seed);
+    auto camera = makeCamera(std::string("hxm4,request-us=0,torn=random,seed=") + seed);
+    HidBus bus(*camera);
+    SpiFlashModel& flash = *camera->flash();
+    flash.setMemory(0, Bytes(flash.size(), 0xFF));
+    const Bytes data(256, 0x00);
+    bus.writeEnable();
+    bus.program(0x200, data);
+    camera->unplug();
+    const Bytes memory = flash.memory();
+    const Bytes page(memory.begin() + 0x200, memory.begin() + 0x300);
+    const auto done = static_cast<std::size_t>(
+        std::find_if(page.begin(), page.end(), [](std::uint8_t b) { return b != 0x00; }) - page.begin());
+    // After the done bytes, at most one byte with some of its bits programmed, then the old bytes.
+    const std::size_t after = done < page.size() && page[done] != 0xFF ? done + 1 : done;
+    EXPECT_TRUE(std::all_of(page.begin() + static_cast<std::ptrdiff_t>(after), page.end(),
+                            [](std::uint8_t b) { return b == 0xFF; }));
+  }
+}
+
 TEST_F(SpiFlashTest, NothingChangesWithoutLatchOrWhileProtected) {
   enum class Op { Erase, Program, StatusWrite };
   struct Case {

@@ -28,6 +28,7 @@ constexpr const char* kBusTime = "request-us=1000";
 // A camera's arrival and the update it was offered, run to its end.
 struct Attempt {
   std::optional<VerdictKind> verdict;  // none: no camera was judged
+  std::uint32_t cameraVersion = 0;     // the version the camera reported
   bool offered = false;
   bool ended = false;  // the run came to its end (false: the guard stopped waiting)
   bool completed = false;
@@ -45,6 +46,7 @@ class SerialFlashCampaignTest : public UpdateTest {
     Attempt a;
     if (delegate->lastVerdict) {
       a.verdict = delegate->lastVerdict->kind;
+      a.cameraVersion = delegate->lastVerdict->deviceVersion;
       a.offered = delegate->lastVerdict->offered();
     }
     if (!a.offered) return a;
@@ -115,6 +117,8 @@ const char* verdictName(const std::optional<VerdictKind>& kind) {
     case VerdictKind::Offered: return "offered";
     case VerdictKind::Repair: return "repair";
     case VerdictKind::NoFirmware: return "no firmware";
+    case VerdictKind::Differs:
+      return "differs";
     case VerdictKind::UpToDate: return "up to date";
     case VerdictKind::NoImage: return "no image";
     case VerdictKind::Unreadable: return "unreadable";
@@ -142,6 +146,7 @@ TEST_P(SerialFlashReliabilityTest, NeverAFalseCompletionAndThePluggedInCameraIsO
   const std::uint64_t runRequests = reference->requestCount() - arrival;
 
   const std::vector<std::uint64_t> cases = campaign.cases(runRequests);
+  std::uint64_t torn = 0;  // page programs and sector erases the unplug cut part-way
   int completed = 0, inOneGo = 0, falseCompletions = 0, hangs = 0, notOfferedAgain = 0, unrecovered = 0;
   std::map<std::string, int> failedAt;  // failed first runs by stage
   std::size_t index = 0;
@@ -170,6 +175,7 @@ TEST_P(SerialFlashReliabilityTest, NeverAFalseCompletionAndThePluggedInCameraIsO
       break;
     }
     const Bytes cut = camera->flash()->memory();
+    torn += camera->flash()->counters().tornOperations;
     const FlashState state = judge(cut);
     // A camera unplugged after request k took every request of the run only when k reached the end.
     const std::uint64_t unplugAfter = camera->options().unplugAfter;
@@ -189,10 +195,13 @@ TEST_P(SerialFlashReliabilityTest, NeverAFalseCompletionAndThePluggedInCameraIsO
     if (!ownRecord) std::filesystem::remove_all(resources() / "state");
     const Attempt repair = arriveAndUpdate([&] { again = plugInAgain(camera, timing); });
     // A camera left neither as it was nor with the whole image is recognised as such: by its
-    // record where the run began, by its headers (written last) anywhere else.
-    const bool offeredRight =
-        repair.offered && (state != FlashState::Other ||
-                           repair.verdict == (ownRecord ? VerdictKind::Repair : VerdictKind::NoFirmware));
+    // record where the run began, by its headers (written last) anywhere else: no firmware, a
+    // last write that is not the image's, or (an erase of its old boot sector torn part-way)
+    // its old firmware.
+    const bool byItsHeaders = repair.verdict == VerdictKind::NoFirmware || repair.verdict == VerdictKind::Differs ||
+                              (repair.verdict == VerdictKind::Offered && repair.cameraVersion < 0x0200);
+    const bool offeredRight = repair.offered && (state != FlashState::Other ||
+                                                 (ownRecord ? repair.verdict == VerdictKind::Repair : byItsHeaders));
     if (!offeredRight) {
       ++notOfferedAgain;
       ADD_FAILURE() << "plugged in again " << (ownRecord ? "with" : "without") << " its record: "
@@ -212,10 +221,11 @@ TEST_P(SerialFlashReliabilityTest, NeverAFalseCompletionAndThePluggedInCameraIsO
   std::string failures;
   for (const auto& [stage, n] : failedAt) failures += " " + std::to_string(n) + " at " + (stage.empty() ? "?" : stage);
   std::printf(
-      "%s: %zu runs of %llu requests, %d completed (%d in one go), %d false completions, %d hangs, "
+      "%s: %zu runs of %llu requests, %llu torn writes, %d completed (%d in one go), %d false completions, %d hangs, "
       "%d not offered again, %d unrecovered cameras; failed:%s\n",
-      campaign.name, cases.size(), static_cast<unsigned long long>(runRequests), completed, inOneGo, falseCompletions,
-      hangs, notOfferedAgain, unrecovered, failures.empty() ? " none" : failures.c_str());
+      campaign.name, cases.size(), static_cast<unsigned long long>(runRequests), static_cast<unsigned long long>(torn),
+      completed, inOneGo, falseCompletions, hangs, notOfferedAgain, unrecovered,
+      failures.empty() ? " none" : failures.c_str());
   EXPECT_GE(inOneGo * 100, campaign.minInOneGo * static_cast<int>(cases.size()));
   EXPECT_EQ(falseCompletions, 0);
   EXPECT_EQ(hangs, 0);
@@ -272,8 +282,11 @@ std::vector<std::uint64_t> seeds(std::uint64_t n) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, SerialFlashReliabilityTest,
     ::testing::Values(
+        // The unplug cuts the page program or sector erase it falls into part-way, as on a real part.
         Campaign{"UnpluggedAfterRequestK", kNoTime,
-                 [](std::uint64_t k, std::uint64_t arrival) { return "unplug-after=" + std::to_string(arrival + k); },
+                 [](std::uint64_t k, std::uint64_t arrival) {
+                   return "unplug-after=" + std::to_string(arrival + k) + ",torn=random,seed=" + std::to_string(k);
+                 },
                  acrossTheRun},
         // One request lost anywhere in the run: at least 99 % finish at once.
         Campaign{"RequestNLost", kBusTime,

@@ -327,6 +327,42 @@ TEST_F(UpdateCliTest, AnInterruptedUpdateIsRepairedByTheNextRun) {
   EXPECT_EQ(json(again)["verdict"].toString(), QStringLiteral("up-to-date"));
 }
 
+// A camera at the catalogue image's version whose last write, the boot header's own 32 bytes,
+// is not the image's (a run cut in that write: its first 16 bytes programmed, the rest still
+// erased, or partly programmed) is offered the update again on a machine without the run's
+// record, never called up to date; writing it again makes it the image, and up to date.
+TEST_F(UpdateCliTest, ACameraWhoseLastWriteIsNotTheImagesIsOfferedAgain) {
+  const Bytes image = flashImage(0x0200, 7);
+  packageCatalogue({{"cam_QT40615_v2.bin", image}});
+  Bytes content(image.begin() + 4, image.end());
+  for (const std::uint8_t tail : {std::uint8_t{0xFF}, std::uint8_t{0xF7}}) {
+    SCOPED_TRACE(static_cast<int>(tail));
+    Bytes torn = content;
+    for (std::size_t i = 16; i < 32; ++i) torn[i] = static_cast<std::uint8_t>(content[i] | tail);
+    ASSERT_NE(torn, content);
+    writeBytes(path("flash.bin"), torn);
+    const Result offered = run({"--json", "--simulate", flashCamera()});  // no --yes: nothing written
+    EXPECT_EQ(json(offered)["verdict"].toString(), QStringLiteral("differs")) << offered.err;
+    EXPECT_NE(offered.err.find("differs from the catalogue image"), std::string::npos) << offered.err;
+    const Result written = run({"--yes", "--json", "--simulate", flashCamera()});
+    EXPECT_EQ(written.exitCode, 0) << written.out << written.err;
+    EXPECT_EQ(json(written)["verdict"].toString(), QStringLiteral("differs"));
+    EXPECT_EQ(json(written)["retries"].toInt(), 0);
+    const Bytes flash = readBytes(path("flash.bin"));
+    EXPECT_TRUE(std::equal(content.begin(), content.end(), flash.begin()));
+    EXPECT_EQ(json(run({"--json", "--simulate", flashCamera()}))["verdict"].toString(), QStringLiteral("up-to-date"));
+  }
+}
+
+// A lost request is repeated where it was lost, and the run's report counts it.
+TEST_F(UpdateCliTest, ARunThatRetriedSaysHowOften) {
+  packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}});
+  const Result r = run({"--yes", "--json", "--simulate", flashCamera("fail-rate=0.003,seed=5")});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(json(r)["result"].toString(), QStringLiteral("completed"));
+  EXPECT_GE(json(r)["retries"].toInt(), 1);
+}
+
 TEST_F(UpdateCliTest, ReinstallWritesACameraThatIsUpToDate) {
   packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}});
   ASSERT_EQ(run({"--yes", "--simulate", flashCamera()}).exitCode, 0);
