@@ -222,6 +222,7 @@
     <message id="Cli_Msg_Interrupt_Warning">
         <source>Stopping now leaves the camera partly written, and it may not start. The update goes on; press Ctrl-C again to stop anyway.</source>
         <translation>Ein Abbruch jetzt lässt die Kamera teilweise beschrieben zurück, und sie startet dann womöglich nicht. Die Aktualisierung läuft weiter; drücken Sie noch einmal Strg-C, um trotzdem abzubrechen.</translation>
+    </message>
     <message id="Status_Msg_Differs_From_Catalogue">
         <source>The firmware on this camera differs from the catalogue image of version %1, most likely because an earlier update was cut off at its very end. Press the button to write it again.</source>
         <translation>Die Firmware dieser Kamera weicht vom Katalog-Image der Version %1 ab, vermutlich weil eine frühere Aktualisierung ganz am Ende abgebrochen wurde. Klicken Sie auf die Schaltfläche, um sie erneut zu schreiben.</translation>

@@ -222,6 +222,7 @@
     <message id="Cli_Msg_Interrupt_Warning">
         <source>Stopping now leaves the camera partly written, and it may not start. The update goes on; press Ctrl-C again to stop anyway.</source>
         <translation>Stopping now leaves the camera partly written, and it may not start. The update goes on; press Ctrl-C again to stop anyway.</translation>
+    </message>
     <message id="Status_Msg_Differs_From_Catalogue">
         <source>The firmware on this camera differs from the catalogue image of version %1, most likely because an earlier update was cut off at its very end. Press the button to write it again.</source>
         <translation>The firmware on this camera differs from the catalogue image of version %1, most likely because an earlier update was cut off at its very end. Press the button to write it again.</translation>

@@ -222,6 +222,7 @@
     <message id="Cli_Msg_Interrupt_Warning">
         <source>Stopping now leaves the camera partly written, and it may not start. The update goes on; press Ctrl-C again to stop anyway.</source>
         <translation>Arrêter maintenant laisse la caméra partiellement écrite, et elle risque de ne pas démarrer. La mise à jour continue ; appuyez de nouveau sur Ctrl-C pour arrêter quand même.</translation>
+    </message>
     <message id="Status_Msg_Differs_From_Catalogue">
         <source>The firmware on this camera differs from the catalogue image of version %1, most likely because an earlier update was cut off at its very end. Press the button to write it again.</source>
         <translation>Le micrologiciel de cette caméra diffère de l’image du catalogue en version %1, probablement parce qu’une mise à jour précédente a été interrompue tout à la fin. Cliquez sur le bouton pour l’écrire à nouveau.</translation>

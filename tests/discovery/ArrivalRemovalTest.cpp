@@ -67,6 +67,7 @@ class CameraTest : public ::testing::Test {
   }
 
   void start(const std::vector<CatalogueImage>& catalogue, bool opt = false) {
+    catalogue_ = catalogue;
     test::writeCatalogue(dir(), catalogue, opt);
     app = std::make_unique<test::HeadlessApp>();
     app->delegate->launchOptions.catalogue.resourceDir = dir();
@@ -85,6 +86,10 @@ class CameraTest : public ::testing::Test {
       SyntheticImageSpec image;
       image.firmwareVersion = c.version;
       image.product = c.product;
+      // A camera at a catalogue image's version carries that image's content (its fill).
+      for (std::size_t i = 0; i < catalogue_.size(); ++i) {
+        if (catalogue_[i].version == c.version) image.seed = static_cast<std::uint32_t>(i + 1);
+      }
       image.pid = static_cast<std::uint16_t>(0x5000 + cameraCount_);
       const std::filesystem::path file = dir() / ("camera" + n + ".img");
       test::writeFile(file, makeSyntheticImage(image));
@@ -101,6 +106,8 @@ class CameraTest : public ::testing::Test {
     drainMainQueue();
     return camera;
   }
+
+  std::vector<CatalogueImage> catalogue_;  // the catalogue of the last start
 
   void unplug(const std::shared_ptr<sim::SimCamera>& camera) {
     host->unplug(camera);
@@ -373,6 +380,7 @@ TEST_F(CameraTest, ACameraAttachedAtLaunchIsJudgedOnceTheEventLoopRunsAfterTheWa
 // A camera the user chose among several: arrival opens that attachment alone, neither the
 // others attached at the start nor one plugged in later, though they would be offered the update.
 TEST_F(CameraTest, OnlyTheChosenAttachmentIsJudged) {
+  catalogue_ = kThree;
   test::writeCatalogue(dir(), kThree);
   app = std::make_unique<test::HeadlessApp>();
   app->delegate->launchOptions.catalogue.resourceDir = dir();

@@ -153,6 +153,7 @@ constexpr KeyCase kKeys[] = {
     {"Status_Msg_Close_While_Updating", 0},
     {"Status_Msg_Repair_Needed", 1},
     {"Status_Msg_No_Firmware_On_Camera", 1},
+    {"Status_Msg_Differs_From_Catalogue", 1},
     {"Status_Msg_Camera_Unreadable", 0},
     {"Status_Msg_Catalogue_Unavailable", 0},
     {"Status_Msg_Catalogue_Refused", 1},
