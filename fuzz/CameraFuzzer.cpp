@@ -111,7 +111,10 @@ void checkFlashRun(bool finished, const std::vector<std::uint8_t>& before, const
   const auto bootHeader = [&](const std::vector<std::uint8_t>& flash) {
     return n > 0 && std::equal(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(n), flash.begin());
   };
-  if (bootHeader(after) && !bootHeader(before)) CAMFW_FUZZ_CHECK(flashHoldsImage(after, image));
+  // An image whose boot unit is all erased gets it from the erase: nothing marks it finished.
+  const bool erasedUnit = std::all_of(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(n),
+                                      [](std::uint8_t b) { return b == 0xFF; });
+  if (!erasedUnit && bootHeader(after) && !bootHeader(before)) CAMFW_FUZZ_CHECK(flashHoldsImage(after, image));
 }
 
 // The EEPROM holds the image, with the finishing header in front and the camera's own identity

@@ -1,6 +1,7 @@
 // The keyed-archive reader: a decrypted package file, read as each of the three lists, through
 // both readers of the image list. What it accepts must also be written back unchanged, and a
 // list may never decode to many times the bytes of its archive.
+#include <algorithm>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -52,12 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> names;
   if (package::unarchiveStringList(data, size, &names, &why)) {
     CAMFW_FUZZ_CHECK(byteTotal(names) <= kMaxExpansion * size);
-    // A name that was read is written back byte for byte, or the reader refuses it.
+    // A name that was read is written back byte for byte, or the reader refuses it. The writer
+    // refuses only a list whose equal names, stored once, would decode past the reader's bound.
     const std::optional<Bytes> written = package::archiveStringList(names);
-    CAMFW_FUZZ_CHECK(written.has_value());
-    std::vector<std::string> back;
-    CAMFW_FUZZ_CHECK(package::unarchiveStringList(written->data(), written->size(), &back, &why));
-    CAMFW_FUZZ_CHECK(back == names);
+    if (written) {
+      std::vector<std::string> back;
+      CAMFW_FUZZ_CHECK(package::unarchiveStringList(written->data(), written->size(), &back, &why));
+      CAMFW_FUZZ_CHECK(back == names);
+    } else {
+      std::vector<std::string> sorted = names;
+      std::sort(sorted.begin(), sorted.end());
+      CAMFW_FUZZ_CHECK(std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end());
+    }
   }
 
   std::vector<std::uint64_t> lengths;

@@ -637,7 +637,14 @@ std::optional<Bytes> archiveStringList(const std::vector<std::string>& items) {
   for (const std::string& item : items) {
     if (!isStorableText(item)) return std::nullopt;
   }
-  return archiveList(items.size(), [&items](std::size_t i) { return plist_new_string(items[i].c_str()); });
+  std::optional<Bytes> archive =
+      archiveList(items.size(), [&items](std::size_t i) { return plist_new_string(items[i].c_str()); });
+  // The writer stores equal strings once: a list of many would decode to more than its reader
+  // takes from an archive that small, and is refused here rather than on reading.
+  std::uint64_t total = 0;
+  for (const std::string& item : items) total += contentBytes(item);
+  if (archive && total > kMaxListExpansion * std::uint64_t{archive->size()}) return std::nullopt;
+  return archive;
 }
 
 std::optional<Bytes> archiveNumberList(const std::vector<std::uint64_t>& items) {

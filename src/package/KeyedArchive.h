@@ -43,7 +43,9 @@ bool unarchiveNumberList(const std::uint8_t* bytes, std::size_t size, std::vecto
 
 // std::nullopt when the property-list writer cannot hold the archive faithfully (over 4 GiB,
 // or a string that is not UTF-8 text or has a NUL inside: the writer stores text as UTF-16 and
-// would silently change such bytes).
+// would silently change such bytes), or when the reader would refuse it: the writer stores
+// equal strings once, and a list of many equal strings decodes to more than kMaxListExpansion
+// times the archive.
 std::optional<Bytes> archiveDataList(const std::vector<Bytes>& items);
 std::optional<Bytes> archiveStringList(const std::vector<std::string>& items);
 std::optional<Bytes> archiveNumberList(const std::vector<std::uint64_t>& items);

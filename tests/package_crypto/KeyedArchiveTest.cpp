@@ -585,6 +585,19 @@ TEST(KeyedArchiveWriter, RoundTripsThroughTheReader) {
   EXPECT_EQ(n.numbers, numbers);
 }
 
+TEST(KeyedArchiveWriter, RefusesAListOfEqualNamesThatItsReaderWouldRefuse) {
+  // Equal strings are stored once, so the archive shrinks as the list grows.
+  const std::string name(63, 'x');
+  for (const std::size_t count : {std::size_t{2}, std::size_t{64}}) {
+    const std::optional<Bytes> bytes = archiveStringList(std::vector<std::string>(count, name));
+    if (!bytes) continue;
+    const ReadResult r = read(*bytes, Kind::Strings);
+    EXPECT_TRUE(r.ok) << count << " names: " << r.error;
+  }
+  EXPECT_TRUE(archiveStringList(std::vector<std::string>(2, name)));
+  EXPECT_FALSE(archiveStringList(std::vector<std::string>(64, name)));
+}
+
 TEST(KeyedArchiveWriter, RefusesANameItWouldCutOrChange) {
   EXPECT_FALSE(archiveStringList({std::string("cut\0here.bin", 12)}));
   for (const char* name : {"caf\xE9.bin", "\xFF", "\xC0\xAF overlong", "\xED\xA0\x80 surrogate",
