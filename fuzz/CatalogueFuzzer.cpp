@@ -145,8 +145,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CAMFW_FUZZ_CHECK(catalogue.present || catalogue.UnzippedBinFileNames.empty());
   if (catalogue.source == camfw::CatalogueSource::Opt) {
     CAMFW_FUZZ_CHECK(catalogue.forceUpdate);
+    // Plain images are indexed, not held: each is read again, as it was indexed, for a camera.
+    CAMFW_FUZZ_CHECK(catalogue.UnzippedBinFileSources.size() == catalogue.UnzippedBinFileNames.size());
     for (std::size_t i = 0; i < catalogue.UnzippedBinFileData.size(); ++i) {
-      CAMFW_FUZZ_CHECK(catalogue.UnzippedBinFileByteLengths[i] == catalogue.UnzippedBinFileData[i].size());
+      CAMFW_FUZZ_CHECK(catalogue.UnzippedBinFileData[i].empty());
+      std::string why;
+      const auto image = camfw::catalogueImage(catalogue, i, &why);
+      CAMFW_FUZZ_CHECK(image && catalogue.UnzippedBinFileByteLengths[i] == image->size());
     }
   }
   if (catalogue.source == camfw::CatalogueSource::Package) {

@@ -359,8 +359,16 @@ class UpdateCommand {
       return;
     }
     const std::optional<usb::DeviceInfo>& camera = choice.camera;
-    const std::vector<std::uint8_t>& image = d.UnzippedBinFileData[static_cast<std::size_t>(index)];
-    const std::uint32_t imageVersion = eeprom::imageVersion(image);
+    std::string why;
+    const std::shared_ptr<const std::vector<std::uint8_t>> image =
+        catalogueImage(d.UnzippedBinFileData, d.UnzippedBinFileSources, static_cast<std::size_t>(index), &why);
+    if (!image) {
+      report_.verdict = QStringLiteral("no-image");
+      end(kExitFailed, QStringLiteral("no-image"),
+          QString::fromStdString(why) + QStringLiteral("; nothing was written"), true);
+      return;
+    }
+    const std::uint32_t imageVersion = eeprom::imageVersion(*image);
     d.binIndex = index;
     d.binVersion = imageVersion;
     d.deviceEstablished = true;
@@ -386,7 +394,8 @@ class UpdateCommand {
                        .arg(camera->vid, 4, 16, QLatin1Char('0'))
                        .arg(camera->pid, 4, 16, QLatin1Char('0'))
                        .arg(hex06(cameraVersion)));
-    terminal_.line(QStringLiteral("Catalogue image %1, firmware %2, %3 bytes").arg(name, hex06(imageVersion)).arg(image.size()));
+    terminal_.line(
+        QStringLiteral("Catalogue image %1, firmware %2, %3 bytes").arg(name, hex06(imageVersion)).arg(image->size()));
     if (record) {
       terminal_.line(Presenter::repairText(imageVersion));
     }

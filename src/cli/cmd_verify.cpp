@@ -139,7 +139,15 @@ Outcome verifyEepromCamera(const Catalogue& catalogue, const std::string& imageN
     out.message = QStringLiteral("the catalogue has no image named %1").arg(out.imageName);
     return out;
   }
-  std::vector<std::uint8_t> expected = catalogue.UnzippedBinFileData[static_cast<std::size_t>(index)];
+  std::string why;
+  const std::shared_ptr<const std::vector<std::uint8_t>> held =
+      catalogueImage(catalogue, static_cast<std::size_t>(index), &why);
+  if (!held) {
+    out.result = QStringLiteral("error");
+    out.message = QString::fromStdString(why);
+    return out;
+  }
+  std::vector<std::uint8_t> expected = *held;
   if (expected.size() < eeprom::kAfterIdentity || expected.size() > 65536) {
     out.result = QStringLiteral("no-image");
     out.message = QStringLiteral("%1 is no EEPROM image (%2 bytes)").arg(out.imageName).arg(expected.size());
@@ -217,7 +225,15 @@ Outcome verifyCamera(const Catalogue& catalogue, const std::optional<DeviceSelec
     return out;
   }
   const auto i = static_cast<std::size_t>(index);
-  const std::vector<std::uint8_t>& image = catalogue.UnzippedBinFileData[i];
+  std::string why;
+  const std::shared_ptr<const std::vector<std::uint8_t>> held = catalogueImage(catalogue, i, &why);
+  if (!held) {
+    hardware.custom_dealloc();
+    out.result = QStringLiteral("error");
+    out.message = QString::fromStdString(why);
+    return out;
+  }
+  const std::vector<std::uint8_t>& image = *held;
   out.imageName = QString::fromStdString(catalogue.UnzippedBinFileNames[i]);
   out.imageVersion = static_cast<std::uint32_t>(catalogue.myDevicesInfo[i]->firmwareVersion());
   out.length = image.size() - kImagePrefix;  // an entry exists, so the image has its prefix

@@ -33,6 +33,7 @@ void CameraDiscovery::prepareData() {
   }
   Catalogue catalogue = loadCatalogue(s.launchOptions.catalogue);
   s.UnzippedBinFileData = std::move(catalogue.UnzippedBinFileData);
+  s.UnzippedBinFileSources = std::move(catalogue.UnzippedBinFileSources);
   s.UnzippedBinFileNames = std::move(catalogue.UnzippedBinFileNames);
   s.UnzippedBinFileByteLengths = std::move(catalogue.UnzippedBinFileByteLengths);
   s.myDevicesInfo = std::move(catalogue.myDevicesInfo);
@@ -47,6 +48,7 @@ void CameraDiscovery::prepareData() {
 void CameraDiscovery::useCatalogue(std::shared_ptr<const Catalogue> catalogue) {
   AppState& s = state_;
   s.UnzippedBinFileData.clear();
+  s.UnzippedBinFileSources.clear();
   s.UnzippedBinFileNames = catalogue->UnzippedBinFileNames;
   s.UnzippedBinFileByteLengths = catalogue->UnzippedBinFileByteLengths;
   s.myDevicesInfo = catalogue->myDevicesInfo;

@@ -101,6 +101,8 @@ struct ArrivalVerdict {
 // read and written on the main thread unless marked.
 struct AppState {
   std::vector<std::vector<std::uint8_t>> UnzippedBinFileData;
+  // Where the plain images of Opt are read from when a camera needs one (see Catalogue).
+  std::vector<CatalogueImageFile> UnzippedBinFileSources;
   // A catalogue loaded once for several cameras: its images stay there, and UnzippedBinFileData
   // is then empty.
   std::shared_ptr<const Catalogue> sharedCatalogue;

@@ -210,14 +210,14 @@ void leaveOutRefusedNames(Catalogue& catalogue, bool log, SeenEntries* seen) {
   }
 }
 
-// The plain images of the folder Opt, each read whole and handed to `take` in turn, with its
-// name and length in the catalogue; one that cannot be read is left out with a problem line.
-// Plain images are offered whatever their version. False when Opt holds no image file.
-// With a signed catalogue, only the images its manifest lists are taken, each checked on the
-// bytes read; one that differs refuses the whole catalogue.
-template <typename Take>
+// The plain images of the folder Opt, indexed: each read once, a piece at a time, for its size,
+// its SHA-256 and its header, of which its entry is made; only the header is kept. One that
+// cannot be read is left out with a problem line. Plain images are offered whatever their
+// version. False when Opt holds no image file. With a signed catalogue, only the images its
+// manifest lists are taken, each checked on the bytes of that pass; one that differs refuses the
+// whole catalogue.
 bool readOptImages(const CatalogueOptions& options, Catalogue& catalogue, const package::ListedFiles& listed,
-                   Take take) {
+                   SeenEntries& seen) {
   std::vector<fs::path> plain;
   for (const char* extension : {"BIN", "bin", "Bin"}) {
     std::vector<fs::path> found = lookup(options.resourceDir / "Opt", extension);
@@ -228,20 +228,23 @@ bool readOptImages(const CatalogueOptions& options, Catalogue& catalogue, const 
   catalogue.source = CatalogueSource::Opt;
   catalogue.present = true;
   for (const fs::path& path : plain) {
-    std::vector<std::uint8_t> bytes;
+    const std::string name = path.filename().string();
+    if (!nameOffered(catalogue, options.log, name)) continue;
+    package::ImageIndex index;
     std::string why;
-    if (!nameOffered(catalogue, options.log, path.filename().string())) continue;
-    if (!package::readImageFile(path, &bytes, &why)) {
-      logProblem(catalogue, options.log, path.filename().string() + ": left out: " + why);
+    if (!package::indexImageFile(path, &index, &why)) {
+      logProblem(catalogue, options.log, name + ": left out: " + why);
       continue;
     }
-    if (!listed.check("Opt/" + path.filename().string(), path, bytes.data(), bytes.size(), &why)) {
+    if (!listed.checkDigest("Opt/" + name, path, index.size, index.sha256, &why)) {
       refuse(catalogue, options.log, why);
+      seen = SeenEntries{};
       return true;
     }
-    catalogue.UnzippedBinFileByteLengths.push_back(bytes.size());
-    catalogue.UnzippedBinFileNames.push_back(path.filename().string());
-    take(std::move(bytes));
+    catalogue.UnzippedBinFileByteLengths.push_back(index.size);
+    catalogue.UnzippedBinFileNames.push_back(name);
+    catalogue.UnzippedBinFileSources.push_back({path, index.size, index.sha256});
+    seen.add(index.head);
   }
   catalogue.forceUpdate = true;
   return true;
@@ -257,9 +260,10 @@ Catalogue loadCatalogue(const CatalogueOptions& options) {
     return catalogue;
   }
   const package::ListedFiles listed{manifest ? &manifest->manifest : nullptr, &catalogue.problems, options.log};
-  const bool fromOpt = readOptImages(options, catalogue, listed, [&catalogue](std::vector<std::uint8_t> bytes) {
-    catalogue.UnzippedBinFileData.push_back(std::move(bytes));
-  });
+  SeenEntries seen;
+  const bool fromOpt = readOptImages(options, catalogue, listed, seen);
+  // Plain images are read again only when a camera needs one: an empty place each.
+  if (fromOpt) catalogue.UnzippedBinFileData.resize(catalogue.UnzippedBinFileNames.size());
   if (!fromOpt) {
     package::PackageLists lists;
     std::string error;
@@ -289,7 +293,11 @@ Catalogue loadCatalogue(const CatalogueOptions& options) {
 
   // Not needed any more, whichever source the images came from.
   options.passphrase.wipe();
-  buildEntries(catalogue, options.log);
+  if (fromOpt) {
+    seen.moveInto(catalogue, options.log);
+  } else {
+    buildEntries(catalogue, options.log);
+  }
   if (manifest) acceptSigned(options, catalogue, *manifest);
   return catalogue;
 }
@@ -303,8 +311,7 @@ Catalogue loadCatalogueEntries(const CatalogueOptions& options) {
   }
   const package::ListedFiles listed{manifest ? &manifest->manifest : nullptr, &catalogue.problems, options.log};
   SeenEntries seen;
-  const bool fromOpt =
-      readOptImages(options, catalogue, listed, [&seen](std::vector<std::uint8_t> bytes) { seen.add(bytes); });
+  const bool fromOpt = readOptImages(options, catalogue, listed, seen);
   if (!fromOpt) {
     package::PackageIndex index;
     std::string error;
@@ -337,6 +344,32 @@ Catalogue loadCatalogueEntries(const CatalogueOptions& options) {
   seen.moveInto(catalogue, options.log);
   if (manifest) acceptSigned(options, catalogue, *manifest);
   return catalogue;
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> catalogueImage(const std::vector<std::vector<std::uint8_t>>& data,
+                                                                const std::vector<CatalogueImageFile>& sources,
+                                                                std::size_t index, std::string* why) {
+  // Bytes in the list (a package's images, a file named on the command line) are the image, held
+  // by the list for its lifetime: no copy. A plain image has an empty place there.
+  const bool held = index < data.size() && (!data[index].empty() || index >= sources.size());
+  if (held) return std::shared_ptr<const std::vector<std::uint8_t>>(std::shared_ptr<const void>(), &data[index]);
+  if (index >= sources.size()) {
+    *why = "no image is selected for the camera";
+    return nullptr;
+  }
+  const CatalogueImageFile& source = sources[index];
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+  std::string reason;
+  if (!package::readImageFile(source.path, bytes.get(), &reason)) {
+    *why = io::shownText(source.path.string()) + ": " + reason;
+    return nullptr;
+  }
+  if (bytes->size() != source.size || package::sha256Of(bytes->data(), bytes->size()) != source.sha256) {
+    *why = io::shownText(source.path.string()) +
+           ": the image file changed after the catalogue was read; it is not the image that was offered";
+    return nullptr;
+  }
+  return bytes;
 }
 
 const char* toString(CatalogueSource source) {

@@ -3,6 +3,7 @@
 // the encrypted three-file package in <resources>.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +32,14 @@ namespace camfw {
 
 enum class CatalogueSource { None, Opt, Package };
 
+// Where an image of Opt lies, read again whole only when a camera needs it, and what it must
+// then be: the size and SHA-256 it was indexed with (a signed manifest's, when it is signed).
+struct CatalogueImageFile {
+  std::filesystem::path path;
+  std::uint64_t size = 0;
+  package::Sha256 sha256{};
+};
+
 // Who signed a catalogue that a trusted key accepted.
 struct CatalogueSignature {
   std::string key;  // the signing key's id, as minisign prints it
@@ -47,6 +56,10 @@ struct Catalogue {
   std::vector<std::string> UnzippedBinFileNames;
   std::vector<std::uint64_t> UnzippedBinFileByteLengths;
   std::vector<std::optional<BinFileInfo>> myDevicesInfo;
+  // Opt only, parallel to the lists: the files its images are read from when a camera needs
+  // one. UnzippedBinFileData then holds an empty place for each: plain images are indexed (one
+  // pass each, keeping only the header), never held.
+  std::vector<CatalogueImageFile> UnzippedBinFileSources;
   // At the same index: the version of an image that is an EEPROM image (no serial-flash header,
   // the EEPROM image's own first bytes), which is no problem but an image of the other family.
   std::vector<std::optional<std::uint32_t>> eepromVersions;
@@ -102,6 +115,17 @@ Catalogue loadCatalogue(const CatalogueOptions& options);
 // UnzippedBinFileData stays empty. Each image is looked at once as it is read and let go, so
 // no more than one image is held at a time.
 Catalogue loadCatalogueEntries(const CatalogueOptions& options);
+
+// Image `index` whole, for a camera: the package's image as loaded (held by `data`, which must
+// outlive the result), or the Opt file read again and checked against the size and SHA-256 it was
+// indexed with, so that what is written is what was looked at. Null with `why` otherwise.
+std::shared_ptr<const std::vector<std::uint8_t>> catalogueImage(const std::vector<std::vector<std::uint8_t>>& data,
+                                                                const std::vector<CatalogueImageFile>& sources,
+                                                                std::size_t index, std::string* why);
+inline std::shared_ptr<const std::vector<std::uint8_t>> catalogueImage(const Catalogue& catalogue, std::size_t index,
+                                                                       std::string* why) {
+  return catalogueImage(catalogue.UnzippedBinFileData, catalogue.UnzippedBinFileSources, index, why);
+}
 
 const char* toString(CatalogueSource source);  // "none", "opt", "package"
 

@@ -362,6 +362,11 @@ bool ListedFiles::listed(const std::string& relative) const {
 
 bool ListedFiles::check(const std::string& relative, const fs::path& path, const std::uint8_t* data, std::size_t size,
                         std::string* error) const {
+  return !manifest || checkDigest(relative, path, size, sha256Of(data, size), error);
+}
+
+bool ListedFiles::checkDigest(const std::string& relative, const fs::path& path, std::uint64_t size,
+                              const Sha256& digest, std::string* error) const {
   if (!manifest) return true;
   const ManifestFile* file = manifest->find(relative);
   if (!file) {
@@ -373,7 +378,7 @@ bool ListedFiles::check(const std::string& relative, const fs::path& path, const
              std::to_string(file->size);
     return false;
   }
-  if (sha256Of(data, size) != file->sha256) {
+  if (digest != file->sha256) {
     *error = path.string() + ": has another SHA-256 than the one " + kManifestName + " lists";
     return false;
   }

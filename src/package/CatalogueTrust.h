@@ -124,6 +124,9 @@ struct ListedFiles {
   // `error`, which names `path`.
   bool check(const std::string& relative, const std::filesystem::path& path, const std::uint8_t* data, std::size_t size,
              std::string* error) const;
+  // The same for a file hashed as it was read.
+  bool checkDigest(const std::string& relative, const std::filesystem::path& path, std::uint64_t size,
+                   const Sha256& digest, std::string* error) const;
 };
 
 // The state of an open file that a change of its bytes would alter (size, change time).

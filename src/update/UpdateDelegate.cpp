@@ -88,17 +88,34 @@ void UpdateDelegate::execute_hxm4() { setUpRun(false); }
 
 void UpdateDelegate::execute() { setUpRun(true); }
 
+std::shared_ptr<const std::vector<std::uint8_t>> UpdateDelegate::loadSelectedImage(std::string* why) const {
+  if (binIndex < 0) {
+    *why = "no image is selected for the camera";
+    return nullptr;
+  }
+  return sharedCatalogue
+             ? catalogueImage(*sharedCatalogue, static_cast<std::size_t>(binIndex), why)
+             : catalogueImage(UnzippedBinFileData, UnzippedBinFileSources, static_cast<std::size_t>(binIndex), why);
+}
+
 std::span<const std::uint8_t> UpdateDelegate::selectedImage() const {
-  const std::vector<std::vector<std::uint8_t>>& images =
-      sharedCatalogue ? sharedCatalogue->UnzippedBinFileData : UnzippedBinFileData;
-  if (binIndex < 0 || static_cast<std::size_t>(binIndex) >= images.size()) return {};
-  return images[static_cast<std::size_t>(binIndex)];
+  std::string why;
+  heldImage_ = loadSelectedImage(&why);
+  if (!heldImage_) return {};
+  return *heldImage_;
 }
 
 bool UpdateDelegate::setUpRun(bool eeprom) {
   UpdateJob job;
   job.eeprom = eeprom;
-  job.image = selectedImage();
+  // Read afresh for every run: what is written is what was checked just now.
+  std::string why;
+  job.imageHeld = loadSelectedImage(&why);
+  if (job.imageHeld) {
+    job.image = *job.imageHeld;
+  } else {
+    job.imageRefusal = why;
+  }
   job.hardware = myHardware;
   job.version = binVersion;
   job.stateFolder = launchOptions.stateFolder;

@@ -137,6 +137,11 @@ class UpdateDelegate : public AppState, private DiscoveryListener, private Updat
 
   bool setUpRun(bool eeprom);
   std::span<const std::uint8_t> selectedImage() const;
+  // The selected image whole, read afresh from its file when it is a plain image (and checked
+  // against what the catalogue indexed); null with `why`.
+  std::shared_ptr<const std::vector<std::uint8_t>> loadSelectedImage(std::string* why) const;
+  // What selectedImage() last gave, held until its next call.
+  mutable std::shared_ptr<const std::vector<std::uint8_t>> heldImage_;
   bool runStage(const std::function<bool(RunEvents&, UpdateOutcome&)>& stage);
 
   Presenter presenter_{*this};

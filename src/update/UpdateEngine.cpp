@@ -179,7 +179,12 @@ bool UpdateEngine::start(UpdateJob job) {
       }
       startRetryAccount();  // every queue step of the run runs on this thread
       // A camera refused before the first erase is as it was: nothing to record.
-      run->success = procedure::flashTakesImage(image, *run, run->outcome);
+      if (!run->job.imageRefusal.empty()) {
+        run->outcome.refusal = run->job.imageRefusal;
+        run->success = false;
+      } else {
+        run->success = procedure::flashTakesImage(image, *run, run->outcome);
+      }
       if (run->success) {
         recordStart(*run);
         run->success = procedure::eraseFlash(image, *run, run->outcome);
@@ -213,7 +218,8 @@ bool UpdateEngine::start(UpdateJob job) {
       if (run->cancelled) return;
       startRetryAccount();  // every queue step of the run runs on this thread
       const std::shared_ptr<kvHardwareLib> hardware = run->job.hardware;
-      if (!hardware) {
+      if (!hardware || !run->job.imageRefusal.empty()) {
+        run->outcome.refusal = run->job.imageRefusal;
         run->fail(UpdateStage::EepromWrite);
         return;
       }

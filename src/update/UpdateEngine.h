@@ -77,8 +77,13 @@ struct RunPlan {
 // Everything a run needs, taken when it is set up.
 struct UpdateJob {
   bool eeprom = false;
-  // The image as the catalogue holds it; it must stay in place until the run has ended.
+  // The image as the catalogue holds it; it must stay in place until the run has ended, which
+  // `imageHeld` sees to for an image read from its file for this run.
   std::span<const std::uint8_t> image;
+  std::shared_ptr<const std::vector<std::uint8_t>> imageHeld;
+  // Why the image could not be had (its file changed since the catalogue was read, ...): the
+  // run then ends before the camera is touched.
+  std::string imageRefusal;
   std::shared_ptr<kvHardwareLib> hardware;  // the camera's connection
   std::uint32_t version = 0;
   RepairRecord record;                    // written before the camera is first changed

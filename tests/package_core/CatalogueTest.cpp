@@ -178,13 +178,41 @@ TEST_F(CatalogueTest, ImageWithoutHeaderKeepsItsPlaceWithAnEmptyEntry) {
   EXPECT_FALSE(c.myDevicesInfo[4]);
   EXPECT_EQ(c.myDevicesInfo[0]->firmwareVersion(), 0x0101);
   EXPECT_EQ(c.myDevicesInfo[2]->firmwareVersion(), 0x0103);
-  EXPECT_EQ(c.UnzippedBinFileData[3], (Bytes{1, 2, 3}));
+  std::string why;
+  EXPECT_EQ(*camfw::catalogueImage(c, 3, &why), (Bytes{1, 2, 3}));
   EXPECT_EQ(c.UnzippedBinFileByteLengths[3], 3u);
   for (const char* name : {"b.bin", "d.bin", "f.bin"}) EXPECT_EQ(countOf(log, name), 1u) << log;
   for (const char* name : {"a.bin", "e.bin"}) EXPECT_EQ(countOf(log, name), 0u) << log;
   EXPECT_EQ(c.problems.size(), 3u);
   EXPECT_EQ(c.eepromVersions[4], std::optional<std::uint32_t>(0x00010200));
   for (std::size_t i : {0u, 1u, 2u, 3u, 5u}) EXPECT_FALSE(c.eepromVersions[i]) << i;
+}
+
+// Plain images are indexed, not held: each is read again whole when a camera needs it, and only
+// when it is still the file that was indexed.
+TEST_F(CatalogueTest, PlainImagesAreReadAgainOnlyAsTheyWereIndexed) {
+  const Bytes a = image(0x0101);
+  write("Opt/a.bin", a);
+  const camfw::Catalogue c = load();
+  ASSERT_EQ(c.UnzippedBinFileData.size(), 1u);
+  EXPECT_TRUE(c.UnzippedBinFileData[0].empty());
+  std::string why;
+  const auto first = camfw::catalogueImage(c, 0, &why);
+  ASSERT_TRUE(first) << why;
+  EXPECT_EQ(*first, a);
+
+  Bytes flipped = a;
+  flipped[0x2010] ^= 1;
+  Bytes longer = a;
+  longer.push_back(0);
+  for (const Bytes& changed : {flipped, longer}) {
+    write("Opt/a.bin", changed);
+    EXPECT_FALSE(camfw::catalogueImage(c, 0, &why));
+    EXPECT_NE(why.find("changed after the catalogue was read"), std::string::npos) << why;
+  }
+  fs::remove(dir_ / "Opt/a.bin");
+  EXPECT_FALSE(camfw::catalogueImage(c, 0, &why));
+  EXPECT_NE(why.find("a.bin: cannot be read"), std::string::npos) << why;
 }
 
 TEST_F(CatalogueTest, UnreadableFileIsLeftOutOfEveryList) {

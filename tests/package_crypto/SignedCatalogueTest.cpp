@@ -138,8 +138,11 @@ TEST_P(SignedCatalogueTest, ValidCatalogueIsUsedAndNamesItsSigner) {
   EXPECT_EQ(c.signature->release, 7u);
   EXPECT_NE(c.signature->comment.find("file:catalogue.json"), std::string::npos) << c.signature->comment;
   EXPECT_EQ(c.UnzippedBinFileNames, (std::vector<std::string>{"QT40615_v0120.bin", "QT4061R_v0110.bin"}));
-  ASSERT_EQ(c.UnzippedBinFileData.size(), 2u);
-  EXPECT_EQ(c.UnzippedBinFileData[0], image(0x0120));
+  ASSERT_EQ(c.UnzippedBinFileSources.size(), 2u);
+  std::string why;
+  const auto first = catalogueImage(c, 0, &why);
+  ASSERT_TRUE(first) << why;
+  EXPECT_EQ(*first, image(0x0120));
   EXPECT_TRUE(c.problems.empty());
 }
 

@@ -44,7 +44,7 @@ TEST_F(LibusbUpdateTest, SerialFlashCameraIsUpdatedOverLibusb) {
 
   const UpdateOutcome outcome = update();
   ASSERT_TRUE(outcome.completed) << outcome.text.toStdString();
-  const Bytes& image = delegate->UnzippedBinFileData[static_cast<std::size_t>(delegate->binIndex)];
+  const Bytes image = selectedCatalogueImage();
   const Bytes flash = camera->flash()->memory();
   EXPECT_TRUE(std::equal(image.begin() + 4, image.end(), flash.begin()));
   EXPECT_EQ(ctl->text.stringValue(),

@@ -62,7 +62,7 @@ TEST_F(RepairTest, AnInterruptedRunIsRecordedAndRepairedOnItsOwnPort) {
                                          .arg(QStringLiteral("000200")));
   ASSERT_TRUE(update().completed);
   EXPECT_TRUE(store().all().empty()) << "a verified run removes its record";
-  const Bytes image = delegate->UnzippedBinFileData[static_cast<std::size_t>(delegate->binIndex)];
+  const Bytes image = selectedCatalogueImage();
   const Bytes flash = camera->flash()->memory();
   EXPECT_TRUE(std::equal(image.begin() + 4, image.end(), flash.begin()));
 }

@@ -597,7 +597,7 @@ TEST_F(SerialFlashUpdateTest, ImageWithoutItsPrefixIsRefusedBeforeTheCameraIsTou
     launch();
     ASSERT_TRUE(delegate->deviceEstablished);
     if (c.index == -2) {
-      delegate->UnzippedBinFileData[static_cast<std::size_t>(delegate->binIndex)] = c.image;
+      useImage(c.image);
     } else {
       delegate->binIndex = c.index;
     }
@@ -609,11 +609,26 @@ TEST_F(SerialFlashUpdateTest, ImageWithoutItsPrefixIsRefusedBeforeTheCameraIsTou
   }
 }
 
+// A plain image is read again for the run and must be the one that was offered: one changed in
+// between is refused before the camera is touched.
+TEST_F(SerialFlashUpdateTest, ImageFileChangedAfterTheOfferIsNotWritten) {
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  auto camera = plugFlashCamera("");
+  launch();
+  ASSERT_TRUE(delegate->deviceEstablished);
+  addFlashImage("QT40615_v2.bin", 0x0300);  // same size, another version
+  const std::size_t before = camera->requests().size();
+  const UpdateOutcome outcome = update();
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_NE(outcome.refusal.find("changed after the catalogue was read"), std::string::npos) << outcome.refusal;
+  EXPECT_EQ(camera->requests().size(), before) << "no request at all";
+}
+
 TEST_F(SerialFlashUpdateTest, FourByteImageProgramsNothingAndProtectsTheFlashAgain) {
   addFlashImage("QT40615_v2.bin", 0x0200);
   auto camera = plugFlashCamera("");
   launch();
-  delegate->UnzippedBinFileData[static_cast<std::size_t>(delegate->binIndex)] = {0xDE, 0xAD, 0xBE, 0xEF};
+  useImage({0xDE, 0xAD, 0xBE, 0xEF});
   camera->flash()->setStatus(0);
   const UpdateOutcome outcome = update();
   EXPECT_TRUE(outcome.completed);

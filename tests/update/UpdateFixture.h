@@ -278,8 +278,22 @@ class UpdateTest : public ::testing::Test {
       b = static_cast<std::uint8_t>(x >> 24);
     }
     EXPECT_GE(delegate->binIndex, 0);
-    if (delegate->binIndex >= 0) delegate->UnzippedBinFileData[static_cast<std::size_t>(delegate->binIndex)] = image;
+    if (delegate->binIndex >= 0) useImage(image);
     return image;
+  }
+
+  // The selected image becomes `image`, held in memory in place of the plain image's file.
+  void useImage(const Bytes& image) {
+    delegate->UnzippedBinFileData[static_cast<std::size_t>(delegate->binIndex)] = image;
+    delegate->UnzippedBinFileSources.clear();
+  }
+  // The selected catalogue image, as a run takes it.
+  Bytes selectedCatalogueImage() const {
+    std::string why;
+    const auto image = camfw::catalogueImage(delegate->UnzippedBinFileData, delegate->UnzippedBinFileSources,
+                                             static_cast<std::size_t>(delegate->binIndex), &why);
+    EXPECT_TRUE(image) << why;
+    return image ? *image : Bytes{};
   }
 
   // A serial-flash camera holding an older image of `flashLength` bytes; `extra` adds options.
