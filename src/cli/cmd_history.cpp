@@ -77,7 +77,7 @@ int cmd_history(std::vector<std::string> args) {
   const RunHistory history;
   std::vector<QJsonObject> runs;
   if (!history.read(&runs, &error)) {
-    std::fprintf(stderr, "camfw history: %s\n", error.c_str());
+    std::fprintf(stderr, "camfw history: %s\n", io::shownText(error).c_str());
     return kExitFailed;
   }
   if (json) {
@@ -89,7 +89,7 @@ int cmd_history(std::vector<std::string> args) {
     return kExitOk;
   }
   if (runs.empty()) {
-    std::printf("No update run is recorded (%s).\n", history.file().string().c_str());
+    std::printf("No update run is recorded (%s).\n", io::shownText(history.file().string()).c_str());
     return kExitOk;
   }
   for (const QJsonObject& raw : runs) {

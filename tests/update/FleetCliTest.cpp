@@ -208,6 +208,25 @@ TEST_F(StationTest, EachCameraPluggedInIsJudgedOnceWrittenWhenOfferedAndLogged) 
   EXPECT_NE(r.out.find("1-2 (1:"), std::string::npos) << "announced on the terminal: " << r.out;
 }
 
+// A log an earlier station left with half a line (a full disk, a power cut): the next line is
+// not run into it but starts on a line of its own, whole.
+TEST_F(StationTest, ALineIsNeverAppendedToALineCutShort) {
+  std::ofstream(path("station.jsonl"), std::ios::binary) << "{\"time\":\"2026-12-18T10:00:00Z\",\"dev";
+  std::vector<std::string> args = {"--json-lines", path("station.jsonl").string(), "--count", "1"};
+  args = with(args, {"--simulate", camera(2)});
+  const Result r = run(args, "station");
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  std::ifstream in(path("station.jsonl"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "{\"time\":\"2026-12-18T10:00:00Z\",\"dev");
+  QJsonParseError error{};
+  const QJsonObject line = QJsonDocument::fromJson(QByteArray::fromStdString(lines[1]), &error).object();
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << lines[1];
+  EXPECT_EQ(line["result"].toString(), QStringLiteral("completed"));
+}
+
 TEST_F(StationTest, CtrlCWaitsForTheCameraBeingWrittenAndSaysSo) {
   // Slow enough that Ctrl-C comes while the camera is written; nothing is written a second time
   // once it is done and stays plugged in.
