@@ -8,8 +8,9 @@
 //
 // Input: byte 0 bit 0 chooses the family (0 serial flash, 1 EEPROM), bits 1-3 a fault:
 //   1 fail=N, 2 fail-rate=P, 3 flip-read=P, 4 unplug-after=N, else none;
-// bit 4 an update after arrival; bits 5-7 how an unplug tears the write under way (EEPROM):
-//   0 not at all, 1 torn=random, else torn=N with N from byte 3;
+// bit 4 an update after arrival; bits 5-7 how an unplug tears the write under way (an EEPROM
+//   page write, a flash page program or sector erase): 0 not at all, 1 torn=random, else torn=N
+//   with N from byte 3 (times 17 for the flash);
 // bytes 1-2 the fault's N (or P: a flip rate in 1/65536, a loss rate in 1/524288, at most one in
 // eight, as a camera that loses more only spins through its poll windows), byte 3 its seed,
 // byte 4 the chip id, byte 5 the flash chip (a row of the chips the updater knows, so pages of 32
@@ -212,8 +213,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (update) description += eeprom ? ",write-us=1000" : ",erase-ms=2,program-us=700,wrsr-ms=1";
   // A write cut part-way when the camera goes: some bytes of the unit done, or a drawn count.
   const unsigned torn = data[0] >> 5;
-  if (eeprom && torn == 1) description += ",torn=random";
-  if (eeprom && torn >= 2) description += ",torn=" + std::to_string(seed);
+  // An EEPROM page is a few dozen bytes; a flash unit a page program or a 4 KiB sector erase.
+  if (torn == 1) description += ",torn=random";
+  if (torn >= 2) description += ",torn=" + std::to_string(eeprom ? seed : std::min(seed * 17u, 4096u));
   char rate[32];
   std::snprintf(rate, sizeof rate, "%.6f", parameter / 65536.0);
   char lossRate[32];

@@ -377,6 +377,8 @@ int main(int argc, char** argv) {
   write("camera", "update-hxm4-lost-request", concat({{kUpdate | 1 << 1, 0x03, 0x00, 1, 0xB3, 0}, flash}));
   write("camera", "update-hxm4-fail-rate", concat({{kUpdate | 2 << 1, 0x14, 0x00, 9, 0xB3, 0}, flash}));
   write("camera", "update-hxm4-unplugged", concat({{kUpdate | 4 << 1, 0x03, 0x80, 1, 0xB3, 0}, flash}));
+  write("camera", "update-hxm4-torn-random", concat({{kUpdate | 4 << 1 | 1 << 5, 0x03, 0x80, 5, 0xB3, 0}, flash}));
+  write("camera", "update-hxm4-torn-136", concat({{kUpdate | 4 << 1 | 2 << 5, 0x03, 0x80, 8, 0xB3, 0}, flash}));
   write("camera", "update-hxm4-small-image",
         concat({{kUpdate, 0, 0, 1, 0xB3, 0}, fuzz::joinParts({flash, image(0, false, 0x0200, 600)})}));
   write("camera", "update-eeprom", concat({{1 | kUpdate, 0, 0, 1, 0, 0}, memory}));
