@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "UpdateFixture.h"
+#include "sflash/Retry.h"
 #include "update/Presenter.h"
 
 namespace camfw::test {
@@ -190,6 +191,23 @@ TEST_F(EepromUpdateTest, LostPieceIsWrittenAgainAtOnce) {
   const Bytes memory = camera->eeprom()->memory();
   EXPECT_TRUE(std::equal(image.begin() + kVerifiedStart, image.end(), memory.begin() + kVerifiedStart));
   EXPECT_EQ(ctl->text.stringValue(), kPipelineDone);
+}
+
+// A bus that loses a fifth of its requests: the run's retries stop at the cap, the run fails in
+// bounded time, and nothing it did passes for a completion.
+TEST_F(EepromUpdateTest, BusThatLosesTooMuchFailsWithinTheRunsRetries) {
+  const Bytes old = eepromImage(16384, "Old Camera", 5);
+  const Bytes image = eepromImage(16384, "New Camera", 9);
+  prepare("fail-rate=0.2,seed=3", old, image);
+  ASSERT_TRUE(delegate->myHardware->CopyEeprom256Bytes(Bytes(256).data())) << "the identity block was read";
+  const UpdateOutcome outcome = runEeprom();
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_EQ(outcome.retries, kRunRetryCap);
+  const std::vector<std::string> lines = systemLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("no retry left") != std::string::npos; }),
+            1);
+  EXPECT_EQ(std::count(ctl->journal.texts.begin(), ctl->journal.texts.end(), kPipelineDone), 0);
 }
 
 // A difference that the read-back finds (a byte that changed after it was written) makes the
