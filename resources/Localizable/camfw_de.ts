@@ -227,5 +227,105 @@
         <source>The firmware on this camera differs from the catalogue image of version %1, most likely because an earlier update was cut off at its very end. Press the button to write it again.</source>
         <translation>Die Firmware dieser Kamera weicht vom Katalog-Image der Version %1 ab, vermutlich weil eine frühere Aktualisierung ganz am Ende abgebrochen wurde. Klicken Sie auf die Schaltfläche, um sie erneut zu schreiben.</translation>
     </message>
+    <message id="Cli_Err_Catalogue_Unopened">
+        <source>the firmware catalogue could not be opened: %1; nothing was written</source>
+        <translation>der Firmware-Katalog konnte nicht geöffnet werden: %1; es wurde nichts geschrieben</translation>
+    </message>
+    <message id="Cli_Err_No_Camera">
+        <source>no camera attached</source>
+        <translation>keine Kamera angeschlossen</translation>
+    </message>
+    <message id="Cli_Err_No_Camera_Silent">
+        <source>no camera attached (no device answered as a serial-flash camera; for an EEPROM camera use --family eeprom --image NAME)</source>
+        <translation>keine Kamera angeschlossen (kein Gerät hat als Serial-Flash-Kamera geantwortet; für eine EEPROM-Kamera --family eeprom --image NAME angeben)</translation>
+    </message>
+    <message id="Cli_Err_Unreadable">
+        <source>could not read the camera (%1:%2); reconnect it and run &apos;camfw update&apos; again. Nothing was written.</source>
+        <translation>die Kamera konnte nicht gelesen werden (%1:%2); schließen Sie sie neu an und führen Sie 'camfw update' erneut aus. Es wurde nichts geschrieben.</translation>
+    </message>
+    <message id="Cli_Msg_No_Repair_Recorded">
+        <source>No unfinished update is recorded for this camera.</source>
+        <translation>Für diese Kamera ist keine unvollendete Aktualisierung verzeichnet.</translation>
+    </message>
+    <message id="Cli_Msg_Reinstalling">
+        <source>Reinstalling firmware %1 as asked.</source>
+        <translation>Firmware %1 wird wie verlangt erneut installiert.</translation>
+    </message>
+    <message id="Cli_Err_No_Image_For_Chip_Id">
+        <source>the catalogue has no firmware for chip id 0x%1; nothing was written</source>
+        <translation>der Katalog hat keine Firmware für die Chip-ID 0x%1; es wurde nichts geschrieben</translation>
+    </message>
+    <message id="Cli_Err_No_Image_For_Chip">
+        <source>the catalogue has no firmware image for %1; nothing was written</source>
+        <translation>der Katalog hat kein Firmware-Image für %1; es wurde nichts geschrieben</translation>
+    </message>
+    <message id="Cli_Err_Refused_Ids">
+        <source>%1 is meant for cameras %2, and this camera is %3; nothing was written</source>
+        <translation>%1 ist für die Kameras %2 bestimmt, diese Kamera ist %3; es wurde nichts geschrieben</translation>
+    </message>
+    <message id="Cli_Err_Refused_Unknown_Chip">
+        <source>the camera&apos;s chip id 0x%1 is not one this updater knows; nothing was written</source>
+        <translation>die Chip-ID 0x%1 der Kamera ist diesem Programm nicht bekannt; es wurde nichts geschrieben</translation>
+    </message>
+    <message id="Cli_Err_Refused_No_Header">
+        <source>the camera carries no firmware header to compare the chip type of %1 with; &apos;camfw update&apos; installs the catalogue&apos;s image for its chip; nothing was written</source>
+        <translation>die Kamera hat keinen Firmware-Header, mit dem der Chip-Typ von %1 verglichen werden kann; 'camfw update' installiert das Katalog-Image für ihren Chip; es wurde nichts geschrieben</translation>
+    </message>
+    <message id="Cli_Err_Refused_Chip_Type">
+        <source>%1 has chip type %2, and the camera&apos;s firmware chip type %3; nothing was written</source>
+        <translation>%1 hat den Chip-Typ %2, die Firmware der Kamera den Chip-Typ %3; es wurde nichts geschrieben</translation>
+    </message>
+    <message id="Cli_Msg_Installing">
+        <source>Installing %1, firmware %2, meant for %3 (chip type %4).</source>
+        <translation>%1 wird installiert, Firmware %2, bestimmt für %3 (Chip-Typ %4).</translation>
+    </message>
+    <message id="Cli_Err_No_Image_Named">
+        <source>the catalogue has no image named %1 (it has: %2)</source>
+        <translation>der Katalog hat kein Image namens %1 (er hat: %2)</translation>
+    </message>
+    <message id="Cli_Word_No_Images">
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message id="Cli_Line_Eeprom_Camera">
+        <source>EEPROM camera %1 (%2:%3), firmware %4</source>
+        <translation>EEPROM-Kamera %1 (%2:%3), Firmware %4</translation>
+    </message>
+    <message id="Cli_Line_Catalogue_Image_Size">
+        <source>Catalogue image %1, firmware %2, %3 bytes</source>
+        <translation>Katalog-Image %1, Firmware %2, %3 Bytes</translation>
+    </message>
+    <message id="Cli_Err_No_Terminal_To_Confirm">
+        <source>no terminal to confirm the update on, so nothing was written; run with --yes to update without asking</source>
+        <translation>kein Terminal, um die Aktualisierung zu bestätigen, daher wurde nichts geschrieben; mit --yes aktualisieren, ohne zu fragen</translation>
+    </message>
+    <message id="Cli_Err_Interrupted">
+        <source>stopped while the camera was being written; it is partly written and may not start. To recover, keep it attached and run &apos;%1&apos; again.</source>
+        <translation>beim Schreiben der Kamera abgebrochen; sie ist teilweise beschrieben und startet womöglich nicht. Lassen Sie sie zur Wiederherstellung angeschlossen und führen Sie '%1' erneut aus.</translation>
+    </message>
+    <message id="Cli_Err_Failed_Again">
+        <source>%1. Reconnect the camera and run &apos;%2&apos; again.</source>
+        <translation>%1. Schließen Sie die Kamera neu an und führen Sie '%2' erneut aus.</translation>
+    </message>
+    <message id="Cli_Err_Failed_Removed_Again">
+        <source>%1: the camera was removed during the update. Reconnect the camera and run &apos;%2&apos; again.</source>
+        <translation>%1: die Kamera wurde während der Aktualisierung entfernt. Schließen Sie die Kamera neu an und führen Sie '%2' erneut aus.</translation>
+    </message>
+    <message id="Cli_Progress_Seconds_Left">
+        <source>about %1 s left</source>
+        <translation>noch etwa %1 s</translation>
+    </message>
+    <message id="Cli_Progress_Minutes_Left">
+        <source>about %1 min %2 s left</source>
+        <translation>noch etwa %1 min %2 s</translation>
+    </message>
+    <message id="Cli_Prompt_Confirm">
+        <source>%1? [y/N] </source>
+        <translation>%1? [j/N] </translation>
+    </message>
+    <message id="Cli_Answers_Yes">
+        <source>y|yes</source>
+        <translation>j|ja</translation>
+    </message>
 </context>
 </TS>

@@ -227,5 +227,105 @@
         <source>The firmware on this camera differs from the catalogue image of version %1, most likely because an earlier update was cut off at its very end. Press the button to write it again.</source>
         <translation>The firmware on this camera differs from the catalogue image of version %1, most likely because an earlier update was cut off at its very end. Press the button to write it again.</translation>
     </message>
+    <message id="Cli_Err_Catalogue_Unopened">
+        <source>the firmware catalogue could not be opened: %1; nothing was written</source>
+        <translation>the firmware catalogue could not be opened: %1; nothing was written</translation>
+    </message>
+    <message id="Cli_Err_No_Camera">
+        <source>no camera attached</source>
+        <translation>no camera attached</translation>
+    </message>
+    <message id="Cli_Err_No_Camera_Silent">
+        <source>no camera attached (no device answered as a serial-flash camera; for an EEPROM camera use --family eeprom --image NAME)</source>
+        <translation>no camera attached (no device answered as a serial-flash camera; for an EEPROM camera use --family eeprom --image NAME)</translation>
+    </message>
+    <message id="Cli_Err_Unreadable">
+        <source>could not read the camera (%1:%2); reconnect it and run &apos;camfw update&apos; again. Nothing was written.</source>
+        <translation>could not read the camera (%1:%2); reconnect it and run &apos;camfw update&apos; again. Nothing was written.</translation>
+    </message>
+    <message id="Cli_Msg_No_Repair_Recorded">
+        <source>No unfinished update is recorded for this camera.</source>
+        <translation>No unfinished update is recorded for this camera.</translation>
+    </message>
+    <message id="Cli_Msg_Reinstalling">
+        <source>Reinstalling firmware %1 as asked.</source>
+        <translation>Reinstalling firmware %1 as asked.</translation>
+    </message>
+    <message id="Cli_Err_No_Image_For_Chip_Id">
+        <source>the catalogue has no firmware for chip id 0x%1; nothing was written</source>
+        <translation>the catalogue has no firmware for chip id 0x%1; nothing was written</translation>
+    </message>
+    <message id="Cli_Err_No_Image_For_Chip">
+        <source>the catalogue has no firmware image for %1; nothing was written</source>
+        <translation>the catalogue has no firmware image for %1; nothing was written</translation>
+    </message>
+    <message id="Cli_Err_Refused_Ids">
+        <source>%1 is meant for cameras %2, and this camera is %3; nothing was written</source>
+        <translation>%1 is meant for cameras %2, and this camera is %3; nothing was written</translation>
+    </message>
+    <message id="Cli_Err_Refused_Unknown_Chip">
+        <source>the camera&apos;s chip id 0x%1 is not one this updater knows; nothing was written</source>
+        <translation>the camera&apos;s chip id 0x%1 is not one this updater knows; nothing was written</translation>
+    </message>
+    <message id="Cli_Err_Refused_No_Header">
+        <source>the camera carries no firmware header to compare the chip type of %1 with; &apos;camfw update&apos; installs the catalogue&apos;s image for its chip; nothing was written</source>
+        <translation>the camera carries no firmware header to compare the chip type of %1 with; &apos;camfw update&apos; installs the catalogue&apos;s image for its chip; nothing was written</translation>
+    </message>
+    <message id="Cli_Err_Refused_Chip_Type">
+        <source>%1 has chip type %2, and the camera&apos;s firmware chip type %3; nothing was written</source>
+        <translation>%1 has chip type %2, and the camera&apos;s firmware chip type %3; nothing was written</translation>
+    </message>
+    <message id="Cli_Msg_Installing">
+        <source>Installing %1, firmware %2, meant for %3 (chip type %4).</source>
+        <translation>Installing %1, firmware %2, meant for %3 (chip type %4).</translation>
+    </message>
+    <message id="Cli_Err_No_Image_Named">
+        <source>the catalogue has no image named %1 (it has: %2)</source>
+        <translation>the catalogue has no image named %1 (it has: %2)</translation>
+    </message>
+    <message id="Cli_Word_No_Images">
+        <source>none</source>
+        <translation>none</translation>
+    </message>
+    <message id="Cli_Line_Eeprom_Camera">
+        <source>EEPROM camera %1 (%2:%3), firmware %4</source>
+        <translation>EEPROM camera %1 (%2:%3), firmware %4</translation>
+    </message>
+    <message id="Cli_Line_Catalogue_Image_Size">
+        <source>Catalogue image %1, firmware %2, %3 bytes</source>
+        <translation>Catalogue image %1, firmware %2, %3 bytes</translation>
+    </message>
+    <message id="Cli_Err_No_Terminal_To_Confirm">
+        <source>no terminal to confirm the update on, so nothing was written; run with --yes to update without asking</source>
+        <translation>no terminal to confirm the update on, so nothing was written; run with --yes to update without asking</translation>
+    </message>
+    <message id="Cli_Err_Interrupted">
+        <source>stopped while the camera was being written; it is partly written and may not start. To recover, keep it attached and run &apos;%1&apos; again.</source>
+        <translation>stopped while the camera was being written; it is partly written and may not start. To recover, keep it attached and run &apos;%1&apos; again.</translation>
+    </message>
+    <message id="Cli_Err_Failed_Again">
+        <source>%1. Reconnect the camera and run &apos;%2&apos; again.</source>
+        <translation>%1. Reconnect the camera and run &apos;%2&apos; again.</translation>
+    </message>
+    <message id="Cli_Err_Failed_Removed_Again">
+        <source>%1: the camera was removed during the update. Reconnect the camera and run &apos;%2&apos; again.</source>
+        <translation>%1: the camera was removed during the update. Reconnect the camera and run &apos;%2&apos; again.</translation>
+    </message>
+    <message id="Cli_Progress_Seconds_Left">
+        <source>about %1 s left</source>
+        <translation>about %1 s left</translation>
+    </message>
+    <message id="Cli_Progress_Minutes_Left">
+        <source>about %1 min %2 s left</source>
+        <translation>about %1 min %2 s left</translation>
+    </message>
+    <message id="Cli_Prompt_Confirm">
+        <source>%1? [y/N] </source>
+        <translation>%1? [y/N] </translation>
+    </message>
+    <message id="Cli_Answers_Yes">
+        <source>y|yes</source>
+        <translation>y|yes</translation>
+    </message>
 </context>
 </TS>

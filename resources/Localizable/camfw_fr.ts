@@ -227,5 +227,105 @@
         <source>The firmware on this camera differs from the catalogue image of version %1, most likely because an earlier update was cut off at its very end. Press the button to write it again.</source>
         <translation>Le micrologiciel de cette caméra diffère de l’image du catalogue en version %1, probablement parce qu’une mise à jour précédente a été interrompue tout à la fin. Cliquez sur le bouton pour l’écrire à nouveau.</translation>
     </message>
+    <message id="Cli_Err_Catalogue_Unopened">
+        <source>the firmware catalogue could not be opened: %1; nothing was written</source>
+        <translation>le catalogue de micrologiciels n’a pas pu être ouvert : %1 ; rien n’a été écrit</translation>
+    </message>
+    <message id="Cli_Err_No_Camera">
+        <source>no camera attached</source>
+        <translation>aucune caméra branchée</translation>
+    </message>
+    <message id="Cli_Err_No_Camera_Silent">
+        <source>no camera attached (no device answered as a serial-flash camera; for an EEPROM camera use --family eeprom --image NAME)</source>
+        <translation>aucune caméra branchée (aucun appareil n’a répondu comme une caméra à mémoire flash série ; pour une caméra à EEPROM, utilisez --family eeprom --image NOM)</translation>
+    </message>
+    <message id="Cli_Err_Unreadable">
+        <source>could not read the camera (%1:%2); reconnect it and run &apos;camfw update&apos; again. Nothing was written.</source>
+        <translation>la caméra n’a pas pu être lue (%1:%2) ; rebranchez-la et relancez 'camfw update'. Rien n’a été écrit.</translation>
+    </message>
+    <message id="Cli_Msg_No_Repair_Recorded">
+        <source>No unfinished update is recorded for this camera.</source>
+        <translation>Aucune mise à jour inachevée n’est enregistrée pour cette caméra.</translation>
+    </message>
+    <message id="Cli_Msg_Reinstalling">
+        <source>Reinstalling firmware %1 as asked.</source>
+        <translation>Réinstallation du micrologiciel %1, comme demandé.</translation>
+    </message>
+    <message id="Cli_Err_No_Image_For_Chip_Id">
+        <source>the catalogue has no firmware for chip id 0x%1; nothing was written</source>
+        <translation>le catalogue n’a pas de micrologiciel pour l’identifiant de puce 0x%1 ; rien n’a été écrit</translation>
+    </message>
+    <message id="Cli_Err_No_Image_For_Chip">
+        <source>the catalogue has no firmware image for %1; nothing was written</source>
+        <translation>le catalogue n’a pas d’image de micrologiciel pour %1 ; rien n’a été écrit</translation>
+    </message>
+    <message id="Cli_Err_Refused_Ids">
+        <source>%1 is meant for cameras %2, and this camera is %3; nothing was written</source>
+        <translation>%1 est destiné aux caméras %2, et cette caméra est %3 ; rien n’a été écrit</translation>
+    </message>
+    <message id="Cli_Err_Refused_Unknown_Chip">
+        <source>the camera&apos;s chip id 0x%1 is not one this updater knows; nothing was written</source>
+        <translation>l’identifiant de puce 0x%1 de la caméra n’est pas connu de ce programme ; rien n’a été écrit</translation>
+    </message>
+    <message id="Cli_Err_Refused_No_Header">
+        <source>the camera carries no firmware header to compare the chip type of %1 with; &apos;camfw update&apos; installs the catalogue&apos;s image for its chip; nothing was written</source>
+        <translation>la caméra ne porte aucun en-tête de micrologiciel auquel comparer le type de puce de %1 ; 'camfw update' installe l’image du catalogue pour sa puce ; rien n’a été écrit</translation>
+    </message>
+    <message id="Cli_Err_Refused_Chip_Type">
+        <source>%1 has chip type %2, and the camera&apos;s firmware chip type %3; nothing was written</source>
+        <translation>%1 a le type de puce %2, et le micrologiciel de la caméra le type de puce %3 ; rien n’a été écrit</translation>
+    </message>
+    <message id="Cli_Msg_Installing">
+        <source>Installing %1, firmware %2, meant for %3 (chip type %4).</source>
+        <translation>Installation de %1, micrologiciel %2, destiné à %3 (type de puce %4).</translation>
+    </message>
+    <message id="Cli_Err_No_Image_Named">
+        <source>the catalogue has no image named %1 (it has: %2)</source>
+        <translation>le catalogue n’a pas d’image nommée %1 (il a : %2)</translation>
+    </message>
+    <message id="Cli_Word_No_Images">
+        <source>none</source>
+        <translation>aucune</translation>
+    </message>
+    <message id="Cli_Line_Eeprom_Camera">
+        <source>EEPROM camera %1 (%2:%3), firmware %4</source>
+        <translation>Caméra à EEPROM %1 (%2:%3), micrologiciel %4</translation>
+    </message>
+    <message id="Cli_Line_Catalogue_Image_Size">
+        <source>Catalogue image %1, firmware %2, %3 bytes</source>
+        <translation>Image du catalogue %1, micrologiciel %2, %3 octets</translation>
+    </message>
+    <message id="Cli_Err_No_Terminal_To_Confirm">
+        <source>no terminal to confirm the update on, so nothing was written; run with --yes to update without asking</source>
+        <translation>aucun terminal pour confirmer la mise à jour, donc rien n’a été écrit ; lancez avec --yes pour mettre à jour sans confirmation</translation>
+    </message>
+    <message id="Cli_Err_Interrupted">
+        <source>stopped while the camera was being written; it is partly written and may not start. To recover, keep it attached and run &apos;%1&apos; again.</source>
+        <translation>arrêté pendant l’écriture de la caméra ; elle est en partie écrite et risque de ne pas démarrer. Pour la récupérer, laissez-la branchée et relancez '%1'.</translation>
+    </message>
+    <message id="Cli_Err_Failed_Again">
+        <source>%1. Reconnect the camera and run &apos;%2&apos; again.</source>
+        <translation>%1. Rebranchez la caméra et relancez '%2'.</translation>
+    </message>
+    <message id="Cli_Err_Failed_Removed_Again">
+        <source>%1: the camera was removed during the update. Reconnect the camera and run &apos;%2&apos; again.</source>
+        <translation>%1 : la caméra a été débranchée pendant la mise à jour. Rebranchez la caméra et relancez '%2'.</translation>
+    </message>
+    <message id="Cli_Progress_Seconds_Left">
+        <source>about %1 s left</source>
+        <translation>encore environ %1 s</translation>
+    </message>
+    <message id="Cli_Progress_Minutes_Left">
+        <source>about %1 min %2 s left</source>
+        <translation>encore environ %1 min %2 s</translation>
+    </message>
+    <message id="Cli_Prompt_Confirm">
+        <source>%1? [y/N] </source>
+        <translation>%1 ? [o/N] </translation>
+    </message>
+    <message id="Cli_Answers_Yes">
+        <source>y|yes</source>
+        <translation>o|oui</translation>
+    </message>
 </context>
 </TS>

@@ -116,5 +116,55 @@ static const char* const kStrings[] = {
     QT_TRID_NOOP("Cli_Msg_Update_Cancelled"),
     //% "Stopping now leaves the camera partly written, and it may not start. The update goes on; press Ctrl-C again to stop anyway."
     QT_TRID_NOOP("Cli_Msg_Interrupt_Warning"),
+    //% "the firmware catalogue could not be opened: %1; nothing was written"
+    QT_TRID_NOOP("Cli_Err_Catalogue_Unopened"),
+    //% "no camera attached"
+    QT_TRID_NOOP("Cli_Err_No_Camera"),
+    //% "no camera attached (no device answered as a serial-flash camera; for an EEPROM camera use --family eeprom --image NAME)"
+    QT_TRID_NOOP("Cli_Err_No_Camera_Silent"),
+    //% "could not read the camera (%1:%2); reconnect it and run 'camfw update' again. Nothing was written."
+    QT_TRID_NOOP("Cli_Err_Unreadable"),
+    //% "No unfinished update is recorded for this camera."
+    QT_TRID_NOOP("Cli_Msg_No_Repair_Recorded"),
+    //% "Reinstalling firmware %1 as asked."
+    QT_TRID_NOOP("Cli_Msg_Reinstalling"),
+    //% "the catalogue has no firmware for chip id 0x%1; nothing was written"
+    QT_TRID_NOOP("Cli_Err_No_Image_For_Chip_Id"),
+    //% "the catalogue has no firmware image for %1; nothing was written"
+    QT_TRID_NOOP("Cli_Err_No_Image_For_Chip"),
+    //% "%1 is meant for cameras %2, and this camera is %3; nothing was written"
+    QT_TRID_NOOP("Cli_Err_Refused_Ids"),
+    //% "the camera's chip id 0x%1 is not one this updater knows; nothing was written"
+    QT_TRID_NOOP("Cli_Err_Refused_Unknown_Chip"),
+    //% "the camera carries no firmware header to compare the chip type of %1 with; 'camfw update' installs the catalogue's image for its chip; nothing was written"
+    QT_TRID_NOOP("Cli_Err_Refused_No_Header"),
+    //% "%1 has chip type %2, and the camera's firmware chip type %3; nothing was written"
+    QT_TRID_NOOP("Cli_Err_Refused_Chip_Type"),
+    //% "Installing %1, firmware %2, meant for %3 (chip type %4)."
+    QT_TRID_NOOP("Cli_Msg_Installing"),
+    //% "the catalogue has no image named %1 (it has: %2)"
+    QT_TRID_NOOP("Cli_Err_No_Image_Named"),
+    //% "none"
+    QT_TRID_NOOP("Cli_Word_No_Images"),
+    //% "EEPROM camera %1 (%2:%3), firmware %4"
+    QT_TRID_NOOP("Cli_Line_Eeprom_Camera"),
+    //% "Catalogue image %1, firmware %2, %3 bytes"
+    QT_TRID_NOOP("Cli_Line_Catalogue_Image_Size"),
+    //% "no terminal to confirm the update on, so nothing was written; run with --yes to update without asking"
+    QT_TRID_NOOP("Cli_Err_No_Terminal_To_Confirm"),
+    //% "stopped while the camera was being written; it is partly written and may not start. To recover, keep it attached and run '%1' again."
+    QT_TRID_NOOP("Cli_Err_Interrupted"),
+    //% "%1. Reconnect the camera and run '%2' again."
+    QT_TRID_NOOP("Cli_Err_Failed_Again"),
+    //% "%1: the camera was removed during the update. Reconnect the camera and run '%2' again."
+    QT_TRID_NOOP("Cli_Err_Failed_Removed_Again"),
+    //% "about %1 s left"
+    QT_TRID_NOOP("Cli_Progress_Seconds_Left"),
+    //% "about %1 min %2 s left"
+    QT_TRID_NOOP("Cli_Progress_Minutes_Left"),
+    //% "%1? [y/N] "
+    QT_TRID_NOOP("Cli_Prompt_Confirm"),
+    //% "y|yes"
+    QT_TRID_NOOP("Cli_Answers_Yes"),
 };
 // clang-format on

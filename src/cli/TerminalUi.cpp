@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QStringList>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +23,27 @@ namespace {
 constexpr int kBarWidth = 30;
 constexpr std::uint64_t kRedrawNs = 100'000'000;  // at most ten redraws a second
 
+QString text(const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key), QString()); }
+
 QString timeLeft(double seconds) {
   const auto s = static_cast<long long>(seconds + 0.5);
-  if (s < 60) return QStringLiteral("about %1 s left").arg(s);
-  return QStringLiteral("about %1 min %2 s left").arg(s / 60).arg(s % 60);
+  if (s < 60) return text("Cli_Progress_Seconds_Left").arg(s);
+  return text("Cli_Progress_Minutes_Left").arg(s / 60).arg(s % 60);
 }
 
 }  // namespace
+
+bool isYesAnswer(const QString& answer) {
+  const QString given = answer.trimmed().toCaseFolded();
+  if (given.isEmpty()) return false;
+  // English's own yes is taken in every language: a user may answer as the prompt's [y/N] once read.
+  QStringList yes = text("Cli_Answers_Yes").split(QLatin1Char('|'), Qt::SkipEmptyParts);
+  yes << QStringLiteral("y") << QStringLiteral("yes");
+  for (const QString& word : yes) {
+    if (given == word.trimmed().toCaseFolded()) return true;
+  }
+  return false;
+}
 
 // --- Terminal -------------------------------------------------------------------------------
 
@@ -163,12 +178,12 @@ class TerminalAlert final : public ui::Alert {
       } else if (isatty(STDIN_FILENO) == 0) {
         noTerminal = true;
       } else {
-        std::fprintf(stderr, "%s\n%s\n%s? [y/N] ", io::shownLines(message).toLocal8Bit().constData(),
-                     informative.toLocal8Bit().constData(), buttons[0].toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n%s\n%s", io::shownLines(message).toLocal8Bit().constData(),
+                     informative.toLocal8Bit().constData(),
+                     text("Cli_Prompt_Confirm").arg(buttons[0]).toLocal8Bit().constData());
         std::fflush(stderr);
         std::string answer;
-        if (std::getline(std::cin, answer) && (answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" ||
-                                               answer == "Yes")) {
+        if (std::getline(std::cin, answer) && isYesAnswer(QString::fromLocal8Bit(answer.c_str()))) {
           code = ui::kAlertFirstButtonReturn;
         }
       }

@@ -22,6 +22,10 @@ namespace camfw::cli {
 // terminal that is not a dumb one. Elsewhere progress comes as plain lines, with no escapes.
 bool redrawsInPlace(std::FILE* stream);
 
+// Whether a confirmation's answer is yes: the user's language's own yes ("j", "ja"; "o", "oui")
+// or English's, in any case.
+bool isYesAnswer(const QString& answer);
+
 class Terminal {
  public:
   explicit Terminal(bool json);

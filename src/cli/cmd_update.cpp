@@ -201,9 +201,7 @@ class UpdateCommand {
     // With the catalogue unopened there is nothing to compare a camera with: never "up to date".
     if (!delegate_.catalogueError.empty()) {
       end(kExitFailed, QStringLiteral("error"),
-          QStringLiteral("the firmware catalogue could not be opened: %1; nothing was written")
-              .arg(QString::fromStdString(delegate_.catalogueError)),
-          true);
+          text("Cli_Err_Catalogue_Unopened").arg(QString::fromStdString(delegate_.catalogueError)), true);
       return;
     }
     if (eepromImage_) {
@@ -217,11 +215,8 @@ class UpdateCommand {
     UpdateDelegate& d = delegate_;
     if (!d.lastVerdict) {
       report_.verdict = QStringLiteral("no-camera");
-      const QString hint = events_.silentDevices > 0
-                               ? QStringLiteral(" (no device answered as a serial-flash camera; for an EEPROM camera "
-                                                "use --family eeprom --image NAME)")
-                               : QString();
-      end(kExitFailed, QStringLiteral("no-camera"), QStringLiteral("no camera attached") + hint, true);
+      end(kExitFailed, QStringLiteral("no-camera"),
+          text(events_.silentDevices > 0 ? "Cli_Err_No_Camera_Silent" : "Cli_Err_No_Camera"), true);
       return;
     }
     const ArrivalVerdict& v = *d.lastVerdict;
@@ -229,8 +224,7 @@ class UpdateCommand {
     if (v.kind == VerdictKind::Unreadable) {
       terminal_.line(v.text);
       end(kExitFailed, QStringLiteral("unreadable"),
-          QStringLiteral("could not read the camera (%1:%2); reconnect it and run 'camfw update' again. Nothing was "
-                         "written.")
+          text("Cli_Err_Unreadable")
               .arg(v.device.vid, 4, 16, QLatin1Char('0'))
               .arg(v.device.pid, 4, 16, QLatin1Char('0')),
           true);
@@ -261,7 +255,7 @@ class UpdateCommand {
     }
     terminal_.line(v.text);
     if (flags_.repair && v.kind != VerdictKind::Repair) {
-      terminal_.line(QStringLiteral("No unfinished update is recorded for this camera."));
+      terminal_.line(text("Cli_Msg_No_Repair_Recorded"));
     }
     if (v.offered()) {
       report_.verdict = v.kind == VerdictKind::Repair       ? QStringLiteral("repair")
@@ -273,7 +267,7 @@ class UpdateCommand {
     }
     if (v.imageSelected && flags_.reinstall) {
       report_.verdict = QStringLiteral("reinstall");
-      terminal_.line(QStringLiteral("Reinstalling firmware %1 as asked.").arg(hex06(v.imageVersion)));
+      terminal_.line(text("Cli_Msg_Reinstalling").arg(hex06(v.imageVersion)));
       d.deviceEstablished = true;  // as an offer would: the camera is the one to write
       d.Patch_Firmware(nullptr);
       return;
@@ -285,9 +279,9 @@ class UpdateCommand {
     }
     report_.verdict = QStringLiteral("no-image");
     const QString why = v.chipModel.isEmpty()
-                            ? QStringLiteral("the catalogue has no firmware for chip id 0x%1").arg(v.chipID, 2, 16, QLatin1Char('0'))
-                            : QStringLiteral("the catalogue has no firmware image for %1").arg(v.chipModel);
-    end(kExitFailed, QStringLiteral("no-image"), why + QStringLiteral("; nothing was written"), true);
+                            ? text("Cli_Err_No_Image_For_Chip_Id").arg(v.chipID, 2, 16, QLatin1Char('0'))
+                            : text("Cli_Err_No_Image_For_Chip").arg(v.chipModel);
+    end(kExitFailed, QStringLiteral("no-image"), why, true);
   }
 
   // camfw install: the file is written only into a camera it is meant for, and there is no
@@ -295,37 +289,29 @@ class UpdateCommand {
   void decideNamedImage(const ArrivalVerdict& v) {
     UpdateDelegate& d = delegate_;
     const NamedImage& image = *named_;
-    const auto refuse = [this](const QString& why) {
-      end(kExitFailed, QStringLiteral("refused"), why + QStringLiteral("; nothing was written"), true);
-    };
+    const auto refuse = [this](const QString& why) { end(kExitFailed, QStringLiteral("refused"), why, true); };
     if (v.device.vid != image.vid || v.device.pid != image.pid) {
-      refuse(QStringLiteral("%1 is meant for cameras %2, and this camera is %3")
+      refuse(text("Cli_Err_Refused_Ids")
                  .arg(image.name, idsText(image.vid, image.pid), idsText(v.device.vid, v.device.pid)));
       return;
     }
     if (v.chipModel.isEmpty()) {
-      refuse(QStringLiteral("the camera's chip id 0x%1 is not one this updater knows")
-                 .arg(v.chipID, 2, 16, QLatin1Char('0')));
+      refuse(text("Cli_Err_Refused_Unknown_Chip").arg(v.chipID, 2, 16, QLatin1Char('0')));
       return;
     }
     // The camera's own firmware says which chip type its boot header has; without it there is
     // nothing to hold the file against (the catalogue's image is chosen by the chip itself).
     if (!d.myHardware || d.myHardware->firmwareHeaderState() != SflashHeaderState::Read) {
-      refuse(QStringLiteral("the camera carries no firmware header to compare the chip type of %1 with; 'camfw "
-                            "update' installs the catalogue's image for its chip")
-                 .arg(image.name));
+      refuse(text("Cli_Err_Refused_No_Header").arg(image.name));
       return;
     }
     const std::int32_t cameraChipType = d.myHardware->firmwareInfo().ChipType;
     if (cameraChipType != image.chipType) {
-      refuse(QStringLiteral("%1 has chip type %2, and the camera's firmware chip type %3")
-                 .arg(image.name)
-                 .arg(image.chipType)
-                 .arg(cameraChipType));
+      refuse(text("Cli_Err_Refused_Chip_Type").arg(image.name).arg(image.chipType).arg(cameraChipType));
       return;
     }
     report_.verdict = v.kind == VerdictKind::Repair ? QStringLiteral("repair") : QStringLiteral("offered");
-    terminal_.line(QStringLiteral("Installing %1, firmware %2, meant for %3 (chip type %4).")
+    terminal_.line(text("Cli_Msg_Installing")
                        .arg(image.name, hex06(image.version), idsText(image.vid, image.pid))
                        .arg(image.chipType));
     d.deviceEstablished = true;  // the camera to write, as an offer would make it
@@ -345,8 +331,7 @@ class UpdateCommand {
       for (const std::string& n : d.UnzippedBinFileNames) names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + QString::fromStdString(n);
       report_.verdict = QStringLiteral("no-image");
       end(kExitFailed, QStringLiteral("no-image"),
-          QStringLiteral("the catalogue has no image named %1 (it has: %2)").arg(name, names.isEmpty() ? QStringLiteral("none") : names),
-          true);
+          text("Cli_Err_No_Image_Named").arg(name, names.isEmpty() ? text("Cli_Word_No_Images") : names), true);
       return;
     }
     // The EEPROM camera does not answer the chip-id exchange, so the arrival passed over it.
@@ -389,13 +374,12 @@ class UpdateCommand {
     report_.imageVersion = imageVersion;
     report_.product = product;
     report_.device = *camera;
-    terminal_.line(QStringLiteral("EEPROM camera %1 (%2:%3), firmware %4")
+    terminal_.line(text("Cli_Line_Eeprom_Camera")
                        .arg(product)
                        .arg(camera->vid, 4, 16, QLatin1Char('0'))
                        .arg(camera->pid, 4, 16, QLatin1Char('0'))
                        .arg(hex06(cameraVersion)));
-    terminal_.line(
-        QStringLiteral("Catalogue image %1, firmware %2, %3 bytes").arg(name, hex06(imageVersion)).arg(image->size()));
+    terminal_.line(text("Cli_Line_Catalogue_Image_Size").arg(name, hex06(imageVersion)).arg(image->size()));
     if (record) {
       terminal_.line(Presenter::repairText(imageVersion));
     }
@@ -410,10 +394,7 @@ class UpdateCommand {
       return;
     }
     if (noTerminal) {
-      end(kExitFailed, QStringLiteral("refused"),
-          QStringLiteral("no terminal to confirm the update on, so nothing was written; run with --yes to update "
-                         "without asking"),
-          true);
+      end(kExitFailed, QStringLiteral("refused"), text("Cli_Err_No_Terminal_To_Confirm"), true);
       return;
     }
     end(kExitFailed, QStringLiteral("cancelled"), text("Cli_Msg_Update_Cancelled"), false);
@@ -423,10 +404,7 @@ class UpdateCommand {
 
   void onSecondInterrupt() {
     report_.result = QStringLiteral("interrupted");
-    report_.message = QStringLiteral(
-                          "stopped while the camera was being written; it is partly written and may not start. To "
-                          "recover, keep it attached and run '%1' again.")
-                          .arg(againCommand());
+    report_.message = text("Cli_Err_Interrupted").arg(againCommand());
     terminal_.warn(commandName() + QStringLiteral(": ") + report_.message);
     if (options_.json) printJson(report_.json());
     saveSimulatedCameras();
@@ -445,12 +423,13 @@ class UpdateCommand {
       return;
     }
     report_.stage = outcome.failedStage;
-    QString message = Presenter::failureSummary(outcome);
+    const QString summary = Presenter::failureSummary(outcome);
     if (outcome.failedStatus != usb::kIOReturnSuccess) report_.usbStatus = outcome.failedStatus;
     report_.address = outcome.failedAddress;
-    if (alerts_.removalAlertShown && !outcome.removed)
-      message += QStringLiteral(": the camera was removed during the update");
-    message += QStringLiteral(". Reconnect the camera and run '%1' again.").arg(againCommand());
+    // One pass over the placeholders: a summary holding "%2" stays as it is.
+    const QString message =
+        text(alerts_.removalAlertShown && !outcome.removed ? "Cli_Err_Failed_Removed_Again" : "Cli_Err_Failed_Again")
+            .arg(summary, againCommand());
     end(kExitFailed, QStringLiteral("failed"), message, true);
   }
 

@@ -533,22 +533,34 @@ namespace {
 TEST_F(UpdateCliTest, SpeaksTheUsersLanguageInItsOwnWords) {
   packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}});
   writeBytes(path("blank.bin"), Bytes(64 * 1024, 0xFF));
+  camfw::SyntheticImageSpec other;
+  other.pid = 0x5679;
+  other.flashLength = 16384;
+  writeBytes(path("other.bin"), camfw::makeSyntheticImage(other));
   struct Case {
     const char* language;
     std::vector<std::string> says;   // the run's own lines, in the language
     std::vector<std::string> never;  // the window's words
+    std::vector<std::string> refusals;  // a run with no camera, and an image file meant for other cameras
   } cases[] = {
       {"en",
        {"Camera ", "firmware none", "Firmware 000200 can be installed.", "Update completed in ", "Nothing to do."},
-       {"Press the button", "window", "Camera Firmware Updater"}},
+       {"Press the button", "window", "Camera Firmware Updater"},
+       {"camfw update: no camera attached (no device answered",
+        "is meant for cameras 1234:5679, and this camera is "
+        "1234:5678; nothing was written"}},
       {"de",
        {"Kamera ", "Firmware keine", "Firmware 000200 kann installiert werden.", "Aktualisierung in ",
         "Nichts zu tun."},
-       {"Schaltfläche", "Fenster", "Kamera-Firmware-Aktualisierung", "Update completed", "Nothing to do"}},
+       {"Schaltfläche", "Fenster", "Kamera-Firmware-Aktualisierung", "Update completed", "Nothing to do"},
+       {"camfw update: keine Kamera angeschlossen (kein Gerät",
+        "ist für die Kameras 1234:5679 bestimmt, diese Kamera ist 1234:5678; es wurde nichts geschrieben"}},
       {"fr",
        {"Caméra ", "micrologiciel aucun", "Le micrologiciel 000200 peut être installé.", "Mise à jour terminée en ",
         "Rien à faire."},
-       {"bouton", "fenêtre", "Mise à jour du micrologiciel de caméra", "Update completed", "Nothing to do"}},
+       {"bouton", "fenêtre", "Mise à jour du micrologiciel de caméra", "Update completed", "Nothing to do"},
+       {"camfw update: aucune caméra branchée (aucun appareil",
+        "est destiné aux caméras 1234:5679, et cette caméra est 1234:5678 ; rien n’a été écrit"}},
   };
   const char* before = std::getenv("LANGUAGE");
   const std::string saved = before ? before : "";
@@ -564,6 +576,14 @@ TEST_F(UpdateCliTest, SpeaksTheUsersLanguageInItsOwnWords) {
     const std::string said = written.out + written.err + again.out + again.err;
     for (const std::string& text : c.says) EXPECT_NE(said.find(text), std::string::npos) << text << "\n" << said;
     for (const std::string& text : c.never) EXPECT_EQ(said.find(text), std::string::npos) << text << "\n" << said;
+    const Result none = run({"--yes", "--simulate", "eeprom,request-us=0"});
+    const Result refused = run({"--yes", path("other.bin").string(), "--simulate", flashCamera()}, "install");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(refused.exitCode, 1);
+    const std::string refusals = none.err + refused.err;
+    for (const std::string& text : c.refusals) {
+      EXPECT_NE(refusals.find(text), std::string::npos) << text << "\n" << refusals;
+    }
   }
   if (before) {
     ::setenv("LANGUAGE", saved.c_str(), 1);
