@@ -179,6 +179,8 @@ std::optional<CameraOptions> parseCameraOptions(const std::string& text, std::st
       if (!problem && options.unplugAfter == 0) problem = "unplug-after=0: give at least 1 request";
     } else if (name == "arrive-after") {
       problem = number(kMaxTimeUs / 1000, &options.arriveAfterMs);
+    } else if (name == "replug-after") {
+      problem = number(kMaxTimeUs / 1000, &options.replugAfterMs);
     } else if (name == "request-us") {
       problem = number(kMaxTimeUs, &options.requestUs);
     } else if (name == "port") {

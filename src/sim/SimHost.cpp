@@ -184,10 +184,28 @@ struct SimHost::Impl : std::enable_shared_from_this<SimHost::Impl> {
     return true;
   }
 
-  // The camera unplugged itself (a fault); it has already stopped answering.
+  // The camera unplugged itself (a fault); it has already stopped answering. With replug-after
+  // it comes back on the same port a while later.
   void wentAway(const SimCamera* camera) {
     std::lock_guard<std::mutex> lock(mutex);
-    detachLocked(camera);
+    if (!detachLocked(camera) || camera->options().replugAfterMs == 0 || !watching) return;
+    auto it = std::find_if(known.begin(), known.end(), [&](const auto& k) { return k.get() == camera; });
+    if (it == known.end()) return;
+    std::weak_ptr<Impl> weak = weak_from_this();
+    const std::uint64_t generation = watchGeneration;
+    const auto ms = static_cast<int>(camera->options().replugAfterMs);
+    postToMain([weak, generation, back = *it, ms] {
+      QTimer::singleShot(ms, QCoreApplication::instance(), [weak, generation, back] {
+        if (auto self = weak.lock()) self->comeBack(back, generation);
+      });
+    });
+  }
+
+  // Main thread, once a replug-after delay has run out.
+  void comeBack(const std::shared_ptr<SimCamera>& camera, std::uint64_t generation) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!watching || watchGeneration != generation) return;
+    notifyLocked(true, attachLocked(camera));
   }
 
   // Main thread, once an arrive-after delay has run out.

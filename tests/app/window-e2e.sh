@@ -5,8 +5,8 @@
 # button with Return, confirms the question with Return, waits for the completion text, checks
 # that the window still answers (it maps, and Ctrl+Q ends the program with status 0), and then
 # checks that the camera's flash holds the catalogue image. Then, in a second run, the camera is
-# pulled out while it is being written: the alert says so and its button closes it, the window
-# goes on, and the camera plugged in again on the same port is offered the repair, which writes
+# pulled out while it is being written and put back: the alert says so and its button closes it,
+# the window goes on, and the camera, back on the same port, is offered the repair, which writes
 # it. The window carries its icon and the class its desktop entry names.
 #
 #   usage: window-e2e.sh CAMFW_UPDATER CAMFW SOURCE_DIR
@@ -25,7 +25,8 @@ source_dir=$3
 
 if [ -z "${CAMFW_E2E_DISPLAY:-}" ]; then
   # Never the desktop's display: a server of its own, whose number xvfb-run picks.
-  CAMFW_E2E_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$0" "$@"
+  # Its search starts at a random number: test runs side by side would race for the same one.
+  CAMFW_E2E_DISPLAY=1 exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x800x24 -nolisten tcp" "$0" "$@"
 fi
 
 title="Camera Firmware Updater"
@@ -125,7 +126,9 @@ if command -v xprop >/dev/null; then
   min=$(sed -n 's/.*minimum size: //p' <<<"$hints")
   max=$(sed -n 's/.*maximum size: //p' <<<"$hints")
   [ -n "$min" ] && [ "$min" = "$max" ] || fail "the window is resizable: $hints"
-  xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' || fail "the window has no icon"
+  # Through a file: grep -q ending the pipe early would fail it under pipefail.
+  xprop -id "$window" _NET_WM_ICON >"$work/icon.txt" || true
+  grep -q 'Icon (' "$work/icon.txt" || fail "the window has no icon"
   wm_class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*, "\(.*\)"$/\1/p')
   grep -qx "StartupWMClass=$wm_class" "$source_dir/packaging/camfw-updater.desktop.in" ||
     fail "the desktop entry does not name the window's class \"$wm_class\""
@@ -147,14 +150,13 @@ if command -v xwininfo >/dev/null; then
 fi
 quit_and_verify "the update"
 
-# The second run: the camera is pulled out while its flash is being erased (after 3000 requests),
-# and the same camera comes back on the same port a few seconds later.
+# The second run: the camera is pulled out while its flash is being erased (after 3000 requests)
+# and put back on the same port a second later.
 removed="The camera was removed while it was being written."
 repair="The last firmware update of this camera did not finish."
 rm -f "$work/flash.bin" "$work/out.log"
-pulled="hxm4,image=$source_dir/resources/demo/QT40615_v0100.bin,port=1-1,unplug-after=3000,request-us=200"
-back="hxm4,image=$source_dir/resources/demo/QT40615_v0100.bin,port=1-1,arrive-after=15000,flash=$work/flash.bin,request-us=200"
-CAMFW_PRINT_STATUS=1 QT_QPA_PLATFORM=xcb "$updater" "${common[@]}" --simulate "$pulled" --simulate "$back" \
+pulled="hxm4,image=$source_dir/resources/demo/QT40615_v0100.bin,port=1-1,unplug-after=3000,replug-after=1000,flash=$work/flash.bin,request-us=200"
+CAMFW_PRINT_STATUS=1 QT_QPA_PLATFORM=xcb "$updater" "${common[@]}" --simulate "$pulled" \
   >"$work/out.log" 2>"$work/err.log" &
 pid=$!
 window=""
@@ -165,8 +167,8 @@ wait_for "confirmation" find_dialog
 press "$dialog" Return
 # The removal alert is a window of its own; the failure text behind it is expected this time.
 failed="no failure text is awaited in this run"
-wait_for "removal alert" find_dialog
 wait_for "the removal alert's text" grep -qF -- "alert: $removed" "$work/out.log"
+wait_for "removal alert" find_dialog
 press "$dialog" Return
 no_dialog() { ! find_dialog; }
 wait_for "the alert to close" no_dialog

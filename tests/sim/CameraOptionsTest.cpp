@@ -65,7 +65,7 @@ TEST(CameraOptionsTest, GoodDescriptions) {
          EXPECT_TRUE(s.noLatch);
          EXPECT_FALSE(s.record);
        }},
-      {"eeprom,fail=3,fail-rate=0.25,seed=9,unplug-after=40,flip-read=1,arrive-after=500,request-us=0",
+      {"eeprom,fail=3,fail-rate=0.25,seed=9,unplug-after=40,flip-read=1,arrive-after=500,replug-after=700,request-us=0",
        [](const CameraOptions& s) {
          EXPECT_EQ(s.failAt, 3u);
          EXPECT_DOUBLE_EQ(s.failRate, 0.25);
@@ -73,6 +73,7 @@ TEST(CameraOptionsTest, GoodDescriptions) {
          EXPECT_EQ(s.unplugAfter, 40u);
          EXPECT_DOUBLE_EQ(s.flipRead, 1.0);
          EXPECT_EQ(s.arriveAfterMs, 500u);
+         EXPECT_EQ(s.replugAfterMs, 700u);
          EXPECT_EQ(s.requestUs, 0u);
        }},
       {"hxm4,bus=3,address=127,serial=AB-12_x.Y,port=3-1.4",

@@ -290,6 +290,27 @@ TEST_F(SimHostTest, ArriveAfterWaitsForWatching) {
   EXPECT_EQ(host_->attachedDevices().size(), 1u);
 }
 
+// A camera that unplugged itself comes back on its own port, with what was written kept.
+TEST_F(SimHostTest, ReplugAfterPlugsThePulledCameraInAgainOnItsPort) {
+  auto camera = makeCamera("hxm4,port=2-3,unplug-after=1,replug-after=1");
+  host_->plug(camera);
+  std::vector<usb::DeviceInfo> already;
+  watch(&already);
+  ASSERT_EQ(already.size(), 1u);
+  auto interface = openInterface(0x1234, 0x5678, 2);
+  ASSERT_TRUE(interface);
+  interface->USBInterfaceOpen();
+  EXPECT_EQ(chipIdCommand(*interface), 0);  // the one request before it goes
+  EXPECT_EQ(chipIdCommand(*interface), usb::kIOReturnNoDevice);
+  QDeadlineTimer deadline(10'000);
+  while (added_.empty() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_EQ(removed_.size(), 1u);
+  ASSERT_EQ(added_.size(), 1u);
+  EXPECT_EQ(added_[0].location, "2-3");
+  EXPECT_NE(added_[0].id, already[0].id) << "a new attachment";
+  EXPECT_EQ(host_->attachedDevices().size(), 1u);
+}
+
 TEST_F(SimHostTest, SaveAllWritesEveryCameraWithAFile) {
   QTemporaryDir dir;
   const std::string flash = dir.filePath("f.bin").toStdString();
