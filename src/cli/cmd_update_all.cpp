@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringList>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,19 @@
 
 namespace camfw::cli {
 namespace {
+
+// The --device that names a camera once it is plugged in again: its serial number, which stays
+// (when it is plain text that --device reads as a serial), else its ids; its bus address changes
+// with the plug-in. Ids that several cameras share make 'camfw update' list them and refuse.
+QString repairingDevice(const usb::DeviceInfo& device) {
+  const std::string& serial = device.serial;
+  const bool plain = !serial.empty() && serial.size() <= 126 && std::all_of(serial.begin(), serial.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_' ||
+           c == '.';
+  });
+  if (plain) return QString::fromStdString(serial);
+  return QStringLiteral("%1:%2").arg(device.vid, 4, 16, QLatin1Char('0')).arg(device.pid, 4, 16, QLatin1Char('0'));
+}
 
 constexpr int kExitInterrupted = 130;
 
@@ -159,14 +174,22 @@ class UpdateAllCommand {
       if (needsAttention(*w)) ++attention;
     }
     if (attention > 0) {
-      QString message = QStringLiteral("%1 of %2 written camera%3 verified; %4 camera%5 need%6 attention. Reconnect a "
-                                       "failed camera and run 'camfw update' on it again.")
+      QStringList repairs;
+      for (const auto& w : fleet_.workers()) {
+        if (!needsAttention(*w)) continue;
+        repairs << QStringLiteral("'camfw update --device %1' (port %2)")
+                       .arg(repairingDevice(w->device()), QString::fromStdString(io::shownText(w->device().location)));
+      }
+      QString message = QStringLiteral(
+                            "%1 of %2 written camera%3 verified; %4 camera%5 need%6 attention. Reconnect "
+                            "each on its port and run %7.")
                             .arg(verified)
                             .arg(written)
                             .arg(written == 1 ? QString() : QStringLiteral("s"))
                             .arg(attention)
                             .arg(attention == 1 ? QString() : QStringLiteral("s"))
-                            .arg(attention == 1 ? QStringLiteral("s") : QString());
+                            .arg(attention == 1 ? QStringLiteral("s") : QString())
+                            .arg(repairs.join(QStringLiteral(", then ")));
       end(kExitFailed, QStringLiteral("failed"), message, true);
       return;
     }

@@ -278,13 +278,13 @@ class FlashWriter {
     return PartCheck::Matches;
   }
   bool differed(std::uint32_t first) {
-    outcome_.verifyFinding = VerifyFinding::Differed;
+    outcome_.readBack = UpdateOutcome::ReadBack::Differed;
     outcome_.failedStatus = usb::kIOReturnSuccess;
     outcome_.failedAddress = first;
     return false;
   }
   bool unreadable(std::uint32_t first) {
-    outcome_.verifyFinding = VerifyFinding::Unreadable;
+    outcome_.readBack = UpdateOutcome::ReadBack::Unreadable;
     return failedAt(outcome_, first);
   }
 

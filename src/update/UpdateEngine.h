@@ -31,13 +31,6 @@ const char* stageKey(UpdateStage stage);
 // "eeprom-verify"; "" for None.
 const char* stageName(UpdateStage stage);
 
-// What a failed verification found at its address.
-enum class VerifyFinding {
-  None,
-  Differed,    // the camera's memory was read, and it differed from the image
-  Unreadable,  // it could not be read back
-};
-
 // How a run ended.
 struct UpdateOutcome {
   bool eeprom = false;         // the EEPROM family rather than the serial-flash one
@@ -48,7 +41,6 @@ struct UpdateOutcome {
   // but the camera's answer was wrong (a difference, a flash that stayed busy).
   usb::IOReturn failedStatus = usb::kIOReturnSuccess;
   std::optional<std::uint32_t> failedAddress;
-  VerifyFinding verifyFinding = VerifyFinding::None;  // a failed verification: its first differing address
   // Why the camera was refused before anything was erased, in one line of English; empty when
   // it was not. Such a run fails at its erase stage with the camera untouched.
   std::string refusal;

@@ -76,6 +76,9 @@ TEST_F(FleetCliTest, UpdateAllWritesFiveCamerasAtOnceAndOneFailingStopsNoOther) 
   EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
   const QJsonObject doc = json(r);
   EXPECT_EQ(doc["result"].toString(), QStringLiteral("failed"));
+  // The hint names the --device that finds the failed camera again once it is plugged back in.
+  EXPECT_NE(doc["message"].toString().indexOf(QStringLiteral("run 'camfw update --device SN3' (port 1-3)")), -1)
+      << doc["message"].toString().toStdString();
   const auto ports = byPort(doc["cameras"].toArray());
   ASSERT_EQ(ports.size(), 5u) << r.out;
   for (int n = 1; n <= 5; ++n) {

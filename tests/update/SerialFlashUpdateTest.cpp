@@ -364,6 +364,29 @@ TEST_F(SerialFlashUpdateTest, APageWithALostPieceIsProgrammedAgainInFull) {
   }
 }
 
+TEST_F(SerialFlashUpdateTest, AVerificationThatStillDiffersAfterTwoRepairsNamesItsFirstAddress) {
+  // Every byte comes back with a bit flipped: no read of the first sector verified matches,
+  // however often it is erased and programmed again. The run fails there, at verification, and
+  // says that the flash was read and differed, and where first.
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  auto camera = plugFlashCamera("");
+  launch();
+  ASSERT_TRUE(delegate->deviceEstablished);
+  camera->flash()->setFlipRead(1.0, 3);  // from after the arrival on
+  const std::uint64_t erasesBefore = camera->flash()->counters().erases;
+  const UpdateOutcome outcome = update();
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_EQ(outcome.failedStage, UpdateStage::Verify);
+  EXPECT_EQ(outcome.readBack, UpdateOutcome::ReadBack::Differed);
+  ASSERT_TRUE(outcome.failedAddress);
+  EXPECT_EQ(*outcome.failedAddress, 0x1000u) << "the first sector after the boot sector";
+  EXPECT_EQ(camera->flash()->counters().erases - erasesBefore, 2u * 5 + 2u * 2) << "5 sectors, then 2 repairs";
+  EXPECT_NE(Presenter::failureSummary(outcome).indexOf(
+                QStringLiteral("the flash read back differed from the image, first at address 0x001000")),
+            -1)
+      << Presenter::failureSummary(outcome).toStdString();
+}
+
 TEST_F(SerialFlashUpdateTest, FlipReadFaultDoesNotFailACorrectVerification) {
   // One byte in a thousand comes back with a bit flipped: nearly every 4 KiB piece of the
   // read-back differs in its first read, while the flash holds the image exactly.
