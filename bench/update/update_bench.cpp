@@ -172,7 +172,8 @@ struct Figures {
 
 // One update, on the manual clock (instant, virtual time) or on the system clock (the camera
 // sleeps its bus time for real).
-Figures runOnce(const char* jedec, const std::filesystem::path& dir, bool systemClock, std::uint64_t eraseMs = kEraseMs) {
+Figures runOnce(const char* jedec, const std::filesystem::path& dir, bool systemClock, std::uint64_t eraseMs = kEraseMs,
+                const std::string& faults = "") {
   std::shared_ptr<Clock> clock;
   if (systemClock) {
     clock = std::make_shared<SystemClock>();
@@ -203,8 +204,8 @@ Figures runOnce(const char* jedec, const std::filesystem::path& dir, bool system
   std::string error;
   auto camera = sim::SimCamera::fromSpec(
       std::string("hxm4,chip=0xb3,record=0,request-us=") + std::to_string(kRequestUs) +
-          ",erase-ms=" + std::to_string(eraseMs) + ",program-us=" + std::to_string(kProgramUs) +
-          ",wrsr-ms=" + std::to_string(kStatusWriteMs) + ",jedec=" + jedec + ",image=" + (dir / "old.bin").string(),
+          ",erase-ms=" + std::to_string(eraseMs) + ",program-us=" + std::to_string(kProgramUs) + ",wrsr-ms=" +
+          std::to_string(kStatusWriteMs) + ",jedec=" + jedec + ",image=" + (dir / "old.bin").string() + faults,
       &error);
   if (!camera) {
     std::fprintf(stderr, "camera: %s\n", error.c_str());
@@ -322,6 +323,24 @@ int main(int argc, char** argv) {
           static_cast<unsigned long long>(kEraseMs), static_cast<unsigned long long>(pollReads(kEraseMs * 1000)));
     }
     if (chip.pageSize == 256) {
+      // A bus that loses one request in a hundred: each lost request is repeated at its unit (a
+      // page, a sector erase, a read-back part), on the same bus model, time-outs included.
+      constexpr int kLossyRuns = 20;
+      int lossyCompleted = 0;
+      double lossySum = 0, lossyMax = 0;
+      for (int seed = 1; seed <= kLossyRuns; ++seed) {
+        const Figures lossy = runOnce(chip.jedec, where.string() + "-lossy-" + std::to_string(seed), false, kEraseMs,
+                                      ",fail-rate=0.01,seed=" + std::to_string(seed));
+        if (!lossy.completed) continue;
+        ++lossyCompleted;
+        const double r = lossy.virtualSeconds / f.virtualSeconds;
+        lossySum += r;
+        lossyMax = std::max(lossyMax, r);
+      }
+      std::printf(
+          "  at 1 %% lost requests: %d of %d runs completed, time against a clean run: mean %.3f, longest %.3f\n",
+          lossyCompleted, kLossyRuns, lossyCompleted ? lossySum / lossyCompleted : 0.0, lossyMax);
+      if (lossyCompleted < kLossyRuns || lossyMax > 1.5) status = 1;
       const Figures real = runOnce(chip.jedec, where.string() + "-real", true);
       if (!real.completed) {
         std::fprintf(stderr, "%s: the update on the system clock did not complete\n", chip.jedec);
