@@ -96,8 +96,10 @@ bool spi_pageProgram(std::uint32_t address, std::uint32_t length, const std::uin
       const std::uint32_t remaining = length - done;
       const std::uint32_t n = std::min(remaining, kProgramPiece);
       if (!spi_writeTransfer(remaining <= kProgramPiece ? kEndOfTransaction : kMoreFollows, 0, nullptr, n, data + done)) {
+        // The pieces that arrived are programmed; with none, no program began and the latch
+        // stays set, so only the busy bit is waited for and the write disable clears the latch.
         spi_endTransaction();
-        spi_pollStatus(spi_status::kBusyAndLatch, 0x00);
+        spi_pollStatus(spi_status::kBusy, 0x00);
         spi_writeDisable();
         return false;
       }
