@@ -12,6 +12,9 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QUiLoader>
+#include <cstdio>
+
+#include "io/ShownText.h"
 
 namespace camfw {
 namespace {
@@ -90,6 +93,10 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::onUpdateFinished(const UpdateOutcome&) { runEnded(); }
+
+void AppDelegate::onRunNotInHistory(const std::string& why) {
+  std::fprintf(stderr, "camfw-updater: the run is not in the history (%s)\n", io::shownText(why).c_str());
+}
 
 bool AppDelegate::loadInterface(const QString& uiFile, QString* error) {
   installDesktopIdentity();

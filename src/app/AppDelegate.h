@@ -64,6 +64,7 @@ class AppDelegate final : private DelegateEvents {
   ui::QtTextField* qtTextField() const { return qtTextField_.get(); }
 
  private:
+  void onRunNotInHistory(const std::string& why) override;
   void onUpdateFinished(const UpdateOutcome& outcome) override;
 
   UpdateDelegate core_;  // first: it goes last, once nothing of the window is left to reach

@@ -116,6 +116,9 @@ class CommandEvents final : public DelegateEvents {
   void onRunNotRecorded(const QString& text, const std::string& why) override {
     terminal_.warn(QStringLiteral("camfw: %1 (%2)").arg(text, QString::fromStdString(why)));
   }
+  void onRunNotInHistory(const std::string& why) override {
+    terminal_.warn(QStringLiteral("camfw: the run is not in the history (%1)").arg(QString::fromStdString(why)));
+  }
   void onUpdateFinished(const UpdateOutcome& outcome) override {
     terminal_.endStage();
     if (finished) finished(outcome);

@@ -7,10 +7,12 @@
 #include <QJsonDocument>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <system_error>
 
 #include "discovery/JsonForm.h"
 #include "discovery/RepairRecords.h"
+#include "io/FileOutput.h"
 
 namespace camfw {
 
@@ -20,17 +22,6 @@ namespace {
 
 std::string why(const fs::path& path, const char* doing) {
   return std::string("cannot ") + doing + " " + path.string() + ": " + std::strerror(errno);
-}
-
-bool writeAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // The last `limit` bytes of an open regular file, from the first whole line in them.
@@ -53,9 +44,19 @@ bool readTail(int fd, std::uint64_t size, std::uint64_t limit, std::string* out)
   return true;
 }
 
-// Opens the history without following a symbolic link, and only when it is a regular file.
-int openHistory(const fs::path& path, int flags, struct stat* st) {
-  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+// Opens the history for reading, in a folder that is no symbolic link, without following one at
+// its name, and only when it is a regular file. -1 with errno; ENOENT: there is none yet.
+int openHistory(const fs::path& folder, struct stat* st) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) {
+    struct stat link {};
+    if (errno == ENOTDIR && ::lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) errno = ELOOP;
+    return -1;
+  }
+  const int fd = ::openat(dir, RunHistory::kFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int error = errno;
+  ::close(dir);
+  errno = error;
   if (fd < 0) return -1;
   if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
     ::close(fd);
@@ -77,44 +78,34 @@ bool RunHistory::append(const QJsonObject& run, std::string* error) const {
   std::error_code ec;
   fs::create_directories(folder_, ec);
   const fs::path path = file();
-  QByteArray line = QJsonDocument(run).toJson(QJsonDocument::Compact);
-  line.append('\n');
-  struct stat st {};
-  int fd = openHistory(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, &st);
-  if (fd < 0) {
-    if (error) *error = why(path, "write");
+  const QByteArray line = QJsonDocument(run).toJson(QJsonDocument::Compact);
+  std::string reason;
+  auto log = std::make_unique<io::AppendLog>();
+  if (!log->open(path, &reason, 0600)) {
+    if (error) *error = "cannot write " + path.string() + ": " + reason;
     return false;
   }
-  if (static_cast<std::uint64_t>(st.st_size) + static_cast<std::uint64_t>(line.size()) > kMaxBytes) {
-    // Keeps the newer half: written beside, synced and renamed over, so no crash loses it all.
+  if (log->size() + static_cast<std::uint64_t>(line.size()) + 1 > kMaxBytes) {
+    // Keeps the newer half: written beside under a name no one can guess, synced and renamed
+    // over, so no crash loses it all. Should that fail, the line still goes on the end.
     std::string kept;
-    const int reader = openHistory(path, O_RDONLY, &st);
-    if (reader >= 0) {
-      readTail(reader, static_cast<std::uint64_t>(st.st_size), kMaxBytes / 2, &kept);
-      ::close(reader);
-    }
-    const fs::path temporary = folder_ / (std::string(kFileName) + ".new");
-    ::unlink(temporary.c_str());
-    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out >= 0) {
-      const bool written = writeAll(out, kept.data(), kept.size()) && ::fdatasync(out) == 0;
-      ::close(out);
-      if (written && ::rename(temporary.c_str(), path.c_str()) == 0) {
-        ::close(fd);
-        fd = openHistory(path, O_WRONLY | O_APPEND, &st);
-        if (fd < 0) {
-          if (error) *error = why(path, "write");
-          return false;
-        }
-      } else {
-        ::unlink(temporary.c_str());
+    std::string temp;
+    if (readTail(log->fd(), log->size(), kMaxBytes / 2, &kept) &&
+        log->folder().writeTemporary(".history", {reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size()},
+                                     0600, &temp, &reason) &&
+        log->folder().putInPlace(temp, kFileName, &reason)) {
+      log = std::make_unique<io::AppendLog>();
+      if (!log->open(path, &reason, 0600)) {
+        if (error) *error = "cannot write " + path.string() + ": " + reason;
+        return false;
       }
     }
   }
-  const bool ok = writeAll(fd, line.constData(), static_cast<std::size_t>(line.size())) && ::fdatasync(fd) == 0;
-  if (!ok && error) *error = why(path, "write");
-  ::close(fd);
-  return ok;
+  if (!log->append({line.constData(), static_cast<std::size_t>(line.size())}, &reason)) {
+    if (error) *error = "cannot write " + path.string() + ": " + reason;
+    return false;
+  }
+  return true;
 }
 
 bool RunHistory::read(std::vector<QJsonObject>* runs, std::string* error) const {
@@ -122,10 +113,14 @@ bool RunHistory::read(std::vector<QJsonObject>* runs, std::string* error) const 
   if (folder_.empty()) return true;
   const fs::path path = file();
   struct stat st {};
-  const int fd = openHistory(path, O_RDONLY | O_NONBLOCK, &st);
+  const int fd = openHistory(folder_, &st);
   if (fd < 0) {
     if (errno == ENOENT) return true;
-    if (error) *error = why(path, "read");
+    if (error) {
+      *error = errno == ELOOP
+                   ? "cannot read " + path.string() + ": it or its folder is a symbolic link, which is not followed"
+                   : why(path, "read");
+    }
     return false;
   }
   std::string bytes;

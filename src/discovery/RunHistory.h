@@ -21,11 +21,13 @@ class RunHistory {
   explicit RunHistory(std::filesystem::path folder = {});
   std::filesystem::path file() const { return folder_.empty() ? std::filesystem::path() : folder_ / kFileName; }
 
-  // Appends one run as one line, synced. Refuses a file that is no regular file (a symbolic
-  // link included) rather than write through it.
+  // Appends one run as one line, whole or not at all, synced. Refuses a folder that is a
+  // symbolic link and a file that is no regular file (a link included) rather than write
+  // through it.
   bool append(const QJsonObject& run, std::string* error) const;
   // The runs, oldest first. Lines that are not a form-2 run object, or longer than any run can
-  // be, are passed over; no file is no run. Fails only for a file that cannot be read.
+  // be, are passed over; no file is no run. Fails for a file that cannot be read, and for a
+  // link at the file or the folder, which is not followed.
   bool read(std::vector<QJsonObject>* runs, std::string* error) const;
 
  private:

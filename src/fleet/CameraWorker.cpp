@@ -194,6 +194,10 @@ void CameraWorker::onRunNotRecorded(const QString& text, const std::string& why)
   listener_.notRecorded(*this, text, why);
 }
 
+void CameraWorker::onRunNotInHistory(const std::string& why) {
+  listener_.notRecorded(*this, QStringLiteral("the run is not in the history"), why);
+}
+
 void CameraWorker::onUpdateFinished(const UpdateOutcome& outcome) {
   outcome_ = outcome;
   end(outcome.completed ? WorkerResult::Completed : WorkerResult::Failed);

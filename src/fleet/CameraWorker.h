@@ -50,7 +50,8 @@ class WorkerListener {
     (void)stage;
   }
   virtual void progressed(CameraWorker& worker) { (void)worker; }
-  // The run goes on without its repair record: `text` says what that means, `why` why.
+  // The run goes on without its repair record, or ended without its line in the run history:
+  // `text` says what that means, `why` why.
   virtual void notRecorded(CameraWorker& worker, const QString& text, const std::string& why) {
     (void)worker;
     (void)text;
@@ -108,6 +109,7 @@ class CameraWorker final : private DelegateEvents {
   void onStageStarted(UpdateStage stage) override;
   void onStageProgress(UpdateStage stage, std::uint64_t done, std::uint64_t total) override;
   void onRunNotRecorded(const QString& text, const std::string& why) override;
+  void onRunNotInHistory(const std::string& why) override;
   void onUpdateFinished(const UpdateOutcome& outcome) override;
 
   void end(WorkerResult result);

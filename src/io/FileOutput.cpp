@@ -213,7 +213,7 @@ AppendLog::~AppendLog() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool AppendLog::open(const fs::path& path, std::string* why) {
+bool AppendLog::open(const fs::path& path, std::string* why, mode_t mode) {
   if (!path.has_filename()) {
     *why = "names a folder, not a file";
     return false;
@@ -225,7 +225,7 @@ bool AppendLog::open(const fs::path& path, std::string* why) {
   }
   // O_NONBLOCK: a FIFO planted at the name would hold the open for ever; the type check refuses it.
   const int fd = ::openat(folder_.fd(), path.filename().c_str(),
-                          O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+                          O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
   if (fd < 0) {
     const int error = errno;
     struct stat st {};
@@ -247,6 +247,12 @@ bool AppendLog::open(const fs::path& path, std::string* why) {
   if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   fd_ = fd;
   return true;
+}
+
+std::uint64_t AppendLog::size() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 bool AppendLog::append(std::string_view line, std::string* why) {

@@ -73,10 +73,15 @@ class AppendLog {
   AppendLog(const AppendLog&) = delete;
   AppendLog& operator=(const AppendLog&) = delete;
 
-  // Opens or makes the file (0644 less the umask); a link, a folder or any other kind of file
+  // Opens or makes the file (`mode` less the umask); a link, a folder or any other kind of file
   // at the name is refused.
-  bool open(const std::filesystem::path& path, std::string* why);
+  bool open(const std::filesystem::path& path, std::string* why, mode_t mode = 0644);
   bool isOpen() const { return fd_ >= 0; }
+  // The file's size now; 0 when it cannot be looked at.
+  std::uint64_t size() const;
+  // Open for reading too; and the folder it is in, to put a shortened copy in its place.
+  int fd() const { return fd_; }
+  const OutputFolder& folder() const { return folder_; }
 
   // Appends `line` and a line end with one write, after a line end of its own when the file
   // does not end with one (a line cut short before). A write that fails part-way is cut back

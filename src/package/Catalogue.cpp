@@ -91,7 +91,9 @@ void acceptSigned(const CatalogueOptions& options, Catalogue& catalogue, const p
   if (!options.recordRelease) return;
   std::string error;
   if (!package::ReleaseRecords(options.stateFolder).record(manifest.keyId, manifest.manifest.release, &error)) {
-    logProblem(catalogue, options.log, "the release of the catalogue is not recorded: " + error);
+    // Said whether or not the catalogue's problems are shown: without the record an older
+    // catalogue would be taken here later without a word.
+    logProblem(catalogue, true, "the release of the catalogue is not recorded: " + error);
   }
 }
 

@@ -268,6 +268,49 @@ bool verifyManifestFile(const fs::path& manifestPath, const fs::path& signatureP
   return true;
 }
 
+namespace {
+
+// A release record, read as it was written: in a folder that is no symbolic link, from a
+// regular file at the name, never through a link someone put there. `absent`: there is none.
+bool readRecord(const fs::path& folder, const fs::path& name, std::string* text, bool* absent, std::string* why) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) {
+    const int error = errno;
+    struct stat link {};
+    *absent = error == ENOENT;
+    *why = (error == ELOOP || error == ENOTDIR) && ::lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode)
+               ? "is in a folder that is a symbolic link, which is not followed"
+               : "cannot be read (" + std::string(std::strerror(error)) + ")";
+    return false;
+  }
+  const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int error = errno;
+  ::close(dir);
+  if (fd < 0) {
+    *absent = error == ENOENT;
+    *why = error == ELOOP ? "is a symbolic link, which is not followed"
+                          : "cannot be read (" + std::string(std::strerror(error)) + ")";
+    return false;
+  }
+  struct stat st {};
+  char buffer[64];
+  ssize_t n = -1;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= static_cast<off_t>(sizeof buffer)) {
+    do {
+      n = ::pread(fd, buffer, sizeof buffer, 0);
+    } while (n < 0 && errno == EINTR);
+  }
+  ::close(fd);
+  if (n < 0) {
+    *why = "cannot be read (not a small regular file)";
+    return false;
+  }
+  text->assign(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+}  // namespace
+
 ReleaseRecords::ReleaseRecords(fs::path folder) : folder_(folder.empty() ? defaultFolder() : std::move(folder)) {}
 
 fs::path ReleaseRecords::defaultFolder() {
@@ -287,9 +330,9 @@ std::optional<std::uint64_t> ReleaseRecords::highest(const MinisignKeyId& key, s
   const fs::path path = fileFor(key);
   std::string text;
   std::string why;
-  if (!readSmallFile(path, 64, &text, &why)) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(path, ec))) *problem = path.string() + ": " + why + "; passed over";
+  bool absent = false;
+  if (!readRecord(folder_, path.filename(), &text, &absent, &why)) {
+    if (!absent) *problem = path.string() + ": " + why + "; passed over";
     return std::nullopt;
   }
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();

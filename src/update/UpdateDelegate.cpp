@@ -178,6 +178,7 @@ void UpdateDelegate::runFinished(const UpdateOutcome& finished) {
   // A failed run says so and no longer counts as running, so that unplugging the camera now
   // resets the window like any removal.
   downloadInProgress = 0;
+  if (events && !outcome.notInHistory.empty()) events->onRunNotInHistory(outcome.notInHistory);
   if (events) events->onUpdateFinished(outcome);
   evaluateDeferredArrivals();
 }

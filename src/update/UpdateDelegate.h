@@ -43,6 +43,8 @@ class DelegateEvents {
     (void)text;
     (void)why;
   }
+  // The run ended but could not be added to the run history (`why`).
+  virtual void onRunNotInHistory(const std::string& why) { (void)why; }
   virtual void onUpdateFinished(const UpdateOutcome& outcome) { (void)outcome; }
 };
 

@@ -307,6 +307,7 @@ void UpdateEngine::finish(const std::shared_ptr<Run>& run) {
   std::string error;
   if (!RunHistory(run->job.stateFolder).append(historyLine(run->job, outcome), &error)) {
     systemLog("camfw: the run is not in the history: %s", error.c_str());
+    outcome.notInHistory = error;
   }
   run->ended = true;
   postToMain([run, outcome] {

@@ -46,6 +46,9 @@ struct UpdateOutcome {
   std::string refusal;
   // The repair record could not be written: cut short, the camera is not recognised here.
   bool notRecorded = false;
+  // Why the run could not be added to the run history; empty when it was. The camera is as
+  // the run left it either way.
+  std::string notInHistory;
   std::uint32_t version = 0;   // the image's version
   std::uint32_t retries = 0;   // units attempted again after a lost request, in the whole run
   // The camera went away during the run: that, not a failed request or a difference, ended it.

@@ -110,6 +110,33 @@ TEST_F(SignedCatalogueCliTest, SignedCatalogueIsUsedAndAnOlderOneRefusedAfterwar
   EXPECT_NE(allowed.out.find("Firmware 000300 has been installed"), std::string::npos) << allowed.out;
 }
 
+// A state folder that is a link: every program that writes cameras still updates, writes
+// nothing where the link points, and says on the terminal which record it could not keep.
+TEST_F(SignedCatalogueCliTest, StateFolderThatIsALinkIsNotWrittenThroughAndTheUpdateGoesOn) {
+  signedCatalogue(0x0200, 4);
+  fs::create_directories(path("elsewhere"));
+  fs::remove_all(path("state") / "camfw");
+  fs::create_directories(path("state"));
+  fs::create_directory_symlink(path("elsewhere"), path("state") / "camfw");
+  const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+      {"update", {"--yes", "--simulate", flashCamera()}},
+      {"update", {"--all", "--yes", "--simulate", flashCamera()}},
+      {"station", {"--count", "1", "--simulate", flashCamera()}},
+  };
+  for (const auto& [command, args] : cases) {
+    SCOPED_TRACE(std::string(command) + " " + args.front());
+    fs::remove(path("flash.bin"));
+    const Result r = run(trusted(args), command);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(readBytes(path("flash.bin")), Bytes{}) << "the camera was written";
+    for (const char* says : {"the run is not in the history", "history.jsonl: is in", "is a symbolic link",
+                             "the release of the catalogue is not recorded"}) {
+      EXPECT_NE(r.err.find(says), std::string::npos) << says << "\n" << r.err;
+    }
+    EXPECT_TRUE(fs::is_empty(path("elsewhere")));
+  }
+}
+
 TEST_F(SignedCatalogueCliTest, ATrustedKeyThatCannotBeReadStopsTheProgram) {
   signedCatalogue(0x0200, 1);
   const std::vector<std::string> missing = {"--trusted-key", path("missing.pub").string()};
