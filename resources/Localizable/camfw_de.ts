@@ -241,7 +241,7 @@
     </message>
     <message id="Cli_Err_Unreadable">
         <source>could not read the camera (%1:%2); reconnect it and run &apos;camfw update&apos; again. Nothing was written.</source>
-        <translation>die Kamera konnte nicht gelesen werden (%1:%2); schließen Sie sie neu an und führen Sie 'camfw update' erneut aus. Es wurde nichts geschrieben.</translation>
+        <translation>die Kamera konnte nicht gelesen werden (%1:%2); schließen Sie sie neu an und führen Sie &apos;camfw update&apos; erneut aus. Es wurde nichts geschrieben.</translation>
     </message>
     <message id="Cli_Msg_No_Repair_Recorded">
         <source>No unfinished update is recorded for this camera.</source>
@@ -269,7 +269,7 @@
     </message>
     <message id="Cli_Err_Refused_No_Header">
         <source>the camera carries no firmware header to compare the chip type of %1 with; &apos;camfw update&apos; installs the catalogue&apos;s image for its chip; nothing was written</source>
-        <translation>die Kamera hat keinen Firmware-Header, mit dem der Chip-Typ von %1 verglichen werden kann; 'camfw update' installiert das Katalog-Image für ihren Chip; es wurde nichts geschrieben</translation>
+        <translation>die Kamera hat keinen Firmware-Header, mit dem der Chip-Typ von %1 verglichen werden kann; &apos;camfw update&apos; installiert das Katalog-Image für ihren Chip; es wurde nichts geschrieben</translation>
     </message>
     <message id="Cli_Err_Refused_Chip_Type">
         <source>%1 has chip type %2, and the camera&apos;s firmware chip type %3; nothing was written</source>
@@ -301,15 +301,15 @@
     </message>
     <message id="Cli_Err_Interrupted">
         <source>stopped while the camera was being written; it is partly written and may not start. To recover, keep it attached and run &apos;%1&apos; again.</source>
-        <translation>beim Schreiben der Kamera abgebrochen; sie ist teilweise beschrieben und startet womöglich nicht. Lassen Sie sie zur Wiederherstellung angeschlossen und führen Sie '%1' erneut aus.</translation>
+        <translation>beim Schreiben der Kamera abgebrochen; sie ist teilweise beschrieben und startet womöglich nicht. Lassen Sie sie zur Wiederherstellung angeschlossen und führen Sie &apos;%1&apos; erneut aus.</translation>
     </message>
     <message id="Cli_Err_Failed_Again">
         <source>%1. Reconnect the camera and run &apos;%2&apos; again.</source>
-        <translation>%1. Schließen Sie die Kamera neu an und führen Sie '%2' erneut aus.</translation>
+        <translation>%1. Schließen Sie die Kamera neu an und führen Sie &apos;%2&apos; erneut aus.</translation>
     </message>
     <message id="Cli_Err_Failed_Removed_Again">
         <source>%1: the camera was removed during the update. Reconnect the camera and run &apos;%2&apos; again.</source>
-        <translation>%1: die Kamera wurde während der Aktualisierung entfernt. Schließen Sie die Kamera neu an und führen Sie '%2' erneut aus.</translation>
+        <translation>%1: die Kamera wurde während der Aktualisierung entfernt. Schließen Sie die Kamera neu an und führen Sie &apos;%2&apos; erneut aus.</translation>
     </message>
     <message id="Cli_Progress_Seconds_Left">
         <source>about %1 s left</source>
@@ -326,6 +326,266 @@
     <message id="Cli_Answers_Yes">
         <source>y|yes</source>
         <translation>j|ja</translation>
+    </message>
+    <message id="Cli_Err_Usb_Unwatchable">
+        <source>the USB devices cannot be watched</source>
+        <translation>die USB-Geräte können nicht beobachtet werden</translation>
+    </message>
+    <message id="Cli_Err_No_Camera_Matches">
+        <source>no camera matches --device %1</source>
+        <translation>keine Kamera passt zu --device %1</translation>
+    </message>
+    <message id="Cli_Word_No_Firmware_Long">
+        <source>no firmware</source>
+        <translation>keine Firmware</translation>
+    </message>
+    <message id="Cli_Prompt_Update_All_One">
+        <source>Update the firmware of 1 camera? Do not unplug it until it is done. [y/N] </source>
+        <translation>Die Firmware von 1 Kamera aktualisieren? Trennen Sie sie nicht, bevor sie fertig ist. [j/N] </translation>
+    </message>
+    <message id="Cli_Prompt_Update_All_Many">
+        <source>Update the firmware of %1 cameras? Do not unplug them until they are done. [y/N] </source>
+        <translation>Die Firmware von %1 Kameras aktualisieren? Trennen Sie sie nicht, bevor sie fertig sind. [j/N] </translation>
+    </message>
+    <message id="Cli_Msg_Update_All_Cancelled">
+        <source>Update cancelled; no camera was touched.</source>
+        <translation>Aktualisierung abgebrochen; keine Kamera wurde verändert.</translation>
+    </message>
+    <message id="Cli_Err_Update_All_Attention">
+        <source>%1 of %2 written cameras verified; cameras needing attention: %3. Reconnect each on its port and run %4.</source>
+        <translation>%1 von %2 beschriebenen Kameras geprüft; Kameras, die Aufmerksamkeit brauchen: %3. Schließen Sie jede an ihrem Port neu an und führen Sie %4 aus.</translation>
+    </message>
+    <message id="Cli_Msg_Update_All_Completed_One">
+        <source>The 1 written camera was updated and verified.</source>
+        <translation>Die 1 beschriebene Kamera wurde aktualisiert und geprüft.</translation>
+    </message>
+    <message id="Cli_Msg_Update_All_Completed_Many">
+        <source>All %1 written cameras updated and verified.</source>
+        <translation>Alle %1 beschriebenen Kameras wurden aktualisiert und geprüft.</translation>
+    </message>
+    <message id="Cli_Msg_Update_All_Interrupt_Warning">
+        <source>Stopping now leaves the cameras being written partly written, and they may not start. The updates go on; press Ctrl-C again to stop anyway.</source>
+        <translation>Ein Abbruch jetzt lässt die Kameras, die gerade beschrieben werden, teilweise beschrieben zurück, und sie starten dann womöglich nicht. Die Aktualisierungen laufen weiter; drücken Sie noch einmal Strg-C, um trotzdem abzubrechen.</translation>
+    </message>
+    <message id="Cli_Err_Update_All_Interrupted">
+        <source>stopped while cameras were being written; they are partly written and may not start. To recover, keep them attached and run &apos;camfw update --all&apos; again.</source>
+        <translation>beim Schreiben der Kameras abgebrochen; sie sind teilweise beschrieben und starten womöglich nicht. Lassen Sie sie zur Wiederherstellung angeschlossen und führen Sie &apos;camfw update --all&apos; erneut aus.</translation>
+    </message>
+    <message id="Cli_Msg_Station_Ready">
+        <source>Station ready: plug in the cameras. Ctrl-C stops.</source>
+        <translation>Station bereit: Schließen Sie die Kameras an. Strg-C beendet.</translation>
+    </message>
+    <message id="Cli_Line_Station_Plugged_In">
+        <source>%1: plugged in</source>
+        <translation>%1: angeschlossen</translation>
+    </message>
+    <message id="Cli_Line_Station_Plugged_In_Firmware">
+        <source>%1: plugged in, firmware %2</source>
+        <translation>%1: angeschlossen, Firmware %2</translation>
+    </message>
+    <message id="Cli_Line_Station_Plugged_In_Writing">
+        <source>%1: plugged in, firmware %2, writing %3 (%4)</source>
+        <translation>%1: angeschlossen, Firmware %2, schreibe %3 (%4)</translation>
+    </message>
+    <message id="Cli_Err_Station_Log">
+        <source>camfw station: the line of %1 could not be written to the log: %2</source>
+        <translation>camfw station: die Zeile von %1 konnte nicht ins Protokoll geschrieben werden: %2</translation>
+    </message>
+    <message id="Cli_Msg_Station_Stopping_One">
+        <source>Stopping: no more cameras are taken. Waiting for 1 camera being written; do not unplug it.</source>
+        <translation>Beenden: Es werden keine Kameras mehr angenommen. Warte auf 1 Kamera, die gerade beschrieben wird; trennen Sie sie nicht.</translation>
+    </message>
+    <message id="Cli_Msg_Station_Stopping_Many">
+        <source>Stopping: no more cameras are taken. Waiting for %1 cameras being written; do not unplug them.</source>
+        <translation>Beenden: Es werden keine Kameras mehr angenommen. Warte auf %1 Kameras, die gerade beschrieben werden; trennen Sie sie nicht.</translation>
+    </message>
+    <message id="Cli_Msg_Station_Stopping_One_Interrupted">
+        <source>Stopping: no more cameras are taken. Waiting for 1 camera being written; do not unplug it. Press Ctrl-C again to stop at once and leave it partly written.</source>
+        <translation>Beenden: Es werden keine Kameras mehr angenommen. Warte auf 1 Kamera, die gerade beschrieben wird; trennen Sie sie nicht. Drücken Sie noch einmal Strg-C, um sofort abzubrechen und sie teilweise beschrieben zu lassen.</translation>
+    </message>
+    <message id="Cli_Msg_Station_Stopping_Many_Interrupted">
+        <source>Stopping: no more cameras are taken. Waiting for %1 cameras being written; do not unplug them. Press Ctrl-C again to stop at once and leave them partly written.</source>
+        <translation>Beenden: Es werden keine Kameras mehr angenommen. Warte auf %1 Kameras, die gerade beschrieben werden; trennen Sie sie nicht. Drücken Sie noch einmal Strg-C, um sofort abzubrechen und sie teilweise beschrieben zu lassen.</translation>
+    </message>
+    <message id="Cli_Err_Station_Interrupted_One">
+        <source>stopped while 1 camera was being written; it is partly written and may not start. Plug it in again with the station running to repair it.</source>
+        <translation>beim Schreiben von 1 Kamera abgebrochen; sie ist teilweise beschrieben und startet womöglich nicht. Schließen Sie sie bei laufender Station erneut an, um sie zu reparieren.</translation>
+    </message>
+    <message id="Cli_Err_Station_Interrupted_Many">
+        <source>stopped while %1 cameras were being written; they are partly written and may not start. Plug them in again with the station running to repair them.</source>
+        <translation>beim Schreiben von %1 Kameras abgebrochen; sie sind teilweise beschrieben und starten womöglich nicht. Schließen Sie sie bei laufender Station erneut an, um sie zu reparieren.</translation>
+    </message>
+    <message id="Cli_Msg_Station_Stopped_One">
+        <source>Station stopped: 1 camera done, %1 updated, %2 needing attention.</source>
+        <translation>Station beendet: 1 Kamera fertig, %1 aktualisiert, %2 brauchen Aufmerksamkeit.</translation>
+    </message>
+    <message id="Cli_Msg_Station_Stopped_Many">
+        <source>Station stopped: %1 cameras done, %2 updated, %3 needing attention.</source>
+        <translation>Station beendet: %1 Kameras fertig, %2 aktualisiert, %3 brauchen Aufmerksamkeit.</translation>
+    </message>
+    <message id="Cli_Label_Camera">
+        <source>%1 (%2:%3, %4)</source>
+        <translation>%1 (%2:%3, %4)</translation>
+    </message>
+    <message id="Cli_Label_Camera_Serial">
+        <source>%1 (%2:%3, %4, serial %5)</source>
+        <translation>%1 (%2:%3, %4, Seriennummer %5)</translation>
+    </message>
+    <message id="Cli_State_Judging">
+        <source>judging</source>
+        <translation>wird geprüft</translation>
+    </message>
+    <message id="Cli_State_Starting">
+        <source>Starting</source>
+        <translation>Start</translation>
+    </message>
+    <message id="Cli_Line_Looking_At_Camera">
+        <source>%1: looking at the camera</source>
+        <translation>%1: die Kamera wird untersucht</translation>
+    </message>
+    <message id="Cli_List_No_Camera">
+        <source>No camera attached.</source>
+        <translation>Keine Kamera angeschlossen.</translation>
+    </message>
+    <message id="Cli_List_No_Camera_One_Device">
+        <source>No camera attached (1 USB device, none could be opened as a camera).</source>
+        <translation>Keine Kamera angeschlossen (1 USB-Gerät, keines konnte als Kamera geöffnet werden).</translation>
+    </message>
+    <message id="Cli_List_No_Camera_Devices">
+        <source>No camera attached (%1 USB devices, none could be opened as a camera).</source>
+        <translation>Keine Kamera angeschlossen (%1 USB-Geräte, keines konnte als Kamera geöffnet werden).</translation>
+    </message>
+    <message id="Cli_List_No_Match_One">
+        <source>No attached camera matches --device %1 (1 camera attached: &apos;camfw list&apos; shows them).</source>
+        <translation>Keine angeschlossene Kamera passt zu --device %1 (1 Kamera angeschlossen: &apos;camfw list&apos; zeigt sie).</translation>
+    </message>
+    <message id="Cli_List_No_Match_Many">
+        <source>No attached camera matches --device %1 (%2 cameras attached: &apos;camfw list&apos; shows them).</source>
+        <translation>Keine angeschlossene Kamera passt zu --device %1 (%2 Kameras angeschlossen: &apos;camfw list&apos; zeigt sie).</translation>
+    </message>
+    <message id="Cli_List_Header_Port">
+        <source>PORT</source>
+        <translation>PORT</translation>
+    </message>
+    <message id="Cli_List_Header_Family">
+        <source>FAMILY</source>
+        <translation>FAMILIE</translation>
+    </message>
+    <message id="Cli_List_Header_Chip">
+        <source>CHIP</source>
+        <translation>CHIP</translation>
+    </message>
+    <message id="Cli_List_Header_Firmware">
+        <source>FIRMWARE</source>
+        <translation>FIRMWARE</translation>
+    </message>
+    <message id="Cli_List_Header_Serial">
+        <source>SERIAL</source>
+        <translation>SERIENNR.</translation>
+    </message>
+    <message id="Cli_List_Header_Product">
+        <source>PRODUCT</source>
+        <translation>PRODUKT</translation>
+    </message>
+    <message id="Cli_Word_Unreadable">
+        <source>unreadable</source>
+        <translation>unlesbar</translation>
+    </message>
+    <message id="Cli_Word_Yes">
+        <source>yes</source>
+        <translation>ja</translation>
+    </message>
+    <message id="Cli_Word_No">
+        <source>no</source>
+        <translation>nein</translation>
+    </message>
+    <message id="Cli_Catalogue_Resources">
+        <source>resources:    %1</source>
+        <translation>Ressourcen:   %1</translation>
+    </message>
+    <message id="Cli_Catalogue_Source">
+        <source>source:       %1</source>
+        <translation>Quelle:       %1</translation>
+    </message>
+    <message id="Cli_Catalogue_Force_Update">
+        <source>force update: %1</source>
+        <translation>Erzwingen:    %1</translation>
+    </message>
+    <message id="Cli_Catalogue_Trust_One">
+        <source>trust:        1 key file in %1, %2 given</source>
+        <translation>Vertrauen:    1 Schlüsseldatei in %1, %2 angegeben</translation>
+    </message>
+    <message id="Cli_Catalogue_Trust_Many">
+        <source>trust:        %1 key files in %2, %3 given</source>
+        <translation>Vertrauen:    %1 Schlüsseldateien in %2, %3 angegeben</translation>
+    </message>
+    <message id="Cli_Catalogue_Signature">
+        <source>signature:    %1</source>
+        <translation>Signatur:     %1</translation>
+    </message>
+    <message id="Cli_Catalogue_Comment">
+        <source>comment:      %1</source>
+        <translation>Kommentar:    %1</translation>
+    </message>
+    <message id="Cli_Catalogue_Images">
+        <source>images:       %1</source>
+        <translation>Images:       %1</translation>
+    </message>
+    <message id="Cli_Catalogue_Image_Sflash">
+        <source>%1 bytes  version %2  vid %3  pid %4</source>
+        <translation>%1 Bytes  Version %2  VID %3  PID %4</translation>
+    </message>
+    <message id="Cli_Catalogue_Image_Eeprom">
+        <source>%1 bytes  EEPROM image, version %2</source>
+        <translation>%1 Bytes  EEPROM-Image, Version %2</translation>
+    </message>
+    <message id="Cli_Catalogue_Image_No_Header">
+        <source>%1 bytes  no serial-flash header</source>
+        <translation>%1 Bytes  kein Serial-Flash-Header</translation>
+    </message>
+    <message id="Cli_Fleet_Completed">
+        <source>updated to firmware %1 and verified in %2 s</source>
+        <translation>auf Firmware %1 aktualisiert und in %2 s geprüft</translation>
+    </message>
+    <message id="Cli_Fleet_Failed">
+        <source>the update failed</source>
+        <translation>die Aktualisierung ist fehlgeschlagen</translation>
+    </message>
+    <message id="Cli_Fleet_Failed_Removed">
+        <source>%1: the camera was removed during the update</source>
+        <translation>%1: die Kamera wurde während der Aktualisierung entfernt</translation>
+    </message>
+    <message id="Cli_Fleet_Up_To_Date">
+        <source>up to date (firmware %1)</source>
+        <translation>aktuell (Firmware %1)</translation>
+    </message>
+    <message id="Cli_Fleet_No_Image">
+        <source>the catalogue has no firmware for this camera&apos;s chip</source>
+        <translation>der Katalog hat keine Firmware für den Chip dieser Kamera</translation>
+    </message>
+    <message id="Cli_Fleet_Unreadable">
+        <source>could not be read; nothing was written</source>
+        <translation>konnte nicht gelesen werden; es wurde nichts geschrieben</translation>
+    </message>
+    <message id="Cli_Fleet_Catalogue_Unavailable">
+        <source>the firmware catalogue could not be opened; nothing was written</source>
+        <translation>der Firmware-Katalog konnte nicht geöffnet werden; es wurde nichts geschrieben</translation>
+    </message>
+    <message id="Cli_Fleet_Not_A_Camera">
+        <source>not a serial-flash camera</source>
+        <translation>keine Serial-Flash-Kamera</translation>
+    </message>
+    <message id="Cli_Line_Camera_State">
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message id="Cli_Fragment_Repair_Command">
+        <source>&apos;camfw update --device %1&apos; (port %2)</source>
+        <translation>'camfw update --device %1' (Port %2)</translation>
+    </message>
+    <message id="Cli_Word_List_Then">
+        <source>, then </source>
+        <translation>, dann </translation>
     </message>
 </context>
 </TS>

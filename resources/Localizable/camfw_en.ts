@@ -327,5 +327,265 @@
         <source>y|yes</source>
         <translation>y|yes</translation>
     </message>
+    <message id="Cli_Err_Usb_Unwatchable">
+        <source>the USB devices cannot be watched</source>
+        <translation>the USB devices cannot be watched</translation>
+    </message>
+    <message id="Cli_Err_No_Camera_Matches">
+        <source>no camera matches --device %1</source>
+        <translation>no camera matches --device %1</translation>
+    </message>
+    <message id="Cli_Word_No_Firmware_Long">
+        <source>no firmware</source>
+        <translation>no firmware</translation>
+    </message>
+    <message id="Cli_Prompt_Update_All_One">
+        <source>Update the firmware of 1 camera? Do not unplug it until it is done. [y/N] </source>
+        <translation>Update the firmware of 1 camera? Do not unplug it until it is done. [y/N] </translation>
+    </message>
+    <message id="Cli_Prompt_Update_All_Many">
+        <source>Update the firmware of %1 cameras? Do not unplug them until they are done. [y/N] </source>
+        <translation>Update the firmware of %1 cameras? Do not unplug them until they are done. [y/N] </translation>
+    </message>
+    <message id="Cli_Msg_Update_All_Cancelled">
+        <source>Update cancelled; no camera was touched.</source>
+        <translation>Update cancelled; no camera was touched.</translation>
+    </message>
+    <message id="Cli_Err_Update_All_Attention">
+        <source>%1 of %2 written cameras verified; cameras needing attention: %3. Reconnect each on its port and run %4.</source>
+        <translation>%1 of %2 written cameras verified; cameras needing attention: %3. Reconnect each on its port and run %4.</translation>
+    </message>
+    <message id="Cli_Msg_Update_All_Completed_One">
+        <source>The 1 written camera was updated and verified.</source>
+        <translation>The 1 written camera was updated and verified.</translation>
+    </message>
+    <message id="Cli_Msg_Update_All_Completed_Many">
+        <source>All %1 written cameras updated and verified.</source>
+        <translation>All %1 written cameras updated and verified.</translation>
+    </message>
+    <message id="Cli_Msg_Update_All_Interrupt_Warning">
+        <source>Stopping now leaves the cameras being written partly written, and they may not start. The updates go on; press Ctrl-C again to stop anyway.</source>
+        <translation>Stopping now leaves the cameras being written partly written, and they may not start. The updates go on; press Ctrl-C again to stop anyway.</translation>
+    </message>
+    <message id="Cli_Err_Update_All_Interrupted">
+        <source>stopped while cameras were being written; they are partly written and may not start. To recover, keep them attached and run &apos;camfw update --all&apos; again.</source>
+        <translation>stopped while cameras were being written; they are partly written and may not start. To recover, keep them attached and run &apos;camfw update --all&apos; again.</translation>
+    </message>
+    <message id="Cli_Msg_Station_Ready">
+        <source>Station ready: plug in the cameras. Ctrl-C stops.</source>
+        <translation>Station ready: plug in the cameras. Ctrl-C stops.</translation>
+    </message>
+    <message id="Cli_Line_Station_Plugged_In">
+        <source>%1: plugged in</source>
+        <translation>%1: plugged in</translation>
+    </message>
+    <message id="Cli_Line_Station_Plugged_In_Firmware">
+        <source>%1: plugged in, firmware %2</source>
+        <translation>%1: plugged in, firmware %2</translation>
+    </message>
+    <message id="Cli_Line_Station_Plugged_In_Writing">
+        <source>%1: plugged in, firmware %2, writing %3 (%4)</source>
+        <translation>%1: plugged in, firmware %2, writing %3 (%4)</translation>
+    </message>
+    <message id="Cli_Err_Station_Log">
+        <source>camfw station: the line of %1 could not be written to the log: %2</source>
+        <translation>camfw station: the line of %1 could not be written to the log: %2</translation>
+    </message>
+    <message id="Cli_Msg_Station_Stopping_One">
+        <source>Stopping: no more cameras are taken. Waiting for 1 camera being written; do not unplug it.</source>
+        <translation>Stopping: no more cameras are taken. Waiting for 1 camera being written; do not unplug it.</translation>
+    </message>
+    <message id="Cli_Msg_Station_Stopping_Many">
+        <source>Stopping: no more cameras are taken. Waiting for %1 cameras being written; do not unplug them.</source>
+        <translation>Stopping: no more cameras are taken. Waiting for %1 cameras being written; do not unplug them.</translation>
+    </message>
+    <message id="Cli_Msg_Station_Stopping_One_Interrupted">
+        <source>Stopping: no more cameras are taken. Waiting for 1 camera being written; do not unplug it. Press Ctrl-C again to stop at once and leave it partly written.</source>
+        <translation>Stopping: no more cameras are taken. Waiting for 1 camera being written; do not unplug it. Press Ctrl-C again to stop at once and leave it partly written.</translation>
+    </message>
+    <message id="Cli_Msg_Station_Stopping_Many_Interrupted">
+        <source>Stopping: no more cameras are taken. Waiting for %1 cameras being written; do not unplug them. Press Ctrl-C again to stop at once and leave them partly written.</source>
+        <translation>Stopping: no more cameras are taken. Waiting for %1 cameras being written; do not unplug them. Press Ctrl-C again to stop at once and leave them partly written.</translation>
+    </message>
+    <message id="Cli_Err_Station_Interrupted_One">
+        <source>stopped while 1 camera was being written; it is partly written and may not start. Plug it in again with the station running to repair it.</source>
+        <translation>stopped while 1 camera was being written; it is partly written and may not start. Plug it in again with the station running to repair it.</translation>
+    </message>
+    <message id="Cli_Err_Station_Interrupted_Many">
+        <source>stopped while %1 cameras were being written; they are partly written and may not start. Plug them in again with the station running to repair them.</source>
+        <translation>stopped while %1 cameras were being written; they are partly written and may not start. Plug them in again with the station running to repair them.</translation>
+    </message>
+    <message id="Cli_Msg_Station_Stopped_One">
+        <source>Station stopped: 1 camera done, %1 updated, %2 needing attention.</source>
+        <translation>Station stopped: 1 camera done, %1 updated, %2 needing attention.</translation>
+    </message>
+    <message id="Cli_Msg_Station_Stopped_Many">
+        <source>Station stopped: %1 cameras done, %2 updated, %3 needing attention.</source>
+        <translation>Station stopped: %1 cameras done, %2 updated, %3 needing attention.</translation>
+    </message>
+    <message id="Cli_Label_Camera">
+        <source>%1 (%2:%3, %4)</source>
+        <translation>%1 (%2:%3, %4)</translation>
+    </message>
+    <message id="Cli_Label_Camera_Serial">
+        <source>%1 (%2:%3, %4, serial %5)</source>
+        <translation>%1 (%2:%3, %4, serial %5)</translation>
+    </message>
+    <message id="Cli_State_Judging">
+        <source>judging</source>
+        <translation>judging</translation>
+    </message>
+    <message id="Cli_State_Starting">
+        <source>Starting</source>
+        <translation>Starting</translation>
+    </message>
+    <message id="Cli_Line_Looking_At_Camera">
+        <source>%1: looking at the camera</source>
+        <translation>%1: looking at the camera</translation>
+    </message>
+    <message id="Cli_List_No_Camera">
+        <source>No camera attached.</source>
+        <translation>No camera attached.</translation>
+    </message>
+    <message id="Cli_List_No_Camera_One_Device">
+        <source>No camera attached (1 USB device, none could be opened as a camera).</source>
+        <translation>No camera attached (1 USB device, none could be opened as a camera).</translation>
+    </message>
+    <message id="Cli_List_No_Camera_Devices">
+        <source>No camera attached (%1 USB devices, none could be opened as a camera).</source>
+        <translation>No camera attached (%1 USB devices, none could be opened as a camera).</translation>
+    </message>
+    <message id="Cli_List_No_Match_One">
+        <source>No attached camera matches --device %1 (1 camera attached: &apos;camfw list&apos; shows them).</source>
+        <translation>No attached camera matches --device %1 (1 camera attached: &apos;camfw list&apos; shows them).</translation>
+    </message>
+    <message id="Cli_List_No_Match_Many">
+        <source>No attached camera matches --device %1 (%2 cameras attached: &apos;camfw list&apos; shows them).</source>
+        <translation>No attached camera matches --device %1 (%2 cameras attached: &apos;camfw list&apos; shows them).</translation>
+    </message>
+    <message id="Cli_List_Header_Port">
+        <source>PORT</source>
+        <translation>PORT</translation>
+    </message>
+    <message id="Cli_List_Header_Family">
+        <source>FAMILY</source>
+        <translation>FAMILY</translation>
+    </message>
+    <message id="Cli_List_Header_Chip">
+        <source>CHIP</source>
+        <translation>CHIP</translation>
+    </message>
+    <message id="Cli_List_Header_Firmware">
+        <source>FIRMWARE</source>
+        <translation>FIRMWARE</translation>
+    </message>
+    <message id="Cli_List_Header_Serial">
+        <source>SERIAL</source>
+        <translation>SERIAL</translation>
+    </message>
+    <message id="Cli_List_Header_Product">
+        <source>PRODUCT</source>
+        <translation>PRODUCT</translation>
+    </message>
+    <message id="Cli_Word_Unreadable">
+        <source>unreadable</source>
+        <translation>unreadable</translation>
+    </message>
+    <message id="Cli_Word_Yes">
+        <source>yes</source>
+        <translation>yes</translation>
+    </message>
+    <message id="Cli_Word_No">
+        <source>no</source>
+        <translation>no</translation>
+    </message>
+    <message id="Cli_Catalogue_Resources">
+        <source>resources:    %1</source>
+        <translation>resources:    %1</translation>
+    </message>
+    <message id="Cli_Catalogue_Source">
+        <source>source:       %1</source>
+        <translation>source:       %1</translation>
+    </message>
+    <message id="Cli_Catalogue_Force_Update">
+        <source>force update: %1</source>
+        <translation>force update: %1</translation>
+    </message>
+    <message id="Cli_Catalogue_Trust_One">
+        <source>trust:        1 key file in %1, %2 given</source>
+        <translation>trust:        1 key file in %1, %2 given</translation>
+    </message>
+    <message id="Cli_Catalogue_Trust_Many">
+        <source>trust:        %1 key files in %2, %3 given</source>
+        <translation>trust:        %1 key files in %2, %3 given</translation>
+    </message>
+    <message id="Cli_Catalogue_Signature">
+        <source>signature:    %1</source>
+        <translation>signature:    %1</translation>
+    </message>
+    <message id="Cli_Catalogue_Comment">
+        <source>comment:      %1</source>
+        <translation>comment:      %1</translation>
+    </message>
+    <message id="Cli_Catalogue_Images">
+        <source>images:       %1</source>
+        <translation>images:       %1</translation>
+    </message>
+    <message id="Cli_Catalogue_Image_Sflash">
+        <source>%1 bytes  version %2  vid %3  pid %4</source>
+        <translation>%1 bytes  version %2  vid %3  pid %4</translation>
+    </message>
+    <message id="Cli_Catalogue_Image_Eeprom">
+        <source>%1 bytes  EEPROM image, version %2</source>
+        <translation>%1 bytes  EEPROM image, version %2</translation>
+    </message>
+    <message id="Cli_Catalogue_Image_No_Header">
+        <source>%1 bytes  no serial-flash header</source>
+        <translation>%1 bytes  no serial-flash header</translation>
+    </message>
+    <message id="Cli_Fleet_Completed">
+        <source>updated to firmware %1 and verified in %2 s</source>
+        <translation>updated to firmware %1 and verified in %2 s</translation>
+    </message>
+    <message id="Cli_Fleet_Failed">
+        <source>the update failed</source>
+        <translation>the update failed</translation>
+    </message>
+    <message id="Cli_Fleet_Failed_Removed">
+        <source>%1: the camera was removed during the update</source>
+        <translation>%1: the camera was removed during the update</translation>
+    </message>
+    <message id="Cli_Fleet_Up_To_Date">
+        <source>up to date (firmware %1)</source>
+        <translation>up to date (firmware %1)</translation>
+    </message>
+    <message id="Cli_Fleet_No_Image">
+        <source>the catalogue has no firmware for this camera&apos;s chip</source>
+        <translation>the catalogue has no firmware for this camera&apos;s chip</translation>
+    </message>
+    <message id="Cli_Fleet_Unreadable">
+        <source>could not be read; nothing was written</source>
+        <translation>could not be read; nothing was written</translation>
+    </message>
+    <message id="Cli_Fleet_Catalogue_Unavailable">
+        <source>the firmware catalogue could not be opened; nothing was written</source>
+        <translation>the firmware catalogue could not be opened; nothing was written</translation>
+    </message>
+    <message id="Cli_Fleet_Not_A_Camera">
+        <source>not a serial-flash camera</source>
+        <translation>not a serial-flash camera</translation>
+    </message>
+    <message id="Cli_Line_Camera_State">
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message id="Cli_Fragment_Repair_Command">
+        <source>&apos;camfw update --device %1&apos; (port %2)</source>
+        <translation>&apos;camfw update --device %1&apos; (port %2)</translation>
+    </message>
+    <message id="Cli_Word_List_Then">
+        <source>, then </source>
+        <translation>, then </translation>
+    </message>
 </context>
 </TS>

@@ -241,7 +241,7 @@
     </message>
     <message id="Cli_Err_Unreadable">
         <source>could not read the camera (%1:%2); reconnect it and run &apos;camfw update&apos; again. Nothing was written.</source>
-        <translation>la caméra n’a pas pu être lue (%1:%2) ; rebranchez-la et relancez 'camfw update'. Rien n’a été écrit.</translation>
+        <translation>la caméra n’a pas pu être lue (%1:%2) ; rebranchez-la et relancez &apos;camfw update&apos;. Rien n’a été écrit.</translation>
     </message>
     <message id="Cli_Msg_No_Repair_Recorded">
         <source>No unfinished update is recorded for this camera.</source>
@@ -269,7 +269,7 @@
     </message>
     <message id="Cli_Err_Refused_No_Header">
         <source>the camera carries no firmware header to compare the chip type of %1 with; &apos;camfw update&apos; installs the catalogue&apos;s image for its chip; nothing was written</source>
-        <translation>la caméra ne porte aucun en-tête de micrologiciel auquel comparer le type de puce de %1 ; 'camfw update' installe l’image du catalogue pour sa puce ; rien n’a été écrit</translation>
+        <translation>la caméra ne porte aucun en-tête de micrologiciel auquel comparer le type de puce de %1 ; &apos;camfw update&apos; installe l’image du catalogue pour sa puce ; rien n’a été écrit</translation>
     </message>
     <message id="Cli_Err_Refused_Chip_Type">
         <source>%1 has chip type %2, and the camera&apos;s firmware chip type %3; nothing was written</source>
@@ -301,15 +301,15 @@
     </message>
     <message id="Cli_Err_Interrupted">
         <source>stopped while the camera was being written; it is partly written and may not start. To recover, keep it attached and run &apos;%1&apos; again.</source>
-        <translation>arrêté pendant l’écriture de la caméra ; elle est en partie écrite et risque de ne pas démarrer. Pour la récupérer, laissez-la branchée et relancez '%1'.</translation>
+        <translation>arrêté pendant l’écriture de la caméra ; elle est en partie écrite et risque de ne pas démarrer. Pour la récupérer, laissez-la branchée et relancez &apos;%1&apos;.</translation>
     </message>
     <message id="Cli_Err_Failed_Again">
         <source>%1. Reconnect the camera and run &apos;%2&apos; again.</source>
-        <translation>%1. Rebranchez la caméra et relancez '%2'.</translation>
+        <translation>%1. Rebranchez la caméra et relancez &apos;%2&apos;.</translation>
     </message>
     <message id="Cli_Err_Failed_Removed_Again">
         <source>%1: the camera was removed during the update. Reconnect the camera and run &apos;%2&apos; again.</source>
-        <translation>%1 : la caméra a été débranchée pendant la mise à jour. Rebranchez la caméra et relancez '%2'.</translation>
+        <translation>%1 : la caméra a été débranchée pendant la mise à jour. Rebranchez la caméra et relancez &apos;%2&apos;.</translation>
     </message>
     <message id="Cli_Progress_Seconds_Left">
         <source>about %1 s left</source>
@@ -326,6 +326,266 @@
     <message id="Cli_Answers_Yes">
         <source>y|yes</source>
         <translation>o|oui</translation>
+    </message>
+    <message id="Cli_Err_Usb_Unwatchable">
+        <source>the USB devices cannot be watched</source>
+        <translation>les périphériques USB ne peuvent pas être surveillés</translation>
+    </message>
+    <message id="Cli_Err_No_Camera_Matches">
+        <source>no camera matches --device %1</source>
+        <translation>aucune caméra ne correspond à --device %1</translation>
+    </message>
+    <message id="Cli_Word_No_Firmware_Long">
+        <source>no firmware</source>
+        <translation>aucun micrologiciel</translation>
+    </message>
+    <message id="Cli_Prompt_Update_All_One">
+        <source>Update the firmware of 1 camera? Do not unplug it until it is done. [y/N] </source>
+        <translation>Mettre à jour le micrologiciel d’une caméra ? Ne la débranchez pas avant la fin. [o/N] </translation>
+    </message>
+    <message id="Cli_Prompt_Update_All_Many">
+        <source>Update the firmware of %1 cameras? Do not unplug them until they are done. [y/N] </source>
+        <translation>Mettre à jour le micrologiciel de %1 caméras ? Ne les débranchez pas avant la fin. [o/N] </translation>
+    </message>
+    <message id="Cli_Msg_Update_All_Cancelled">
+        <source>Update cancelled; no camera was touched.</source>
+        <translation>Mise à jour annulée ; aucune caméra n’a été modifiée.</translation>
+    </message>
+    <message id="Cli_Err_Update_All_Attention">
+        <source>%1 of %2 written cameras verified; cameras needing attention: %3. Reconnect each on its port and run %4.</source>
+        <translation>%1 caméras écrites sur %2 vérifiées ; caméras demandant votre attention : %3. Rebranchez chacune sur son port et lancez %4.</translation>
+    </message>
+    <message id="Cli_Msg_Update_All_Completed_One">
+        <source>The 1 written camera was updated and verified.</source>
+        <translation>La caméra écrite a été mise à jour et vérifiée.</translation>
+    </message>
+    <message id="Cli_Msg_Update_All_Completed_Many">
+        <source>All %1 written cameras updated and verified.</source>
+        <translation>Les %1 caméras écrites ont toutes été mises à jour et vérifiées.</translation>
+    </message>
+    <message id="Cli_Msg_Update_All_Interrupt_Warning">
+        <source>Stopping now leaves the cameras being written partly written, and they may not start. The updates go on; press Ctrl-C again to stop anyway.</source>
+        <translation>Arrêter maintenant laisse les caméras en cours d’écriture en partie écrites, et elles risquent de ne pas démarrer. Les mises à jour continuent ; appuyez de nouveau sur Ctrl-C pour arrêter quand même.</translation>
+    </message>
+    <message id="Cli_Err_Update_All_Interrupted">
+        <source>stopped while cameras were being written; they are partly written and may not start. To recover, keep them attached and run &apos;camfw update --all&apos; again.</source>
+        <translation>arrêté pendant l’écriture des caméras ; elles sont en partie écrites et risquent de ne pas démarrer. Pour les récupérer, laissez-les branchées et relancez &apos;camfw update --all&apos;.</translation>
+    </message>
+    <message id="Cli_Msg_Station_Ready">
+        <source>Station ready: plug in the cameras. Ctrl-C stops.</source>
+        <translation>Station prête : branchez les caméras. Ctrl-C arrête.</translation>
+    </message>
+    <message id="Cli_Line_Station_Plugged_In">
+        <source>%1: plugged in</source>
+        <translation>%1 : branchée</translation>
+    </message>
+    <message id="Cli_Line_Station_Plugged_In_Firmware">
+        <source>%1: plugged in, firmware %2</source>
+        <translation>%1 : branchée, micrologiciel %2</translation>
+    </message>
+    <message id="Cli_Line_Station_Plugged_In_Writing">
+        <source>%1: plugged in, firmware %2, writing %3 (%4)</source>
+        <translation>%1 : branchée, micrologiciel %2, écriture de %3 (%4)</translation>
+    </message>
+    <message id="Cli_Err_Station_Log">
+        <source>camfw station: the line of %1 could not be written to the log: %2</source>
+        <translation>camfw station : la ligne de %1 n’a pas pu être écrite dans le journal : %2</translation>
+    </message>
+    <message id="Cli_Msg_Station_Stopping_One">
+        <source>Stopping: no more cameras are taken. Waiting for 1 camera being written; do not unplug it.</source>
+        <translation>Arrêt : plus aucune caméra n’est prise. Attente d’une caméra en cours d’écriture ; ne la débranchez pas.</translation>
+    </message>
+    <message id="Cli_Msg_Station_Stopping_Many">
+        <source>Stopping: no more cameras are taken. Waiting for %1 cameras being written; do not unplug them.</source>
+        <translation>Arrêt : plus aucune caméra n’est prise. Attente de %1 caméras en cours d’écriture ; ne les débranchez pas.</translation>
+    </message>
+    <message id="Cli_Msg_Station_Stopping_One_Interrupted">
+        <source>Stopping: no more cameras are taken. Waiting for 1 camera being written; do not unplug it. Press Ctrl-C again to stop at once and leave it partly written.</source>
+        <translation>Arrêt : plus aucune caméra n’est prise. Attente d’une caméra en cours d’écriture ; ne la débranchez pas. Appuyez de nouveau sur Ctrl-C pour arrêter tout de suite et la laisser en partie écrite.</translation>
+    </message>
+    <message id="Cli_Msg_Station_Stopping_Many_Interrupted">
+        <source>Stopping: no more cameras are taken. Waiting for %1 cameras being written; do not unplug them. Press Ctrl-C again to stop at once and leave them partly written.</source>
+        <translation>Arrêt : plus aucune caméra n’est prise. Attente de %1 caméras en cours d’écriture ; ne les débranchez pas. Appuyez de nouveau sur Ctrl-C pour arrêter tout de suite et les laisser en partie écrites.</translation>
+    </message>
+    <message id="Cli_Err_Station_Interrupted_One">
+        <source>stopped while 1 camera was being written; it is partly written and may not start. Plug it in again with the station running to repair it.</source>
+        <translation>arrêté pendant l’écriture d’une caméra ; elle est en partie écrite et risque de ne pas démarrer. Rebranchez-la, la station lancée, pour la réparer.</translation>
+    </message>
+    <message id="Cli_Err_Station_Interrupted_Many">
+        <source>stopped while %1 cameras were being written; they are partly written and may not start. Plug them in again with the station running to repair them.</source>
+        <translation>arrêté pendant l’écriture de %1 caméras ; elles sont en partie écrites et risquent de ne pas démarrer. Rebranchez-les, la station lancée, pour les réparer.</translation>
+    </message>
+    <message id="Cli_Msg_Station_Stopped_One">
+        <source>Station stopped: 1 camera done, %1 updated, %2 needing attention.</source>
+        <translation>Station arrêtée : 1 caméra traitée, %1 mise à jour, %2 demandant votre attention.</translation>
+    </message>
+    <message id="Cli_Msg_Station_Stopped_Many">
+        <source>Station stopped: %1 cameras done, %2 updated, %3 needing attention.</source>
+        <translation>Station arrêtée : %1 caméras traitées, %2 mises à jour, %3 demandant votre attention.</translation>
+    </message>
+    <message id="Cli_Label_Camera">
+        <source>%1 (%2:%3, %4)</source>
+        <translation>%1 (%2:%3, %4)</translation>
+    </message>
+    <message id="Cli_Label_Camera_Serial">
+        <source>%1 (%2:%3, %4, serial %5)</source>
+        <translation>%1 (%2:%3, %4, numéro de série %5)</translation>
+    </message>
+    <message id="Cli_State_Judging">
+        <source>judging</source>
+        <translation>examen en cours</translation>
+    </message>
+    <message id="Cli_State_Starting">
+        <source>Starting</source>
+        <translation>Démarrage</translation>
+    </message>
+    <message id="Cli_Line_Looking_At_Camera">
+        <source>%1: looking at the camera</source>
+        <translation>%1 : examen de la caméra</translation>
+    </message>
+    <message id="Cli_List_No_Camera">
+        <source>No camera attached.</source>
+        <translation>Aucune caméra branchée.</translation>
+    </message>
+    <message id="Cli_List_No_Camera_One_Device">
+        <source>No camera attached (1 USB device, none could be opened as a camera).</source>
+        <translation>Aucune caméra branchée (1 périphérique USB, aucun n’a pu être ouvert comme caméra).</translation>
+    </message>
+    <message id="Cli_List_No_Camera_Devices">
+        <source>No camera attached (%1 USB devices, none could be opened as a camera).</source>
+        <translation>Aucune caméra branchée (%1 périphériques USB, aucun n’a pu être ouvert comme caméra).</translation>
+    </message>
+    <message id="Cli_List_No_Match_One">
+        <source>No attached camera matches --device %1 (1 camera attached: &apos;camfw list&apos; shows them).</source>
+        <translation>Aucune caméra branchée ne correspond à --device %1 (1 caméra branchée : &apos;camfw list&apos; l’affiche).</translation>
+    </message>
+    <message id="Cli_List_No_Match_Many">
+        <source>No attached camera matches --device %1 (%2 cameras attached: &apos;camfw list&apos; shows them).</source>
+        <translation>Aucune caméra branchée ne correspond à --device %1 (%2 caméras branchées : &apos;camfw list&apos; les affiche).</translation>
+    </message>
+    <message id="Cli_List_Header_Port">
+        <source>PORT</source>
+        <translation>PORT</translation>
+    </message>
+    <message id="Cli_List_Header_Family">
+        <source>FAMILY</source>
+        <translation>FAMILLE</translation>
+    </message>
+    <message id="Cli_List_Header_Chip">
+        <source>CHIP</source>
+        <translation>PUCE</translation>
+    </message>
+    <message id="Cli_List_Header_Firmware">
+        <source>FIRMWARE</source>
+        <translation>MICROLOGICIEL</translation>
+    </message>
+    <message id="Cli_List_Header_Serial">
+        <source>SERIAL</source>
+        <translation>N° SÉRIE</translation>
+    </message>
+    <message id="Cli_List_Header_Product">
+        <source>PRODUCT</source>
+        <translation>PRODUIT</translation>
+    </message>
+    <message id="Cli_Word_Unreadable">
+        <source>unreadable</source>
+        <translation>illisible</translation>
+    </message>
+    <message id="Cli_Word_Yes">
+        <source>yes</source>
+        <translation>oui</translation>
+    </message>
+    <message id="Cli_Word_No">
+        <source>no</source>
+        <translation>non</translation>
+    </message>
+    <message id="Cli_Catalogue_Resources">
+        <source>resources:    %1</source>
+        <translation>ressources :         %1</translation>
+    </message>
+    <message id="Cli_Catalogue_Source">
+        <source>source:       %1</source>
+        <translation>source :             %1</translation>
+    </message>
+    <message id="Cli_Catalogue_Force_Update">
+        <source>force update: %1</source>
+        <translation>mise à jour forcée : %1</translation>
+    </message>
+    <message id="Cli_Catalogue_Trust_One">
+        <source>trust:        1 key file in %1, %2 given</source>
+        <translation>confiance :          1 fichier de clé dans %1, %2 donnée(s)</translation>
+    </message>
+    <message id="Cli_Catalogue_Trust_Many">
+        <source>trust:        %1 key files in %2, %3 given</source>
+        <translation>confiance :          %1 fichiers de clé dans %2, %3 donnée(s)</translation>
+    </message>
+    <message id="Cli_Catalogue_Signature">
+        <source>signature:    %1</source>
+        <translation>signature :          %1</translation>
+    </message>
+    <message id="Cli_Catalogue_Comment">
+        <source>comment:      %1</source>
+        <translation>commentaire :        %1</translation>
+    </message>
+    <message id="Cli_Catalogue_Images">
+        <source>images:       %1</source>
+        <translation>images :             %1</translation>
+    </message>
+    <message id="Cli_Catalogue_Image_Sflash">
+        <source>%1 bytes  version %2  vid %3  pid %4</source>
+        <translation>%1 octets  version %2  vid %3  pid %4</translation>
+    </message>
+    <message id="Cli_Catalogue_Image_Eeprom">
+        <source>%1 bytes  EEPROM image, version %2</source>
+        <translation>%1 octets  image d’EEPROM, version %2</translation>
+    </message>
+    <message id="Cli_Catalogue_Image_No_Header">
+        <source>%1 bytes  no serial-flash header</source>
+        <translation>%1 octets  pas d’en-tête de mémoire flash série</translation>
+    </message>
+    <message id="Cli_Fleet_Completed">
+        <source>updated to firmware %1 and verified in %2 s</source>
+        <translation>mis à jour vers le micrologiciel %1 et vérifié en %2 s</translation>
+    </message>
+    <message id="Cli_Fleet_Failed">
+        <source>the update failed</source>
+        <translation>la mise à jour a échoué</translation>
+    </message>
+    <message id="Cli_Fleet_Failed_Removed">
+        <source>%1: the camera was removed during the update</source>
+        <translation>%1 : la caméra a été débranchée pendant la mise à jour</translation>
+    </message>
+    <message id="Cli_Fleet_Up_To_Date">
+        <source>up to date (firmware %1)</source>
+        <translation>à jour (micrologiciel %1)</translation>
+    </message>
+    <message id="Cli_Fleet_No_Image">
+        <source>the catalogue has no firmware for this camera&apos;s chip</source>
+        <translation>le catalogue n’a pas de micrologiciel pour la puce de cette caméra</translation>
+    </message>
+    <message id="Cli_Fleet_Unreadable">
+        <source>could not be read; nothing was written</source>
+        <translation>n’a pas pu être lue ; rien n’a été écrit</translation>
+    </message>
+    <message id="Cli_Fleet_Catalogue_Unavailable">
+        <source>the firmware catalogue could not be opened; nothing was written</source>
+        <translation>le catalogue de micrologiciels n’a pas pu être ouvert ; rien n’a été écrit</translation>
+    </message>
+    <message id="Cli_Fleet_Not_A_Camera">
+        <source>not a serial-flash camera</source>
+        <translation>pas une caméra à mémoire flash série</translation>
+    </message>
+    <message id="Cli_Line_Camera_State">
+        <source>%1: %2</source>
+        <translation>%1 : %2</translation>
+    </message>
+    <message id="Cli_Fragment_Repair_Command">
+        <source>&apos;camfw update --device %1&apos; (port %2)</source>
+        <translation>'camfw update --device %1' (port %2)</translation>
+    </message>
+    <message id="Cli_Word_List_Then">
+        <source>, then </source>
+        <translation>, puis </translation>
     </message>
 </context>
 </TS>

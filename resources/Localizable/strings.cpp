@@ -166,5 +166,135 @@ static const char* const kStrings[] = {
     QT_TRID_NOOP("Cli_Prompt_Confirm"),
     //% "y|yes"
     QT_TRID_NOOP("Cli_Answers_Yes"),
+    //% "the USB devices cannot be watched"
+    QT_TRID_NOOP("Cli_Err_Usb_Unwatchable"),
+    //% "no camera matches --device %1"
+    QT_TRID_NOOP("Cli_Err_No_Camera_Matches"),
+    //% "no firmware"
+    QT_TRID_NOOP("Cli_Word_No_Firmware_Long"),
+    //% "Update the firmware of 1 camera? Do not unplug it until it is done. [y/N] "
+    QT_TRID_NOOP("Cli_Prompt_Update_All_One"),
+    //% "Update the firmware of %1 cameras? Do not unplug them until they are done. [y/N] "
+    QT_TRID_NOOP("Cli_Prompt_Update_All_Many"),
+    //% "Update cancelled; no camera was touched."
+    QT_TRID_NOOP("Cli_Msg_Update_All_Cancelled"),
+    //% "%1 of %2 written cameras verified; cameras needing attention: %3. Reconnect each on its port and run %4."
+    QT_TRID_NOOP("Cli_Err_Update_All_Attention"),
+    //% "The 1 written camera was updated and verified."
+    QT_TRID_NOOP("Cli_Msg_Update_All_Completed_One"),
+    //% "All %1 written cameras updated and verified."
+    QT_TRID_NOOP("Cli_Msg_Update_All_Completed_Many"),
+    //% "Stopping now leaves the cameras being written partly written, and they may not start. The updates go on; press Ctrl-C again to stop anyway."
+    QT_TRID_NOOP("Cli_Msg_Update_All_Interrupt_Warning"),
+    //% "stopped while cameras were being written; they are partly written and may not start. To recover, keep them attached and run 'camfw update --all' again."
+    QT_TRID_NOOP("Cli_Err_Update_All_Interrupted"),
+    //% "Station ready: plug in the cameras. Ctrl-C stops."
+    QT_TRID_NOOP("Cli_Msg_Station_Ready"),
+    //% "%1: plugged in"
+    QT_TRID_NOOP("Cli_Line_Station_Plugged_In"),
+    //% "%1: plugged in, firmware %2"
+    QT_TRID_NOOP("Cli_Line_Station_Plugged_In_Firmware"),
+    //% "%1: plugged in, firmware %2, writing %3 (%4)"
+    QT_TRID_NOOP("Cli_Line_Station_Plugged_In_Writing"),
+    //% "camfw station: the line of %1 could not be written to the log: %2"
+    QT_TRID_NOOP("Cli_Err_Station_Log"),
+    //% "Stopping: no more cameras are taken. Waiting for 1 camera being written; do not unplug it."
+    QT_TRID_NOOP("Cli_Msg_Station_Stopping_One"),
+    //% "Stopping: no more cameras are taken. Waiting for %1 cameras being written; do not unplug them."
+    QT_TRID_NOOP("Cli_Msg_Station_Stopping_Many"),
+    //% "Stopping: no more cameras are taken. Waiting for 1 camera being written; do not unplug it. Press Ctrl-C again to stop at once and leave it partly written."
+    QT_TRID_NOOP("Cli_Msg_Station_Stopping_One_Interrupted"),
+    //% "Stopping: no more cameras are taken. Waiting for %1 cameras being written; do not unplug them. Press Ctrl-C again to stop at once and leave them partly written."
+    QT_TRID_NOOP("Cli_Msg_Station_Stopping_Many_Interrupted"),
+    //% "stopped while 1 camera was being written; it is partly written and may not start. Plug it in again with the station running to repair it."
+    QT_TRID_NOOP("Cli_Err_Station_Interrupted_One"),
+    //% "stopped while %1 cameras were being written; they are partly written and may not start. Plug them in again with the station running to repair them."
+    QT_TRID_NOOP("Cli_Err_Station_Interrupted_Many"),
+    //% "Station stopped: 1 camera done, %1 updated, %2 needing attention."
+    QT_TRID_NOOP("Cli_Msg_Station_Stopped_One"),
+    //% "Station stopped: %1 cameras done, %2 updated, %3 needing attention."
+    QT_TRID_NOOP("Cli_Msg_Station_Stopped_Many"),
+    //% "%1 (%2:%3, %4)"
+    QT_TRID_NOOP("Cli_Label_Camera"),
+    //% "%1 (%2:%3, %4, serial %5)"
+    QT_TRID_NOOP("Cli_Label_Camera_Serial"),
+    //% "judging"
+    QT_TRID_NOOP("Cli_State_Judging"),
+    //% "Starting"
+    QT_TRID_NOOP("Cli_State_Starting"),
+    //% "%1: looking at the camera"
+    QT_TRID_NOOP("Cli_Line_Looking_At_Camera"),
+    //% "No camera attached."
+    QT_TRID_NOOP("Cli_List_No_Camera"),
+    //% "No camera attached (1 USB device, none could be opened as a camera)."
+    QT_TRID_NOOP("Cli_List_No_Camera_One_Device"),
+    //% "No camera attached (%1 USB devices, none could be opened as a camera)."
+    QT_TRID_NOOP("Cli_List_No_Camera_Devices"),
+    //% "No attached camera matches --device %1 (1 camera attached: 'camfw list' shows them)."
+    QT_TRID_NOOP("Cli_List_No_Match_One"),
+    //% "No attached camera matches --device %1 (%2 cameras attached: 'camfw list' shows them)."
+    QT_TRID_NOOP("Cli_List_No_Match_Many"),
+    //% "PORT"
+    QT_TRID_NOOP("Cli_List_Header_Port"),
+    //% "FAMILY"
+    QT_TRID_NOOP("Cli_List_Header_Family"),
+    //% "CHIP"
+    QT_TRID_NOOP("Cli_List_Header_Chip"),
+    //% "FIRMWARE"
+    QT_TRID_NOOP("Cli_List_Header_Firmware"),
+    //% "SERIAL"
+    QT_TRID_NOOP("Cli_List_Header_Serial"),
+    //% "PRODUCT"
+    QT_TRID_NOOP("Cli_List_Header_Product"),
+    //% "unreadable"
+    QT_TRID_NOOP("Cli_Word_Unreadable"),
+    //% "yes"
+    QT_TRID_NOOP("Cli_Word_Yes"),
+    //% "no"
+    QT_TRID_NOOP("Cli_Word_No"),
+    //% "resources:    %1"
+    QT_TRID_NOOP("Cli_Catalogue_Resources"),
+    //% "source:       %1"
+    QT_TRID_NOOP("Cli_Catalogue_Source"),
+    //% "force update: %1"
+    QT_TRID_NOOP("Cli_Catalogue_Force_Update"),
+    //% "trust:        1 key file in %1, %2 given"
+    QT_TRID_NOOP("Cli_Catalogue_Trust_One"),
+    //% "trust:        %1 key files in %2, %3 given"
+    QT_TRID_NOOP("Cli_Catalogue_Trust_Many"),
+    //% "signature:    %1"
+    QT_TRID_NOOP("Cli_Catalogue_Signature"),
+    //% "comment:      %1"
+    QT_TRID_NOOP("Cli_Catalogue_Comment"),
+    //% "images:       %1"
+    QT_TRID_NOOP("Cli_Catalogue_Images"),
+    //% "%1 bytes  version %2  vid %3  pid %4"
+    QT_TRID_NOOP("Cli_Catalogue_Image_Sflash"),
+    //% "%1 bytes  EEPROM image, version %2"
+    QT_TRID_NOOP("Cli_Catalogue_Image_Eeprom"),
+    //% "%1 bytes  no serial-flash header"
+    QT_TRID_NOOP("Cli_Catalogue_Image_No_Header"),
+    //% "updated to firmware %1 and verified in %2 s"
+    QT_TRID_NOOP("Cli_Fleet_Completed"),
+    //% "the update failed"
+    QT_TRID_NOOP("Cli_Fleet_Failed"),
+    //% "%1: the camera was removed during the update"
+    QT_TRID_NOOP("Cli_Fleet_Failed_Removed"),
+    //% "up to date (firmware %1)"
+    QT_TRID_NOOP("Cli_Fleet_Up_To_Date"),
+    //% "the catalogue has no firmware for this camera's chip"
+    QT_TRID_NOOP("Cli_Fleet_No_Image"),
+    //% "could not be read; nothing was written"
+    QT_TRID_NOOP("Cli_Fleet_Unreadable"),
+    //% "the firmware catalogue could not be opened; nothing was written"
+    QT_TRID_NOOP("Cli_Fleet_Catalogue_Unavailable"),
+    //% "not a serial-flash camera"
+    QT_TRID_NOOP("Cli_Fleet_Not_A_Camera"),
+    //% "%1: %2"
+    QT_TRID_NOOP("Cli_Line_Camera_State"),
+    //% "'camfw update --device %1' (port %2)"
+    QT_TRID_NOOP("Cli_Fragment_Repair_Command"),
+    //% ", then "
+    QT_TRID_NOOP("Cli_Word_List_Then"),
 };
 // clang-format on

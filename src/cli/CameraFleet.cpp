@@ -23,15 +23,12 @@ QString ids(const usb::DeviceInfo& device) { return idsText(device.vid, device.p
 }  // namespace
 
 QString cameraLabel(const usb::DeviceInfo& device) {
-  QString label = QStringLiteral("%1 (%2:%3, %4")
-                      .arg(QString::fromStdString(device.location))
-                      .arg(device.bus)
-                      .arg(device.address)
-                      .arg(ids(device));
-  if (!device.serial.empty()) {
-    label += QStringLiteral(", serial %1").arg(QString::fromStdString(io::shownText(device.serial)));
-  }
-  return label + QStringLiteral(")");
+  // One pass over the placeholders: a port or serial holding "%2" stays as it is.
+  const QString location = QString::fromStdString(device.location);
+  const QString bus = QString::number(device.bus), address = QString::number(device.address);
+  if (device.serial.empty()) return text("Cli_Label_Camera").arg(location, bus, address, ids(device));
+  return text("Cli_Label_Camera_Serial")
+      .arg(location, bus, address, ids(device), QString::fromStdString(io::shownText(device.serial)));
 }
 
 QJsonObject workerJson(const fleet::CameraWorker& worker) {
@@ -92,14 +89,14 @@ void CameraLines::warn(const QString& text) {
 
 QString CameraLines::stateOf(const fleet::CameraWorker& worker) const {
   if (worker.result() != fleet::WorkerResult::Pending) return worker.summary();
-  if (!worker.writing()) return QStringLiteral("judging");
-  return worker.stage() == UpdateStage::None ? QStringLiteral("Starting") : stageLabel(worker.stage());
+  if (!worker.writing()) return text("Cli_State_Judging");
+  return worker.stage() == UpdateStage::None ? text("Cli_State_Starting") : stageLabel(worker.stage());
 }
 
 QString CameraLines::textOf(const fleet::CameraWorker& worker, const QString& state) const {
   if (worker.result() != fleet::WorkerResult::Pending)
-    return cameraLabel(worker.device()) + QStringLiteral(": ") + state;
-  if (!worker.writing()) return cameraLabel(worker.device()) + QStringLiteral(": looking at the camera");
+    return text("Cli_Line_Camera_State").arg(cameraLabel(worker.device()), state);
+  if (!worker.writing()) return text("Cli_Line_Looking_At_Camera").arg(cameraLabel(worker.device()));
   const double percent = std::clamp(worker.percent(), 0.0, 100.0);
   const auto filled = static_cast<int>(percent / 100.0 * kBarWidth);
   const QString bar = QString(filled, QLatin1Char('#')) + QString(kBarWidth - filled, QLatin1Char('.'));
@@ -132,8 +129,8 @@ void CameraLines::show(const fleet::CameraWorker& worker, bool final) {
     it->key = key;
     if (it->plainState == plainState) return;
     it->plainState = plainState;
-    std::fprintf(out_, "%s: %s\n", cameraLabel(worker.device()).toLocal8Bit().constData(),
-                 io::shownText(plainState).toLocal8Bit().constData());
+    const QString line = text("Cli_Line_Camera_State").arg(cameraLabel(worker.device()), io::shownText(plainState));
+    std::fprintf(out_, "%s\n", line.toLocal8Bit().constData());
     std::fflush(out_);
     if (final && !keepFinished) lines_.erase(it);
     return;

@@ -23,8 +23,6 @@ namespace {
 constexpr int kBarWidth = 30;
 constexpr std::uint64_t kRedrawNs = 100'000'000;  // at most ten redraws a second
 
-QString text(const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key), QString()); }
-
 QString timeLeft(double seconds) {
   const auto s = static_cast<long long>(seconds + 0.5);
   if (s < 60) return text("Cli_Progress_Seconds_Left").arg(s);
@@ -32,6 +30,8 @@ QString timeLeft(double seconds) {
 }
 
 }  // namespace
+
+QString text(const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key), QString()); }
 
 bool isYesAnswer(const QString& answer) {
   const QString given = answer.trimmed().toCaseFolded();

@@ -22,6 +22,9 @@ namespace camfw::cli {
 // terminal that is not a dumb one. Elsewhere progress comes as plain lines, with no escapes.
 bool redrawsInPlace(std::FILE* stream);
 
+// A text of the strings table, in the user's language.
+QString text(const char* key);
+
 // Whether a confirmation's answer is yes: the user's language's own yes ("j", "ja"; "o", "oui")
 // or English's, in any case.
 bool isYesAnswer(const QString& answer);

@@ -8,6 +8,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "cli/TerminalUi.h"
 #include "discovery/JsonForm.h"
 #include "io/ShownText.h"
 #include "package/Catalogue.h"
@@ -119,32 +120,40 @@ int cmd_catalogue(std::vector<std::string> args) {
     o["problems"] = problems;
     printJson(o);
   } else {
-    std::printf("resources:    %s\n", io::shownText(options.resourceDir.string()).c_str());
-    std::printf("source:       %s\n", toString(catalogue.source));
-    std::printf("force update: %s\n", catalogue.forceUpdate ? "yes" : "no");
-    std::printf("trust:        %zu key file%s in %s, %zu given\n", options.trust.folderKeyFiles,
-                options.trust.folderKeyFiles == 1 ? "" : "s", io::shownText(options.trust.folder.string()).c_str(),
-                common.trust.keys.size());
-    std::printf("signature:    %s\n", signatureLine(catalogue).c_str());
+    // Texts from the folder and the signature pass the gate; the labels are the user's language.
+    const auto say = [](const QString& line) { std::printf("%s\n", line.toLocal8Bit().constData()); };
+    const auto shown = [](const std::string& s) { return QString::fromStdString(io::shownText(s)); };
+    say(text("Cli_Catalogue_Resources").arg(shown(options.resourceDir.string())));
+    say(text("Cli_Catalogue_Source").arg(QString::fromLatin1(toString(catalogue.source))));
+    say(text("Cli_Catalogue_Force_Update").arg(text(catalogue.forceUpdate ? "Cli_Word_Yes" : "Cli_Word_No")));
+    const QString keyFolder = shown(options.trust.folder.string());
+    const QString given = QString::number(common.trust.keys.size());
+    say(options.trust.folderKeyFiles == 1
+            ? text("Cli_Catalogue_Trust_One").arg(keyFolder, given)
+            : text("Cli_Catalogue_Trust_Many").arg(QString::number(options.trust.folderKeyFiles), keyFolder, given));
+    say(text("Cli_Catalogue_Signature").arg(shown(signatureLine(catalogue))));
     if (catalogue.signature) {
       // minisign separates the comment's fields by tabs, which are shown as spaces.
       std::string comment = catalogue.signature->comment;
       std::replace(comment.begin(), comment.end(), '\t', ' ');
-      std::printf("comment:      %s\n", io::shownText(comment).c_str());
+      say(text("Cli_Catalogue_Comment").arg(shown(comment)));
     }
-    std::printf("images:       %zu\n", catalogue.UnzippedBinFileNames.size());
+    say(text("Cli_Catalogue_Images").arg(static_cast<qulonglong>(catalogue.UnzippedBinFileNames.size())));
     for (const QJsonValue& v : images) {
       const QJsonObject image = v.toObject();
-      std::printf("  %2lld  %-32s %8lld bytes", image["index"].toInteger(),
-                  io::shownText(image["name"].toString()).toUtf8().constData(), image["length"].toInteger());
+      const QString start = QStringLiteral("  %1  %2 ")
+                                .arg(image["index"].toInteger(), 2)
+                                .arg(io::shownText(image["name"].toString()), -32);
+      const QString length = QStringLiteral("%1").arg(image["length"].toInteger(), 8);
       const QString family = image["family"].toString();
+      const QString version = image["firmware_version"].toString();
       if (family == QStringLiteral("hxm4")) {
-        std::printf("  version %s  vid %s  pid %s\n", image["firmware_version"].toString().toUtf8().constData(),
-                    image["vid"].toString().toUtf8().constData(), image["pid"].toString().toUtf8().constData());
+        say(start +
+            text("Cli_Catalogue_Image_Sflash").arg(length, version, image["vid"].toString(), image["pid"].toString()));
       } else if (family == QStringLiteral("eeprom")) {
-        std::printf("  EEPROM image, version %s\n", image["firmware_version"].toString().toUtf8().constData());
+        say(start + text("Cli_Catalogue_Image_Eeprom").arg(length, version));
       } else {
-        std::printf("  no serial-flash header\n");
+        say(start + text("Cli_Catalogue_Image_No_Header").arg(length));
       }
     }
   }

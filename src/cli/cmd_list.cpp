@@ -11,6 +11,7 @@
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "cli/EepromCamera.h"
+#include "cli/TerminalUi.h"
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
 #include "discovery/CameraText.h"
@@ -110,55 +111,58 @@ int cmd_list(std::vector<std::string> args) {
     return kExitOk;
   }
 
+  const auto say = [](const QString& line) { std::printf("%s\n", io::shownLines(line).toLocal8Bit().constData()); };
   if (search.attached.empty()) {
-    std::printf("No camera attached.\n");
+    say(text("Cli_List_No_Camera"));
     return kExitOk;
   }
   if (search.cameras.empty()) {
-    std::printf("No camera attached (%zu USB device%s, none could be opened as a camera).\n", search.attached.size(),
-                search.attached.size() == 1 ? "" : "s");
+    say(search.attached.size() == 1
+            ? text("Cli_List_No_Camera_One_Device")
+            : text("Cli_List_No_Camera_Devices").arg(static_cast<qulonglong>(search.attached.size())));
     return kExitOk;
   }
   if (cameras.empty()) {
-    std::printf("No attached camera matches --device %s (%zu camera%s attached: 'camfw list' shows them).\n",
-                selector->text().c_str(), search.cameras.size(), search.cameras.size() == 1 ? "" : "s");
+    const QString device = QString::fromStdString(selector->text());
+    say(search.cameras.size() == 1
+            ? text("Cli_List_No_Match_One").arg(device)
+            : text("Cli_List_No_Match_Many").arg(device, QString::number(search.cameras.size())));
     return kExitOk;
   }
-  // The port path and the serial number vary in length: those columns are as wide as they need.
-  std::size_t portWidth = 4;
-  std::size_t firmwareWidth = 8;
-  std::size_t serialWidth = 0;  // no column when no camera reports a serial number
-  for (const Camera& c : cameras) {
-    portWidth = std::max(portWidth, c.found.device.location.size());
-    if (!c.firmwareVersion) firmwareWidth = std::max(firmwareWidth, static_cast<std::size_t>(c.firmware.size()));
-    if (!c.found.device.serial.empty()) {
-      serialWidth = std::max<std::size_t>({serialWidth, 6, io::shownText(c.found.device.serial).size()});
-    }
-  }
-  const auto row = [&](const std::string& busAddr, const std::string& port, const std::string& ids,
-                       const char* family, const char* chip, const char* firmware, const std::string& serial,
-                       const std::string& product) {
-    std::printf("%-8s  %-*s  %-9s  %-6s  %-4s  %-*s  ", busAddr.c_str(), static_cast<int>(portWidth), port.c_str(),
-                ids.c_str(), family, chip, static_cast<int>(firmwareWidth), firmware);
-    if (serialWidth > 0) std::printf("%-*s  ", static_cast<int>(serialWidth), serial.c_str());
-    std::printf("%s\n", product.c_str());
-  };
-  row("BUS:ADDR", "PORT", "VID:PID", "FAMILY", "CHIP", "FIRMWARE", "SERIAL", "PRODUCT");
+  // One row per camera, the headers in the user's language; every column but the last is as
+  // wide as its widest cell, counted in characters so that accented headers line up too.
+  using Row = std::vector<QString>;
+  std::vector<Row> rows{{QStringLiteral("BUS:ADDR"), text("Cli_List_Header_Port"), QStringLiteral("VID:PID"),
+                         text("Cli_List_Header_Family"), text("Cli_List_Header_Chip"), text("Cli_List_Header_Firmware"),
+                         text("Cli_List_Header_Serial"), text("Cli_List_Header_Product")}};
+  bool anySerial = false;  // no serial column when no camera reports a serial number
   for (const Camera& c : cameras) {
     const usb::DeviceInfo& d = c.found.device;
-    char chip[8] = "-";
-    if (c.chipId) std::snprintf(chip, sizeof chip, "0x%02x", *c.chipId);
-    char version[16];
-    if (c.firmwareVersion) {
-      std::snprintf(version, sizeof version, "%06X", *c.firmwareVersion);
-    } else {
-      std::snprintf(version, sizeof version, "%s", c.firmware.toLatin1().constData());
-    }
-    const char* family = c.found.kind == CameraKind::SerialFlash ? "hxm4"
-                         : c.found.kind == CameraKind::Eeprom    ? "eeprom"
-                                                                 : "hxm4?";
-    row(busAddressText(d), d.location, idsText(d.vid, d.pid).toStdString(), family, chip, version,
-        d.serial.empty() ? "-" : io::shownText(d.serial), io::shownText(c.product).toUtf8().toStdString());
+    const QString chip =
+        c.chipId ? QStringLiteral("0x%1").arg(*c.chipId, 2, 16, QLatin1Char('0')) : QStringLiteral("-");
+    const QString version = c.firmwareVersion                      ? QString::asprintf("%06X", *c.firmwareVersion)
+                            : c.firmware == QStringLiteral("none") ? text("Cli_Word_No_Firmware")
+                                                                   : text("Cli_Word_Unreadable");
+    const QString family = c.found.kind == CameraKind::SerialFlash ? QStringLiteral("hxm4")
+                           : c.found.kind == CameraKind::Eeprom    ? QStringLiteral("eeprom")
+                                                                   : QStringLiteral("hxm4?");
+    anySerial = anySerial || !d.serial.empty();
+    rows.push_back({QString::fromStdString(busAddressText(d)), QString::fromStdString(io::shownText(d.location)),
+                    idsText(d.vid, d.pid), family, chip, version,
+                    d.serial.empty() ? QStringLiteral("-") : QString::fromStdString(io::shownText(d.serial)),
+                    io::shownText(c.product)});
+  }
+  if (!anySerial) {
+    for (Row& r : rows) r.erase(r.begin() + 6);
+  }
+  std::vector<qsizetype> widths(rows.front().size(), 0);
+  for (const Row& r : rows) {
+    for (std::size_t i = 0; i + 1 < r.size(); ++i) widths[i] = std::max(widths[i], r[i].size());
+  }
+  for (const Row& r : rows) {
+    QString line;
+    for (std::size_t i = 0; i + 1 < r.size(); ++i) line += r[i].leftJustified(widths[i]) + QStringLiteral("  ");
+    std::printf("%s\n", (line + r.back()).toLocal8Bit().constData());
   }
   return kExitOk;
 }

@@ -147,10 +147,10 @@ class StationCommand {
     interrupts_ = std::make_unique<InterruptWatch>([this] { stop(true); }, [this] { stopAtOnce(); });
     std::vector<usb::DeviceInfo> attached;
     if (!fleet_.watch(&attached)) {
-      std::fprintf(stderr, "camfw station: the USB devices cannot be watched\n");
+      std::fprintf(stderr, "camfw station: %s\n", text("Cli_Err_Usb_Unwatchable").toLocal8Bit().constData());
       return kExitFailed;
     }
-    lines_.message(QStringLiteral("Station ready: plug in the cameras. Ctrl-C stops."));
+    lines_.message(text("Cli_Msg_Station_Ready"));
     postToMain([this, attached] {
       for (const usb::DeviceInfo& d : attached) arrive(d);
     });
@@ -170,13 +170,18 @@ class StationCommand {
     if (w.result() == fleet::WorkerResult::NotACamera) return;
     const std::optional<ArrivalVerdict>& v = w.verdict();
     if (!v) return;
-    QString text = cameraLabel(w.device()) + QStringLiteral(": plugged in");
-    if (v->kind != VerdictKind::Unreadable) {
-      text += QStringLiteral(", firmware %1")
-                  .arg(v->kind == VerdictKind::NoFirmware ? QStringLiteral("none") : hex06(v->deviceVersion));
+    const QString label = cameraLabel(w.device());
+    const QString firmware =
+        v->kind == VerdictKind::NoFirmware ? text("Cli_Word_No_Firmware") : hex06(v->deviceVersion);
+    // One pass over the placeholders: a label holding "%2" stays as it is.
+    if (v->kind == VerdictKind::Unreadable) {
+      lines_.message(text("Cli_Line_Station_Plugged_In").arg(label));
+    } else if (w.wantsWrite() && !stopping_) {
+      lines_.message(
+          text("Cli_Line_Station_Plugged_In_Writing").arg(label, firmware, hex06(v->imageVersion), w.verdictName()));
+    } else {
+      lines_.message(text("Cli_Line_Station_Plugged_In_Firmware").arg(label, firmware));
     }
-    if (w.wantsWrite() && !stopping_) text += QStringLiteral(", writing %1 (%2)").arg(hex06(v->imageVersion), w.verdictName());
-    lines_.message(text);
     // No question: starting the station was the go-ahead. A camera judged after Ctrl-C is left.
     if (w.wantsWrite() && !stopping_) {
       w.write();
@@ -191,8 +196,7 @@ class StationCommand {
     if (w.result() == fleet::WorkerResult::Completed) ++updated_;
     std::string why;
     if (!log_.write(logLine(w, QString::fromLatin1(fleet::resultName(w.result()))), &why)) {
-      lines_.message(QStringLiteral("camfw station: the line of %1 could not be written to the log: %2")
-                         .arg(cameraLabel(w.device()), QString::fromStdString(why)));
+      lines_.message(text("Cli_Err_Station_Log").arg(cameraLabel(w.device()), QString::fromStdString(why)));
       ++attention_;
     }
     lines_.show(w, true);
@@ -219,13 +223,10 @@ class StationCommand {
       postToMain([this] { finish(); });
       return;
     }
-    QString text = QStringLiteral("Stopping: no more cameras are taken. Waiting for %1 camera%2 being written; do not "
-                                  "unplug %3.")
-                       .arg(writing)
-                       .arg(writing == 1 ? QString() : QStringLiteral("s"))
-                       .arg(writing == 1 ? QStringLiteral("it") : QStringLiteral("them"));
-    if (interrupted) text += QStringLiteral(" Press Ctrl-C again to stop at once and leave them partly written.");
-    lines_.message(text);
+    const char* key =
+        writing == 1 ? (interrupted ? "Cli_Msg_Station_Stopping_One_Interrupted" : "Cli_Msg_Station_Stopping_One")
+                     : (interrupted ? "Cli_Msg_Station_Stopping_Many_Interrupted" : "Cli_Msg_Station_Stopping_Many");
+    lines_.message(writing == 1 ? text(key) : text(key).arg(static_cast<qulonglong>(writing)));
   }
 
   void stopAtOnce() {
@@ -235,11 +236,9 @@ class StationCommand {
       ++cut;
       log_.write(logLine(*w, QStringLiteral("interrupted")));
     }
-    std::fprintf(stderr,
-                 "camfw station: stopped while %zu camera%s being written; %s partly written and may not start. "
-                 "Plug %s in again with the station running to repair %s.\n",
-                 cut, cut == 1 ? " was" : "s were", cut == 1 ? "it is" : "they are", cut == 1 ? "it" : "them",
-                 cut == 1 ? "it" : "them");
+    const QString message = cut == 1 ? text("Cli_Err_Station_Interrupted_One")
+                                     : text("Cli_Err_Station_Interrupted_Many").arg(static_cast<qulonglong>(cut));
+    std::fprintf(stderr, "camfw station: %s\n", message.toLocal8Bit().constData());
     saveSimulatedCameras();
     std::fflush(stdout);
     std::fflush(stderr);
@@ -250,11 +249,8 @@ class StationCommand {
   void finish() {
     if (finishing_) return;
     finishing_ = true;
-    lines_.message(QStringLiteral("Station stopped: %1 camera%2 done, %3 updated, %4 needing attention.")
-                       .arg(finished_)
-                       .arg(finished_ == 1 ? QString() : QStringLiteral("s"))
-                       .arg(updated_)
-                       .arg(attention_));
+    lines_.message(finished_ == 1 ? text("Cli_Msg_Station_Stopped_One").arg(updated_).arg(attention_)
+                                  : text("Cli_Msg_Station_Stopped_Many").arg(finished_).arg(updated_).arg(attention_));
     QCoreApplication::exit(attention_ == 0 ? kExitOk : kExitFailed);
   }
 

@@ -90,9 +90,6 @@ constexpr const char* kInstallUsage =
 
 constexpr int kExitInterrupted = 130;
 
-// A text of the strings table, in the user's language.
-QString text(const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key), QString()); }
-
 // The image file given to `camfw install`, as its header describes it.
 struct NamedImage {
   std::string file;  // as given

@@ -59,7 +59,7 @@ class UpdateAllCommand {
     };
     std::vector<usb::DeviceInfo> attached;
     if (!fleet_.watch(&attached)) {
-      fail("the USB devices cannot be watched");
+      fail(text("Cli_Err_Usb_Unwatchable"));
       return kExitFailed;
     }
     postToMain([this, attached] { start(attached); });
@@ -113,8 +113,8 @@ class UpdateAllCommand {
       if (w->wantsWrite()) toWrite.push_back(w.get());
     }
     if (cameras.empty()) {
-      fail(options_.device ? QStringLiteral("no camera matches --device %1").arg(QString::fromStdString(options_.device->text()))
-                           : QStringLiteral("no camera attached"));
+      fail(options_.device ? text("Cli_Err_No_Camera_Matches").arg(QString::fromStdString(options_.device->text()))
+                           : text("Cli_Err_No_Camera"));
       QCoreApplication::exit(kExitFailed);
       return;
     }
@@ -125,10 +125,11 @@ class UpdateAllCommand {
       }
       const std::optional<ArrivalVerdict>& v = w->verdict();
       const QString image = w->imageName();
-      lines_.message(QStringLiteral("%1: %2 -> %3 (%4)")
-                         .arg(cameraLabel(w->device()),
-                              v->kind == VerdictKind::NoFirmware ? QStringLiteral("no firmware") : hex06(v->deviceVersion),
-                              hex06(v->imageVersion), w->verdictName()));
+      lines_.message(
+          QStringLiteral("%1: %2 -> %3 (%4)")
+              .arg(cameraLabel(w->device()),
+                   v->kind == VerdictKind::NoFirmware ? text("Cli_Word_No_Firmware_Long") : hex06(v->deviceVersion),
+                   hex06(v->imageVersion), w->verdictName()));
     }
     if (toWrite.empty()) {
       finishAll();
@@ -136,18 +137,17 @@ class UpdateAllCommand {
     }
     if (!options_.yes) {
       if (isatty(STDIN_FILENO) == 0) {
-        end(kExitFailed, QStringLiteral("refused"),
-            QStringLiteral("no terminal to confirm the update on, so nothing was written; run with --yes to update "
-                           "without asking"),
-            true);
+        end(kExitFailed, QStringLiteral("refused"), text("Cli_Err_No_Terminal_To_Confirm"), true);
         return;
       }
-      std::fprintf(stderr, "Update the firmware of %zu camera%s? Do not unplug them until they are done. [y/N] ",
-                   toWrite.size(), toWrite.size() == 1 ? "" : "s");
+      const QString question = toWrite.size() == 1
+                                   ? text("Cli_Prompt_Update_All_One")
+                                   : text("Cli_Prompt_Update_All_Many").arg(static_cast<qulonglong>(toWrite.size()));
+      std::fprintf(stderr, "%s", question.toLocal8Bit().constData());
       std::fflush(stderr);
       std::string answer;
-      if (!std::getline(std::cin, answer) || (answer != "y" && answer != "Y" && answer != "yes" && answer != "Yes")) {
-        end(kExitFailed, QStringLiteral("cancelled"), QStringLiteral("Update cancelled; no camera was touched."));
+      if (!std::getline(std::cin, answer) || !isYesAnswer(QString::fromLocal8Bit(answer.c_str()))) {
+        end(kExitFailed, QStringLiteral("cancelled"), text("Cli_Msg_Update_All_Cancelled"));
         return;
       }
     }
@@ -177,41 +177,29 @@ class UpdateAllCommand {
       QStringList repairs;
       for (const auto& w : fleet_.workers()) {
         if (!needsAttention(*w)) continue;
-        repairs << QStringLiteral("'camfw update --device %1' (port %2)")
+        repairs << text("Cli_Fragment_Repair_Command")
                        .arg(repairingDevice(w->device()), QString::fromStdString(io::shownText(w->device().location)));
       }
-      QString message = QStringLiteral(
-                            "%1 of %2 written camera%3 verified; %4 camera%5 need%6 attention. Reconnect "
-                            "each on its port and run %7.")
-                            .arg(verified)
-                            .arg(written)
-                            .arg(written == 1 ? QString() : QStringLiteral("s"))
-                            .arg(attention)
-                            .arg(attention == 1 ? QString() : QStringLiteral("s"))
-                            .arg(attention == 1 ? QStringLiteral("s") : QString())
-                            .arg(repairs.join(QStringLiteral(", then ")));
+      const QString message = text("Cli_Err_Update_All_Attention")
+                                  .arg(QString::number(verified), QString::number(written), QString::number(attention),
+                                       repairs.join(text("Cli_Word_List_Then")));
       end(kExitFailed, QStringLiteral("failed"), message, true);
       return;
     }
     if (written == 0) {
-      end(kExitOk, QStringLiteral("up-to-date"), QStringLiteral("Nothing to do."));
+      end(kExitOk, QStringLiteral("up-to-date"), text("Cli_Msg_Nothing_To_Do"));
       return;
     }
     end(kExitOk, QStringLiteral("completed"),
-        QStringLiteral("All %1 written camera%2 updated and verified.").arg(written).arg(written == 1 ? QString() : QStringLiteral("s")));
+        written == 1 ? text("Cli_Msg_Update_All_Completed_One")
+                     : text("Cli_Msg_Update_All_Completed_Many").arg(static_cast<qulonglong>(written)));
   }
 
-  void onFirstInterrupt() {
-    lines_.message(QStringLiteral(
-        "Stopping now leaves the cameras being written partly written, and they may not start. The updates go on; "
-        "press Ctrl-C again to stop anyway."));
-  }
+  void onFirstInterrupt() { lines_.message(text("Cli_Msg_Update_All_Interrupt_Warning")); }
 
   void onSecondInterrupt() {
     result_ = QStringLiteral("interrupted");
-    message_ = QStringLiteral(
-        "stopped while cameras were being written; they are partly written and may not start. To recover, keep them "
-        "attached and run 'camfw update --all' again.");
+    message_ = text("Cli_Err_Update_All_Interrupted");
     std::fprintf(stderr, "camfw update: %s\n", message_.toLocal8Bit().constData());
     if (options_.common.json) printJson(json());
     saveSimulatedCameras();

@@ -1,5 +1,6 @@
 #include "fleet/CameraWorker.h"
 
+#include "discovery/Toolkit.h"
 #include "usb/InterfaceHandle.h"
 #include "usb/MainQueue.h"
 
@@ -148,27 +149,29 @@ std::optional<std::uint32_t> CameraWorker::versionAfter() const {
 
 QString CameraWorker::summary() const {
   const auto version = [](std::uint32_t v) { return QString::asprintf("%06X", v); };
+  // The camera's line on the command line, in the user's language.
+  const auto text = [](const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key)); };
   switch (result_) {
     case WorkerResult::Pending: return QString();
     case WorkerResult::Completed:
-      return QStringLiteral("updated to firmware %1 and verified in %2 s")
-          .arg(version(outcome_->version))
-          .arg(outcome_->executionTime, 0, 'f', 1);
+      return text("Cli_Fleet_Completed").arg(version(outcome_->version)).arg(outcome_->executionTime, 0, 'f', 1);
     case WorkerResult::Failed: {
-      QString text = outcome_ ? Presenter::failureSummary(*outcome_) : QStringLiteral("the update failed");
-      if (removedWhileWriting_ && !(outcome_ && outcome_->removed))
-        text += QStringLiteral(": the camera was removed during the update");
-      return text;
+      const QString failed = outcome_ ? Presenter::failureSummary(*outcome_) : text("Cli_Fleet_Failed");
+      if (removedWhileWriting_ && !(outcome_ && outcome_->removed)) return text("Cli_Fleet_Failed_Removed").arg(failed);
+      return failed;
     }
     case WorkerResult::UpToDate: {
       const std::optional<std::uint32_t> v = versionBefore();
-      return QStringLiteral("up to date (firmware %1)").arg(v ? version(*v) : QStringLiteral("?"));
+      return text("Cli_Fleet_Up_To_Date").arg(v ? version(*v) : QStringLiteral("?"));
     }
-    case WorkerResult::NoImage: return QStringLiteral("the catalogue has no firmware for this camera's chip");
-    case WorkerResult::Unreadable: return QStringLiteral("could not be read; nothing was written");
+    case WorkerResult::NoImage:
+      return text("Cli_Fleet_No_Image");
+    case WorkerResult::Unreadable:
+      return text("Cli_Fleet_Unreadable");
     case WorkerResult::CatalogueUnavailable:
-      return QStringLiteral("the firmware catalogue could not be opened; nothing was written");
-    case WorkerResult::NotACamera: return QStringLiteral("not a serial-flash camera");
+      return text("Cli_Fleet_Catalogue_Unavailable");
+    case WorkerResult::NotACamera:
+      return text("Cli_Fleet_Not_A_Camera");
   }
   return QString();
 }

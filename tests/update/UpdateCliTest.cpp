@@ -542,25 +542,37 @@ TEST_F(UpdateCliTest, SpeaksTheUsersLanguageInItsOwnWords) {
     std::vector<std::string> says;   // the run's own lines, in the language
     std::vector<std::string> never;  // the window's words
     std::vector<std::string> refusals;  // a run with no camera, and an image file meant for other cameras
+    std::vector<std::string> others;    // list, catalogue, update --all and the station
   } cases[] = {
       {"en",
        {"Camera ", "firmware none", "Firmware 000200 can be installed.", "Update completed in ", "Nothing to do."},
        {"Press the button", "window", "Camera Firmware Updater"},
        {"camfw update: no camera attached (no device answered",
         "is meant for cameras 1234:5679, and this camera is "
-        "1234:5678; nothing was written"}},
+        "1234:5678; nothing was written"},
+       {"FAMILY  CHIP  FIRMWARE  PRODUCT", "force update: no", ": updated to firmware 000200 and verified in ",
+        "The 1 written camera was updated and verified.", ": plugged in, firmware 000100, writing 000200",
+        "Station stopped: 1 camera done, 1 updated, 0 needing attention."}},
       {"de",
        {"Kamera ", "Firmware keine", "Firmware 000200 kann installiert werden.", "Aktualisierung in ",
         "Nichts zu tun."},
        {"Schaltfläche", "Fenster", "Kamera-Firmware-Aktualisierung", "Update completed", "Nothing to do"},
        {"camfw update: keine Kamera angeschlossen (kein Gerät",
-        "ist für die Kameras 1234:5679 bestimmt, diese Kamera ist 1234:5678; es wurde nichts geschrieben"}},
+        "ist für die Kameras 1234:5679 bestimmt, diese Kamera ist 1234:5678; es wurde nichts geschrieben"},
+       {"FAMILIE  CHIP  FIRMWARE  PRODUKT", "Erzwingen:    nein", ": auf Firmware 000200 aktualisiert und in ",
+        "Die 1 beschriebene Kamera wurde aktualisiert und geprüft.",
+        ": angeschlossen, Firmware 000100, schreibe 000200",
+        "Station beendet: 1 Kamera fertig, 1 aktualisiert, 0 brauchen Aufmerksamkeit."}},
       {"fr",
        {"Caméra ", "micrologiciel aucun", "Le micrologiciel 000200 peut être installé.", "Mise à jour terminée en ",
         "Rien à faire."},
        {"bouton", "fenêtre", "Mise à jour du micrologiciel de caméra", "Update completed", "Nothing to do"},
        {"camfw update: aucune caméra branchée (aucun appareil",
-        "est destiné aux caméras 1234:5679, et cette caméra est 1234:5678 ; rien n’a été écrit"}},
+        "est destiné aux caméras 1234:5679, et cette caméra est 1234:5678 ; rien n’a été écrit"},
+       {"FAMILLE  PUCE  MICROLOGICIEL  PRODUIT", "mise à jour forcée : non",
+        " : mis à jour vers le micrologiciel 000200 et vérifié en ", "La caméra écrite a été mise à jour et vérifiée.",
+        " : branchée, micrologiciel 000100, écriture de 000200",
+        "Station arrêtée : 1 caméra traitée, 1 mise à jour, 0 demandant votre attention."}},
   };
   const char* before = std::getenv("LANGUAGE");
   const std::string saved = before ? before : "";
@@ -584,6 +596,15 @@ TEST_F(UpdateCliTest, SpeaksTheUsersLanguageInItsOwnWords) {
     for (const std::string& text : c.refusals) {
       EXPECT_NE(refusals.find(text), std::string::npos) << text << "\n" << refusals;
     }
+    std::string others = run({"--simulate", flashCamera()}, "list").out + run({}, "catalogue").out;
+    fs::remove(path("flash.bin"));
+    const Result all = run({"--all", "--yes", "--simulate", flashCamera()});
+    fs::remove(path("flash.bin"));
+    const Result station = run({"--count", "1", "--simulate", flashCamera()}, "station");
+    EXPECT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(station.exitCode, 0) << station.err;
+    others += all.out + all.err + station.out + station.err;
+    for (const std::string& text : c.others) EXPECT_NE(others.find(text), std::string::npos) << text << "\n" << others;
   }
   if (before) {
     ::setenv("LANGUAGE", saved.c_str(), 1);
