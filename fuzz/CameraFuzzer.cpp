@@ -55,16 +55,16 @@ constexpr std::size_t kBootUnit = 32;  // the last write of a run: the boot head
 // Small images made once, a few pages each: an update of one costs some hundred requests.
 const std::vector<std::uint8_t>& defaultImage(bool eeprom) {
   static const std::vector<std::uint8_t> flash = [] {
-    SyntheticImageSpec spec;
-    spec.flashLength = 1024;
-    spec.firmwareVersion = 0x0203;
-    return makeSyntheticImage(spec);
+    SyntheticImageSpec params;
+    params.flashLength = 1024;
+    params.firmwareVersion = 0x0203;
+    return makeSyntheticImage(params);
   }();
   static const std::vector<std::uint8_t> eepromImage = [] {
-    SyntheticEepromSpec spec;
-    spec.length = 512;
-    spec.firmwareVersion = 0x00020300;
-    return makeSyntheticEepromImage(spec);
+    SyntheticEepromSpec params;
+    params.length = 512;
+    params.firmwareVersion = 0x00020300;
+    return makeSyntheticEepromImage(params);
   }();
   return eeprom ? eepromImage : flash;
 }

@@ -31,11 +31,11 @@ using package::test::readFile;
 using package::test::writeFile;
 
 Bytes image(std::uint16_t version) {
-  SyntheticImageSpec spec;
-  spec.firmwareVersion = version;
-  spec.flashLength = 0x4000;
-  spec.seed = version;
-  return makeSyntheticImage(spec);
+  SyntheticImageSpec params;
+  params.firmwareVersion = version;
+  params.flashLength = 0x4000;
+  params.seed = version;
+  return makeSyntheticImage(params);
 }
 
 std::string readText(const fs::path& path) {
