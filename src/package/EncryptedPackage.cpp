@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "io/FileOutput.h"
+#include "io/RegularFile.h"
 #include "package/Aes.h"
 #include "package/BinaryPlistReader.h"
 #include "package/CatalogueTrust.h"
@@ -116,64 +117,33 @@ struct FileBytes {
   std::size_t size = 0;
 };
 
-// Opens a package file for reading: only a regular file (a pipe planted at the name would hold
-// the open for ever without O_NONBLOCK), of at most `limit` bytes. Its size in `size`.
-int openBounded(const fs::path& path, std::uint64_t limit, std::uint64_t* size, std::string* why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0) {
-    *why = std::string("cannot be read (") + std::strerror(errno) + ")";
-    if (fd >= 0) ::close(fd);
-    return -1;
+// Opens a package file for reading: only a regular file, of at most `limit` bytes.
+bool openBounded(const fs::path& path, std::uint64_t limit, io::OpenedFile* file, std::string* why) {
+  switch (io::openRegularFile(path, limit, file, why)) {
+    case io::Opened::Yes:
+      return true;
+    case io::Opened::Folder:
+      *why = "cannot be read (not a regular file)";
+      return false;
+    case io::Opened::TooLarge:
+      sizeWithin(file->size(), limit, why);
+      return false;
+    case io::Opened::CannotOpen:
+    case io::Opened::CannotStat:
+    case io::Opened::NotRegular:
+      return false;
   }
-  if (!S_ISREG(st.st_mode)) {
-    *why = "cannot be read (not a regular file)";
-    ::close(fd);
-    return -1;
-  }
-  *size = static_cast<std::uint64_t>(st.st_size);
-  if (!sizeWithin(*size, limit, why)) {
-    ::close(fd);
-    return -1;
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
+  return false;
 }
 
 bool readWhole(const fs::path& path, std::uint64_t limit, FileBytes* out, std::string* why) {
-  std::uint64_t size = 0;
-  const int fd = openBounded(path, limit, &size, why);
-  if (fd < 0) return false;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  io::OpenedFile file;
+  if (!openBounded(path, limit, &file, why)) return false;
   FileBytes bytes;
-  bytes.size = static_cast<std::size_t>(size);
+  bytes.size = static_cast<std::size_t>(file.size());
   bytes.data.reset(new std::uint8_t[bytes.size == 0 ? 1 : bytes.size]);
   aes::adviseLargeBuffer(bytes.data.get(), bytes.size);
-  std::size_t got = 0;
-  std::uint8_t extra = 0;  // one byte more: a file that grew while being read is not taken half
-  for (;;) {
-    std::uint8_t* dest = got < bytes.size ? bytes.data.get() + got : &extra;
-    const ssize_t n = ::read(fd, dest, got < bytes.size ? bytes.size - got : 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *why = std::string("cannot be read (") + std::strerror(errno) + ")";
-      return false;
-    }
-    if (n == 0) break;
-    if (got >= bytes.size) {
-      got = bytes.size + 1;
-      break;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  if (got != bytes.size) {
-    *why = "cannot be read (it changed size while being read)";
-    return false;
-  }
+  if (!io::readWhole(file, bytes.data.get(), why)) return false;
   *out = std::move(bytes);
   return true;
 }
@@ -243,8 +213,10 @@ class EncryptedFileSource final : public PlistSource {
   // False with `why` set when the file cannot be read; throws aes::CryptoException when it
   // does not decrypt (its size, or the padding of its last block).
   bool open(const fs::path& path, std::string_view key, std::string* why, const ListedFiles* listed) {
-    mFd = openBounded(path, kMaxPackageFileSize[0], &mFileSize, why);
-    if (mFd < 0) return false;
+    io::OpenedFile file;
+    if (!openBounded(path, kMaxPackageFileSize[0], &file, why)) return false;
+    mFileSize = file.size();
+    mFd = file.release();
     if (listed && !checkListedOpenFile(*listed, path, why)) return false;
     (void)::posix_fadvise(mFd, 0, 0, POSIX_FADV_SEQUENTIAL);
     aes::CbcRangeDecryptor::checkCiphertextSize(mFileSize);

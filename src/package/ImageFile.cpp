@@ -1,8 +1,6 @@
 #include "package/ImageFile.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,88 +8,38 @@
 #include <cstring>
 #include <memory>
 
+#include "io/RegularFile.h"
+
 namespace camfw::package {
 
-bool readImageFile(const std::filesystem::path& path, std::vector<std::uint8_t>* out, std::string* why) {
-  // O_NONBLOCK: opening a FIFO that no one writes to would wait for ever; the type check below
-  // refuses it straight after.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    *why = std::string("cannot be read (") + std::strerror(errno) + ")";
-    return false;
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    *why = std::string("cannot be read (") + std::strerror(errno) + ")";
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *why = S_ISDIR(st.st_mode) ? "cannot be read (a folder, not a file)" : "cannot be read (not a regular file)";
-    return false;
-  }
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size > kMaxImageFileSize) {
-    *why = "too large: " + std::to_string(size) + " bytes, more than the " + std::to_string(kMaxImageFileSize) +
+namespace {
+
+// The file opened, a regular one no larger than the largest image a camera can take.
+bool openImageFile(const std::filesystem::path& path, io::OpenedFile* file, std::string* why) {
+  const io::Opened opened = io::openRegularFile(path, kMaxImageFileSize, file, why);
+  if (opened == io::Opened::TooLarge) {
+    *why = "too large: " + std::to_string(file->size()) + " bytes, more than the " + std::to_string(kMaxImageFileSize) +
            " bytes of the largest image a camera can take";
-    return false;
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  std::size_t got = 0;
-  // One byte more than the size: a file that grew while being read is not taken half.
-  std::uint8_t extra = 0;
-  for (;;) {
-    std::uint8_t* dest = got < bytes.size() ? bytes.data() + got : &extra;
-    const std::size_t want = got < bytes.size() ? bytes.size() - got : 1;
-    const ssize_t n = ::read(fd, dest, want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *why = std::string("cannot be read (") + std::strerror(errno) + ")";
-      return false;
-    }
-    if (n == 0) break;
-    if (got >= bytes.size()) {
-      *why = "cannot be read (it changed size while being read)";
-      return false;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  if (got != bytes.size()) {
-    *why = "cannot be read (it changed size while being read)";
-    return false;
-  }
+  return opened == io::Opened::Yes;
+}
+
+}  // namespace
+
+bool readImageFile(const std::filesystem::path& path, std::vector<std::uint8_t>* out, std::string* why) {
+  io::OpenedFile file;
+  if (!openImageFile(path, &file, why)) return false;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
+  if (!io::readWhole(file, bytes.data(), why)) return false;
   *out = std::move(bytes);
   return true;
 }
 
 bool indexImageFile(const std::filesystem::path& path, ImageIndex* out, std::string* why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    *why = std::string("cannot be read (") + std::strerror(errno) + ")";
-    return false;
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    *why = std::string("cannot be read (") + std::strerror(errno) + ")";
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *why = S_ISDIR(st.st_mode) ? "cannot be read (a folder, not a file)" : "cannot be read (not a regular file)";
-    return false;
-  }
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size > kMaxImageFileSize) {
-    *why = "too large: " + std::to_string(size) + " bytes, more than the " + std::to_string(kMaxImageFileSize) +
-           " bytes of the largest image a camera can take";
-    return false;
-  }
+  io::OpenedFile file;
+  if (!openImageFile(path, &file, why)) return false;
+  const int fd = file.fd();
+  const std::uint64_t size = file.size();
   std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
     *why = "cannot be hashed";

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "io/RegularFile.h"
+
 namespace camfw::package {
 
 namespace {
@@ -187,29 +189,9 @@ bool verifyMinisignSignature(const MinisignSignature& signature, const MinisignP
 }
 
 bool readSmallFile(const std::filesystem::path& path, std::uintmax_t limit, std::string* out, std::string* why) {
-  // O_NONBLOCK: a FIFO put in a file's place must not hang the program; it is refused below.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    *why = std::string("cannot be read (") + std::strerror(errno) + ")";
-    return false;
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    *why = std::string("cannot be read (") + std::strerror(errno) + ")";
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *why = S_ISDIR(st.st_mode) ? "cannot be read (a folder, not a file)" : "cannot be read (not a regular file)";
-    return false;
-  }
-  if (static_cast<std::uintmax_t>(st.st_size) > limit) {
-    *why = "too large: " + std::to_string(st.st_size) + " bytes, more than " + std::to_string(limit);
-    return false;
-  }
+  io::OpenedFile file;
+  if (io::openRegularFile(path, limit, &file, why) != io::Opened::Yes) return false;
+  const int fd = file.fd();
   std::string bytes;
   char buffer[8192];
   for (;;) {

@@ -1,17 +1,19 @@
 #include "package/Passphrase.h"
 
-#include <openssl/crypto.h>
-
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
+
+#include "io/RegularFile.h"
 
 namespace camfw::package {
 
@@ -89,30 +91,24 @@ Passphrase::Passphrase(std::string_view text) : mBuffer(std::make_shared<SecretB
 }
 
 Passphrase::ReadStatus Passphrase::readFile(const std::filesystem::path& path, Passphrase* out, std::string* why) {
-  // O_NONBLOCK: a FIFO at the name would hold the open (and every program) for ever; the type
-  // check below refuses it at once.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    *why = std::string("cannot be read (") + std::strerror(errno) + ")";
-    return ReadStatus::Missing;
+  // No limit here: the read below stops one byte past the longest setting, whatever the size.
+  io::OpenedFile file;
+  switch (io::openRegularFile(path, UINT64_MAX, &file, why)) {
+    case io::Opened::Yes:
+    case io::Opened::TooLarge:
+      break;
+    case io::Opened::CannotOpen:
+      return ReadStatus::Missing;
+    case io::Opened::CannotStat:
+      return ReadStatus::Refused;
+    case io::Opened::Folder:
+      *why = "is a folder, not a file";
+      return ReadStatus::Refused;
+    case io::Opened::NotRegular:
+      *why = "is not a regular file (a pipe or a device is never read)";
+      return ReadStatus::Refused;
   }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    *why = std::string("cannot be read (") + std::strerror(errno) + ")";
-    return ReadStatus::Refused;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    *why = "is a folder, not a file";
-    return ReadStatus::Refused;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *why = "is not a regular file (a pipe or a device is never read)";
-    return ReadStatus::Refused;
-  }
+  const int fd = file.fd();
   // One byte more than the longest setting tells a longer file without reading it all.
   auto buffer = std::make_shared<SecretBuffer>(kMaxBytes + 1);
   std::size_t got = 0;
