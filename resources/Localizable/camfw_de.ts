@@ -581,11 +581,227 @@
     </message>
     <message id="Cli_Fragment_Repair_Command">
         <source>&apos;camfw update --device %1&apos; (port %2)</source>
-        <translation>'camfw update --device %1' (Port %2)</translation>
+        <translation>&apos;camfw update --device %1&apos; (Port %2)</translation>
     </message>
     <message id="Cli_Word_List_Then">
         <source>, then </source>
         <translation>, dann </translation>
+    </message>
+    <message id="Cli_Failure_Stage">
+        <source>the update failed at the %1 stage (%2)</source>
+        <translation>die Aktualisierung ist in der Phase %1 fehlgeschlagen (%2)</translation>
+    </message>
+    <message id="Cli_Failure_Stage_Context">
+        <source>the update failed at the %1 stage (%2): %3</source>
+        <translation>die Aktualisierung ist in der Phase %1 fehlgeschlagen (%2): %3</translation>
+    </message>
+    <message id="Cli_Failure_Stage_Refused">
+        <source>the update failed at the %1 stage (%2): %3; the camera was not changed</source>
+        <translation>die Aktualisierung ist in der Phase %1 fehlgeschlagen (%2): %3; die Kamera wurde nicht verändert</translation>
+    </message>
+    <message id="Cli_Failure_Removed">
+        <source>the camera was removed during the update</source>
+        <translation>die Kamera wurde während der Aktualisierung entfernt</translation>
+    </message>
+    <message id="Cli_Failure_Removed_At">
+        <source>the camera was removed during the update, at address 0x%1</source>
+        <translation>die Kamera wurde während der Aktualisierung entfernt, bei Adresse 0x%1</translation>
+    </message>
+    <message id="Cli_Failure_Flash_Differed">
+        <source>the flash read back differed from the image, first</source>
+        <translation>der zurückgelesene Flash-Inhalt wich vom Abbild ab</translation>
+    </message>
+    <message id="Cli_Failure_Flash_Differed_At">
+        <source>the flash read back differed from the image, first at address 0x%1</source>
+        <translation>der zurückgelesene Flash-Inhalt wich vom Abbild ab, zuerst bei Adresse 0x%1</translation>
+    </message>
+    <message id="Cli_Failure_Eeprom_Differed">
+        <source>the EEPROM read back differed from the image, first</source>
+        <translation>der zurückgelesene EEPROM-Inhalt wich vom Abbild ab</translation>
+    </message>
+    <message id="Cli_Failure_Eeprom_Differed_At">
+        <source>the EEPROM read back differed from the image, first at address 0x%1</source>
+        <translation>der zurückgelesene EEPROM-Inhalt wich vom Abbild ab, zuerst bei Adresse 0x%1</translation>
+    </message>
+    <message id="Cli_Failure_Flash_Unreadable">
+        <source>the flash could not be read back</source>
+        <translation>der Flash-Speicher konnte nicht zurückgelesen werden</translation>
+    </message>
+    <message id="Cli_Failure_Flash_Unreadable_At">
+        <source>the flash could not be read back at address 0x%1</source>
+        <translation>der Flash-Speicher konnte bei Adresse 0x%1 nicht zurückgelesen werden</translation>
+    </message>
+    <message id="Cli_Failure_Flash_Unreadable_Status">
+        <source>the flash could not be read back (a USB request failed: %1)</source>
+        <translation>der Flash-Speicher konnte nicht zurückgelesen werden (eine USB-Anfrage ist fehlgeschlagen: %1)</translation>
+    </message>
+    <message id="Cli_Failure_Flash_Unreadable_At_Status">
+        <source>the flash could not be read back at address 0x%1 (a USB request failed: %2)</source>
+        <translation>der Flash-Speicher konnte bei Adresse 0x%1 nicht zurückgelesen werden (eine USB-Anfrage ist fehlgeschlagen: %2)</translation>
+    </message>
+    <message id="Cli_Failure_Eeprom_Unreadable">
+        <source>the EEPROM could not be read back</source>
+        <translation>das EEPROM konnte nicht zurückgelesen werden</translation>
+    </message>
+    <message id="Cli_Failure_Eeprom_Unreadable_At">
+        <source>the EEPROM could not be read back at address 0x%1</source>
+        <translation>das EEPROM konnte bei Adresse 0x%1 nicht zurückgelesen werden</translation>
+    </message>
+    <message id="Cli_Failure_Eeprom_Unreadable_Status">
+        <source>the EEPROM could not be read back (a USB request failed: %1)</source>
+        <translation>das EEPROM konnte nicht zurückgelesen werden (eine USB-Anfrage ist fehlgeschlagen: %1)</translation>
+    </message>
+    <message id="Cli_Failure_Eeprom_Unreadable_At_Status">
+        <source>the EEPROM could not be read back at address 0x%1 (a USB request failed: %2)</source>
+        <translation>das EEPROM konnte bei Adresse 0x%1 nicht zurückgelesen werden (eine USB-Anfrage ist fehlgeschlagen: %2)</translation>
+    </message>
+    <message id="Cli_Failure_Request">
+        <source>a USB request failed: %1</source>
+        <translation>eine USB-Anfrage ist fehlgeschlagen: %1</translation>
+    </message>
+    <message id="Cli_Failure_Request_At">
+        <source>a USB request failed: %1 at address 0x%2</source>
+        <translation>eine USB-Anfrage ist fehlgeschlagen: %1 bei Adresse 0x%2</translation>
+    </message>
+    <message id="Cli_Failure_Unknown_Error">
+        <source>unknown error</source>
+        <translation>unbekannter Fehler</translation>
+    </message>
+    <message id="Cli_Failure_Content_At">
+        <source>every request went through, but the camera&apos;s content differed or it stayed busy at address 0x%1</source>
+        <translation>jede Anfrage kam durch, aber der Inhalt der Kamera wich ab oder sie blieb beschäftigt, bei Adresse 0x%1</translation>
+    </message>
+    <message id="Cli_Choice_Nothing_Written">
+        <source>nothing was written</source>
+        <translation>es wurde nichts geschrieben</translation>
+    </message>
+    <message id="Cli_Choice_Nothing_Read">
+        <source>nothing was read</source>
+        <translation>es wurde nichts gelesen</translation>
+    </message>
+    <message id="Cli_Choice_None_Attached_Flash">
+        <source>No serial-flash camera is attached.</source>
+        <translation>Es ist keine Serial-Flash-Kamera angeschlossen.</translation>
+    </message>
+    <message id="Cli_Choice_None_Attached_Eeprom">
+        <source>No EEPROM camera is attached.</source>
+        <translation>Es ist keine EEPROM-Kamera angeschlossen.</translation>
+    </message>
+    <message id="Cli_Choice_None_Attached_Any">
+        <source>No camera is attached.</source>
+        <translation>Es ist keine Kamera angeschlossen.</translation>
+    </message>
+    <message id="Cli_Choice_Attached_Flash">
+        <source>Attached serial-flash cameras:</source>
+        <translation>Angeschlossene Serial-Flash-Kameras:</translation>
+    </message>
+    <message id="Cli_Choice_Attached_Eeprom">
+        <source>Attached EEPROM cameras:</source>
+        <translation>Angeschlossene EEPROM-Kameras:</translation>
+    </message>
+    <message id="Cli_Choice_Attached_Any">
+        <source>Attached cameras:</source>
+        <translation>Angeschlossene Kameras:</translation>
+    </message>
+    <message id="Cli_Choice_Several_Flash">
+        <source>%1 serial-flash cameras are attached; name the one to use with --device BUS:ADDR, VID:PID or SERIAL. %2.</source>
+        <translation>%1 Serial-Flash-Kameras sind angeschlossen; die zu verwendende mit --device BUS:ADDR, VID:PID oder SERIENNUMMER angeben. %2.</translation>
+    </message>
+    <message id="Cli_Choice_Several_Eeprom">
+        <source>%1 EEPROM cameras are attached; name the one to use with --device BUS:ADDR, VID:PID or SERIAL. %2.</source>
+        <translation>%1 EEPROM-Kameras sind angeschlossen; die zu verwendende mit --device BUS:ADDR, VID:PID oder SERIENNUMMER angeben. %2.</translation>
+    </message>
+    <message id="Cli_Choice_Several_Any">
+        <source>%1 cameras are attached; name the one to use with --device BUS:ADDR, VID:PID or SERIAL. %2.</source>
+        <translation>%1 Kameras sind angeschlossen; die zu verwendende mit --device BUS:ADDR, VID:PID oder SERIENNUMMER angeben. %2.</translation>
+    </message>
+    <message id="Cli_Choice_Several_Match_Flash">
+        <source>%1 serial-flash cameras match --device %2; name the one to use by its BUS:ADDR or serial number. %3.</source>
+        <translation>%1 Serial-Flash-Kameras passen zu --device %2; die zu verwendende über BUS:ADDR oder Seriennummer angeben. %3.</translation>
+    </message>
+    <message id="Cli_Choice_Several_Match_Eeprom">
+        <source>%1 EEPROM cameras match --device %2; name the one to use by its BUS:ADDR or serial number. %3.</source>
+        <translation>%1 EEPROM-Kameras passen zu --device %2; die zu verwendende über BUS:ADDR oder Seriennummer angeben. %3.</translation>
+    </message>
+    <message id="Cli_Choice_Several_Match_Any">
+        <source>%1 cameras match --device %2; name the one to use by its BUS:ADDR or serial number. %3.</source>
+        <translation>%1 Kameras passen zu --device %2; die zu verwendende über BUS:ADDR oder Seriennummer angeben. %3.</translation>
+    </message>
+    <message id="Cli_Choice_Does_Not_Answer_Flash">
+        <source>%1 is attached but does not answer as a serial-flash camera; %2. %3</source>
+        <translation>%1 ist angeschlossen, antwortet aber nicht als Serial-Flash-Kamera; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_Does_Not_Answer_Eeprom">
+        <source>%1 is attached but does not answer as an EEPROM camera; %2. %3</source>
+        <translation>%1 ist angeschlossen, antwortet aber nicht als EEPROM-Kamera; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_Does_Not_Answer_Any">
+        <source>%1 is attached but does not answer as a camera; %2. %3</source>
+        <translation>%1 ist angeschlossen, antwortet aber nicht als Kamera; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Match_Flash">
+        <source>no serial-flash camera matches --device %1; %2. %3</source>
+        <translation>keine Serial-Flash-Kamera passt zu --device %1; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Match_Eeprom">
+        <source>no EEPROM camera matches --device %1; %2. %3</source>
+        <translation>keine EEPROM-Kamera passt zu --device %1; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Match_Any">
+        <source>no camera matches --device %1; %2. %3</source>
+        <translation>keine Kamera passt zu --device %1; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Match_Serial_Flash">
+        <source>no serial-flash camera matches --device %1 (taken as a serial number: VID:PID takes four hexadecimal digits each, BUS:ADDR one to three decimal digits each); %2. %3</source>
+        <translation>keine Serial-Flash-Kamera passt zu --device %1 (als Seriennummer verstanden: VID:PID nimmt je vier hexadezimale Ziffern, BUS:ADDR je eine bis drei Dezimalziffern); %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Match_Serial_Eeprom">
+        <source>no EEPROM camera matches --device %1 (taken as a serial number: VID:PID takes four hexadecimal digits each, BUS:ADDR one to three decimal digits each); %2. %3</source>
+        <translation>keine EEPROM-Kamera passt zu --device %1 (als Seriennummer verstanden: VID:PID nimmt je vier hexadezimale Ziffern, BUS:ADDR je eine bis drei Dezimalziffern); %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Match_Serial_Any">
+        <source>no camera matches --device %1 (taken as a serial number: VID:PID takes four hexadecimal digits each, BUS:ADDR one to three decimal digits each); %2. %3</source>
+        <translation>keine Kamera passt zu --device %1 (als Seriennummer verstanden: VID:PID nimmt je vier hexadezimale Ziffern, BUS:ADDR je eine bis drei Dezimalziffern); %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Camera">
+        <source>no camera attached; %1</source>
+        <translation>keine Kamera angeschlossen; %1</translation>
+    </message>
+    <message id="Cli_Choice_No_Camera_Silent">
+        <source>no camera attached (no device answered as a serial-flash camera; for an EEPROM camera use --family eeprom --image NAME); %1</source>
+        <translation>keine Kamera angeschlossen (kein Gerät hat als Serial-Flash-Kamera geantwortet; für eine EEPROM-Kamera --family eeprom --image NAME angeben); %1</translation>
+    </message>
+    <message id="Cli_Choice_No_Eeprom_Camera">
+        <source>no EEPROM camera attached (attached: %1); %2</source>
+        <translation>keine EEPROM-Kamera angeschlossen (angeschlossen: %1); %2</translation>
+    </message>
+    <message id="Cli_Choice_No_Usb_Device">
+        <source>no USB device</source>
+        <translation>kein USB-Gerät</translation>
+    </message>
+    <message id="Cli_Choice_Not_Reopened_Flash">
+        <source>the serial-flash camera %1 could not be opened again; %2</source>
+        <translation>die Serial-Flash-Kamera %1 konnte nicht erneut geöffnet werden; %2</translation>
+    </message>
+    <message id="Cli_Choice_Not_Reopened_Eeprom">
+        <source>the EEPROM camera %1 could not be opened again; %2</source>
+        <translation>die EEPROM-Kamera %1 konnte nicht erneut geöffnet werden; %2</translation>
+    </message>
+    <message id="Cli_Choice_Not_Reopened_Any">
+        <source>the camera %1 could not be opened again; %2</source>
+        <translation>die Kamera %1 konnte nicht erneut geöffnet werden; %2</translation>
+    </message>
+    <message id="Cli_Choice_Line_Unanswered">
+        <source>(did not answer the chip-id exchange)</source>
+        <translation>(hat auf den Chip-ID-Austausch nicht geantwortet)</translation>
+    </message>
+    <message id="Cli_Choice_Line_Eeprom">
+        <source>(EEPROM camera)</source>
+        <translation>(EEPROM-Kamera)</translation>
+    </message>
+    <message id="Cli_Choice_Line_Flash">
+        <source>(serial-flash camera)</source>
+        <translation>(Serial-Flash-Kamera)</translation>
     </message>
 </context>
 </TS>

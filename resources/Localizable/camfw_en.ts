@@ -587,5 +587,221 @@
         <source>, then </source>
         <translation>, then </translation>
     </message>
+    <message id="Cli_Failure_Stage">
+        <source>the update failed at the %1 stage (%2)</source>
+        <translation>the update failed at the %1 stage (%2)</translation>
+    </message>
+    <message id="Cli_Failure_Stage_Context">
+        <source>the update failed at the %1 stage (%2): %3</source>
+        <translation>the update failed at the %1 stage (%2): %3</translation>
+    </message>
+    <message id="Cli_Failure_Stage_Refused">
+        <source>the update failed at the %1 stage (%2): %3; the camera was not changed</source>
+        <translation>the update failed at the %1 stage (%2): %3; the camera was not changed</translation>
+    </message>
+    <message id="Cli_Failure_Removed">
+        <source>the camera was removed during the update</source>
+        <translation>the camera was removed during the update</translation>
+    </message>
+    <message id="Cli_Failure_Removed_At">
+        <source>the camera was removed during the update, at address 0x%1</source>
+        <translation>the camera was removed during the update, at address 0x%1</translation>
+    </message>
+    <message id="Cli_Failure_Flash_Differed">
+        <source>the flash read back differed from the image, first</source>
+        <translation>the flash read back differed from the image, first</translation>
+    </message>
+    <message id="Cli_Failure_Flash_Differed_At">
+        <source>the flash read back differed from the image, first at address 0x%1</source>
+        <translation>the flash read back differed from the image, first at address 0x%1</translation>
+    </message>
+    <message id="Cli_Failure_Eeprom_Differed">
+        <source>the EEPROM read back differed from the image, first</source>
+        <translation>the EEPROM read back differed from the image, first</translation>
+    </message>
+    <message id="Cli_Failure_Eeprom_Differed_At">
+        <source>the EEPROM read back differed from the image, first at address 0x%1</source>
+        <translation>the EEPROM read back differed from the image, first at address 0x%1</translation>
+    </message>
+    <message id="Cli_Failure_Flash_Unreadable">
+        <source>the flash could not be read back</source>
+        <translation>the flash could not be read back</translation>
+    </message>
+    <message id="Cli_Failure_Flash_Unreadable_At">
+        <source>the flash could not be read back at address 0x%1</source>
+        <translation>the flash could not be read back at address 0x%1</translation>
+    </message>
+    <message id="Cli_Failure_Flash_Unreadable_Status">
+        <source>the flash could not be read back (a USB request failed: %1)</source>
+        <translation>the flash could not be read back (a USB request failed: %1)</translation>
+    </message>
+    <message id="Cli_Failure_Flash_Unreadable_At_Status">
+        <source>the flash could not be read back at address 0x%1 (a USB request failed: %2)</source>
+        <translation>the flash could not be read back at address 0x%1 (a USB request failed: %2)</translation>
+    </message>
+    <message id="Cli_Failure_Eeprom_Unreadable">
+        <source>the EEPROM could not be read back</source>
+        <translation>the EEPROM could not be read back</translation>
+    </message>
+    <message id="Cli_Failure_Eeprom_Unreadable_At">
+        <source>the EEPROM could not be read back at address 0x%1</source>
+        <translation>the EEPROM could not be read back at address 0x%1</translation>
+    </message>
+    <message id="Cli_Failure_Eeprom_Unreadable_Status">
+        <source>the EEPROM could not be read back (a USB request failed: %1)</source>
+        <translation>the EEPROM could not be read back (a USB request failed: %1)</translation>
+    </message>
+    <message id="Cli_Failure_Eeprom_Unreadable_At_Status">
+        <source>the EEPROM could not be read back at address 0x%1 (a USB request failed: %2)</source>
+        <translation>the EEPROM could not be read back at address 0x%1 (a USB request failed: %2)</translation>
+    </message>
+    <message id="Cli_Failure_Request">
+        <source>a USB request failed: %1</source>
+        <translation>a USB request failed: %1</translation>
+    </message>
+    <message id="Cli_Failure_Request_At">
+        <source>a USB request failed: %1 at address 0x%2</source>
+        <translation>a USB request failed: %1 at address 0x%2</translation>
+    </message>
+    <message id="Cli_Failure_Unknown_Error">
+        <source>unknown error</source>
+        <translation>unknown error</translation>
+    </message>
+    <message id="Cli_Failure_Content_At">
+        <source>every request went through, but the camera&apos;s content differed or it stayed busy at address 0x%1</source>
+        <translation>every request went through, but the camera&apos;s content differed or it stayed busy at address 0x%1</translation>
+    </message>
+    <message id="Cli_Choice_Nothing_Written">
+        <source>nothing was written</source>
+        <translation>nothing was written</translation>
+    </message>
+    <message id="Cli_Choice_Nothing_Read">
+        <source>nothing was read</source>
+        <translation>nothing was read</translation>
+    </message>
+    <message id="Cli_Choice_None_Attached_Flash">
+        <source>No serial-flash camera is attached.</source>
+        <translation>No serial-flash camera is attached.</translation>
+    </message>
+    <message id="Cli_Choice_None_Attached_Eeprom">
+        <source>No EEPROM camera is attached.</source>
+        <translation>No EEPROM camera is attached.</translation>
+    </message>
+    <message id="Cli_Choice_None_Attached_Any">
+        <source>No camera is attached.</source>
+        <translation>No camera is attached.</translation>
+    </message>
+    <message id="Cli_Choice_Attached_Flash">
+        <source>Attached serial-flash cameras:</source>
+        <translation>Attached serial-flash cameras:</translation>
+    </message>
+    <message id="Cli_Choice_Attached_Eeprom">
+        <source>Attached EEPROM cameras:</source>
+        <translation>Attached EEPROM cameras:</translation>
+    </message>
+    <message id="Cli_Choice_Attached_Any">
+        <source>Attached cameras:</source>
+        <translation>Attached cameras:</translation>
+    </message>
+    <message id="Cli_Choice_Several_Flash">
+        <source>%1 serial-flash cameras are attached; name the one to use with --device BUS:ADDR, VID:PID or SERIAL. %2.</source>
+        <translation>%1 serial-flash cameras are attached; name the one to use with --device BUS:ADDR, VID:PID or SERIAL. %2.</translation>
+    </message>
+    <message id="Cli_Choice_Several_Eeprom">
+        <source>%1 EEPROM cameras are attached; name the one to use with --device BUS:ADDR, VID:PID or SERIAL. %2.</source>
+        <translation>%1 EEPROM cameras are attached; name the one to use with --device BUS:ADDR, VID:PID or SERIAL. %2.</translation>
+    </message>
+    <message id="Cli_Choice_Several_Any">
+        <source>%1 cameras are attached; name the one to use with --device BUS:ADDR, VID:PID or SERIAL. %2.</source>
+        <translation>%1 cameras are attached; name the one to use with --device BUS:ADDR, VID:PID or SERIAL. %2.</translation>
+    </message>
+    <message id="Cli_Choice_Several_Match_Flash">
+        <source>%1 serial-flash cameras match --device %2; name the one to use by its BUS:ADDR or serial number. %3.</source>
+        <translation>%1 serial-flash cameras match --device %2; name the one to use by its BUS:ADDR or serial number. %3.</translation>
+    </message>
+    <message id="Cli_Choice_Several_Match_Eeprom">
+        <source>%1 EEPROM cameras match --device %2; name the one to use by its BUS:ADDR or serial number. %3.</source>
+        <translation>%1 EEPROM cameras match --device %2; name the one to use by its BUS:ADDR or serial number. %3.</translation>
+    </message>
+    <message id="Cli_Choice_Several_Match_Any">
+        <source>%1 cameras match --device %2; name the one to use by its BUS:ADDR or serial number. %3.</source>
+        <translation>%1 cameras match --device %2; name the one to use by its BUS:ADDR or serial number. %3.</translation>
+    </message>
+    <message id="Cli_Choice_Does_Not_Answer_Flash">
+        <source>%1 is attached but does not answer as a serial-flash camera; %2. %3</source>
+        <translation>%1 is attached but does not answer as a serial-flash camera; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_Does_Not_Answer_Eeprom">
+        <source>%1 is attached but does not answer as an EEPROM camera; %2. %3</source>
+        <translation>%1 is attached but does not answer as an EEPROM camera; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_Does_Not_Answer_Any">
+        <source>%1 is attached but does not answer as a camera; %2. %3</source>
+        <translation>%1 is attached but does not answer as a camera; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Match_Flash">
+        <source>no serial-flash camera matches --device %1; %2. %3</source>
+        <translation>no serial-flash camera matches --device %1; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Match_Eeprom">
+        <source>no EEPROM camera matches --device %1; %2. %3</source>
+        <translation>no EEPROM camera matches --device %1; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Match_Any">
+        <source>no camera matches --device %1; %2. %3</source>
+        <translation>no camera matches --device %1; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Match_Serial_Flash">
+        <source>no serial-flash camera matches --device %1 (taken as a serial number: VID:PID takes four hexadecimal digits each, BUS:ADDR one to three decimal digits each); %2. %3</source>
+        <translation>no serial-flash camera matches --device %1 (taken as a serial number: VID:PID takes four hexadecimal digits each, BUS:ADDR one to three decimal digits each); %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Match_Serial_Eeprom">
+        <source>no EEPROM camera matches --device %1 (taken as a serial number: VID:PID takes four hexadecimal digits each, BUS:ADDR one to three decimal digits each); %2. %3</source>
+        <translation>no EEPROM camera matches --device %1 (taken as a serial number: VID:PID takes four hexadecimal digits each, BUS:ADDR one to three decimal digits each); %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Match_Serial_Any">
+        <source>no camera matches --device %1 (taken as a serial number: VID:PID takes four hexadecimal digits each, BUS:ADDR one to three decimal digits each); %2. %3</source>
+        <translation>no camera matches --device %1 (taken as a serial number: VID:PID takes four hexadecimal digits each, BUS:ADDR one to three decimal digits each); %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Camera">
+        <source>no camera attached; %1</source>
+        <translation>no camera attached; %1</translation>
+    </message>
+    <message id="Cli_Choice_No_Camera_Silent">
+        <source>no camera attached (no device answered as a serial-flash camera; for an EEPROM camera use --family eeprom --image NAME); %1</source>
+        <translation>no camera attached (no device answered as a serial-flash camera; for an EEPROM camera use --family eeprom --image NAME); %1</translation>
+    </message>
+    <message id="Cli_Choice_No_Eeprom_Camera">
+        <source>no EEPROM camera attached (attached: %1); %2</source>
+        <translation>no EEPROM camera attached (attached: %1); %2</translation>
+    </message>
+    <message id="Cli_Choice_No_Usb_Device">
+        <source>no USB device</source>
+        <translation>no USB device</translation>
+    </message>
+    <message id="Cli_Choice_Not_Reopened_Flash">
+        <source>the serial-flash camera %1 could not be opened again; %2</source>
+        <translation>the serial-flash camera %1 could not be opened again; %2</translation>
+    </message>
+    <message id="Cli_Choice_Not_Reopened_Eeprom">
+        <source>the EEPROM camera %1 could not be opened again; %2</source>
+        <translation>the EEPROM camera %1 could not be opened again; %2</translation>
+    </message>
+    <message id="Cli_Choice_Not_Reopened_Any">
+        <source>the camera %1 could not be opened again; %2</source>
+        <translation>the camera %1 could not be opened again; %2</translation>
+    </message>
+    <message id="Cli_Choice_Line_Unanswered">
+        <source>(did not answer the chip-id exchange)</source>
+        <translation>(did not answer the chip-id exchange)</translation>
+    </message>
+    <message id="Cli_Choice_Line_Eeprom">
+        <source>(EEPROM camera)</source>
+        <translation>(EEPROM camera)</translation>
+    </message>
+    <message id="Cli_Choice_Line_Flash">
+        <source>(serial-flash camera)</source>
+        <translation>(serial-flash camera)</translation>
+    </message>
 </context>
 </TS>

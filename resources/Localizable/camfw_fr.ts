@@ -581,11 +581,227 @@
     </message>
     <message id="Cli_Fragment_Repair_Command">
         <source>&apos;camfw update --device %1&apos; (port %2)</source>
-        <translation>'camfw update --device %1' (port %2)</translation>
+        <translation>&apos;camfw update --device %1&apos; (port %2)</translation>
     </message>
     <message id="Cli_Word_List_Then">
         <source>, then </source>
         <translation>, puis </translation>
+    </message>
+    <message id="Cli_Failure_Stage">
+        <source>the update failed at the %1 stage (%2)</source>
+        <translation>la mise à jour a échoué à l’étape %1 (%2)</translation>
+    </message>
+    <message id="Cli_Failure_Stage_Context">
+        <source>the update failed at the %1 stage (%2): %3</source>
+        <translation>la mise à jour a échoué à l’étape %1 (%2) : %3</translation>
+    </message>
+    <message id="Cli_Failure_Stage_Refused">
+        <source>the update failed at the %1 stage (%2): %3; the camera was not changed</source>
+        <translation>la mise à jour a échoué à l’étape %1 (%2) : %3 ; la caméra n’a pas été modifiée</translation>
+    </message>
+    <message id="Cli_Failure_Removed">
+        <source>the camera was removed during the update</source>
+        <translation>la caméra a été retirée pendant la mise à jour</translation>
+    </message>
+    <message id="Cli_Failure_Removed_At">
+        <source>the camera was removed during the update, at address 0x%1</source>
+        <translation>la caméra a été retirée pendant la mise à jour, à l’adresse 0x%1</translation>
+    </message>
+    <message id="Cli_Failure_Flash_Differed">
+        <source>the flash read back differed from the image, first</source>
+        <translation>le contenu de la mémoire flash relu différait de l’image</translation>
+    </message>
+    <message id="Cli_Failure_Flash_Differed_At">
+        <source>the flash read back differed from the image, first at address 0x%1</source>
+        <translation>le contenu de la mémoire flash relu différait de l’image, d’abord à l’adresse 0x%1</translation>
+    </message>
+    <message id="Cli_Failure_Eeprom_Differed">
+        <source>the EEPROM read back differed from the image, first</source>
+        <translation>le contenu de l’EEPROM relu différait de l’image</translation>
+    </message>
+    <message id="Cli_Failure_Eeprom_Differed_At">
+        <source>the EEPROM read back differed from the image, first at address 0x%1</source>
+        <translation>le contenu de l’EEPROM relu différait de l’image, d’abord à l’adresse 0x%1</translation>
+    </message>
+    <message id="Cli_Failure_Flash_Unreadable">
+        <source>the flash could not be read back</source>
+        <translation>la mémoire flash n’a pas pu être relue</translation>
+    </message>
+    <message id="Cli_Failure_Flash_Unreadable_At">
+        <source>the flash could not be read back at address 0x%1</source>
+        <translation>la mémoire flash n’a pas pu être relue à l’adresse 0x%1</translation>
+    </message>
+    <message id="Cli_Failure_Flash_Unreadable_Status">
+        <source>the flash could not be read back (a USB request failed: %1)</source>
+        <translation>la mémoire flash n’a pas pu être relue (une requête USB a échoué : %1)</translation>
+    </message>
+    <message id="Cli_Failure_Flash_Unreadable_At_Status">
+        <source>the flash could not be read back at address 0x%1 (a USB request failed: %2)</source>
+        <translation>la mémoire flash n’a pas pu être relue à l’adresse 0x%1 (une requête USB a échoué : %2)</translation>
+    </message>
+    <message id="Cli_Failure_Eeprom_Unreadable">
+        <source>the EEPROM could not be read back</source>
+        <translation>l’EEPROM n’a pas pu être relue</translation>
+    </message>
+    <message id="Cli_Failure_Eeprom_Unreadable_At">
+        <source>the EEPROM could not be read back at address 0x%1</source>
+        <translation>l’EEPROM n’a pas pu être relue à l’adresse 0x%1</translation>
+    </message>
+    <message id="Cli_Failure_Eeprom_Unreadable_Status">
+        <source>the EEPROM could not be read back (a USB request failed: %1)</source>
+        <translation>l’EEPROM n’a pas pu être relue (une requête USB a échoué : %1)</translation>
+    </message>
+    <message id="Cli_Failure_Eeprom_Unreadable_At_Status">
+        <source>the EEPROM could not be read back at address 0x%1 (a USB request failed: %2)</source>
+        <translation>l’EEPROM n’a pas pu être relue à l’adresse 0x%1 (une requête USB a échoué : %2)</translation>
+    </message>
+    <message id="Cli_Failure_Request">
+        <source>a USB request failed: %1</source>
+        <translation>une requête USB a échoué : %1</translation>
+    </message>
+    <message id="Cli_Failure_Request_At">
+        <source>a USB request failed: %1 at address 0x%2</source>
+        <translation>une requête USB a échoué : %1 à l’adresse 0x%2</translation>
+    </message>
+    <message id="Cli_Failure_Unknown_Error">
+        <source>unknown error</source>
+        <translation>erreur inconnue</translation>
+    </message>
+    <message id="Cli_Failure_Content_At">
+        <source>every request went through, but the camera&apos;s content differed or it stayed busy at address 0x%1</source>
+        <translation>chaque requête a abouti, mais le contenu de la caméra différait ou elle restait occupée, à l’adresse 0x%1</translation>
+    </message>
+    <message id="Cli_Choice_Nothing_Written">
+        <source>nothing was written</source>
+        <translation>rien n’a été écrit</translation>
+    </message>
+    <message id="Cli_Choice_Nothing_Read">
+        <source>nothing was read</source>
+        <translation>rien n’a été lu</translation>
+    </message>
+    <message id="Cli_Choice_None_Attached_Flash">
+        <source>No serial-flash camera is attached.</source>
+        <translation>Aucune caméra à mémoire flash série n’est branchée.</translation>
+    </message>
+    <message id="Cli_Choice_None_Attached_Eeprom">
+        <source>No EEPROM camera is attached.</source>
+        <translation>Aucune caméra à EEPROM n’est branchée.</translation>
+    </message>
+    <message id="Cli_Choice_None_Attached_Any">
+        <source>No camera is attached.</source>
+        <translation>Aucune caméra n’est branchée.</translation>
+    </message>
+    <message id="Cli_Choice_Attached_Flash">
+        <source>Attached serial-flash cameras:</source>
+        <translation>Caméras à mémoire flash série branchées :</translation>
+    </message>
+    <message id="Cli_Choice_Attached_Eeprom">
+        <source>Attached EEPROM cameras:</source>
+        <translation>Caméras à EEPROM branchées :</translation>
+    </message>
+    <message id="Cli_Choice_Attached_Any">
+        <source>Attached cameras:</source>
+        <translation>Caméras branchées :</translation>
+    </message>
+    <message id="Cli_Choice_Several_Flash">
+        <source>%1 serial-flash cameras are attached; name the one to use with --device BUS:ADDR, VID:PID or SERIAL. %2.</source>
+        <translation>%1 caméras à mémoire flash série sont branchées ; indiquez celle à utiliser avec --device BUS:ADDR, VID:PID ou NUMÉRO_DE_SÉRIE. %2.</translation>
+    </message>
+    <message id="Cli_Choice_Several_Eeprom">
+        <source>%1 EEPROM cameras are attached; name the one to use with --device BUS:ADDR, VID:PID or SERIAL. %2.</source>
+        <translation>%1 caméras à EEPROM sont branchées ; indiquez celle à utiliser avec --device BUS:ADDR, VID:PID ou NUMÉRO_DE_SÉRIE. %2.</translation>
+    </message>
+    <message id="Cli_Choice_Several_Any">
+        <source>%1 cameras are attached; name the one to use with --device BUS:ADDR, VID:PID or SERIAL. %2.</source>
+        <translation>%1 caméras sont branchées ; indiquez celle à utiliser avec --device BUS:ADDR, VID:PID ou NUMÉRO_DE_SÉRIE. %2.</translation>
+    </message>
+    <message id="Cli_Choice_Several_Match_Flash">
+        <source>%1 serial-flash cameras match --device %2; name the one to use by its BUS:ADDR or serial number. %3.</source>
+        <translation>%1 caméras à mémoire flash série correspondent à --device %2 ; indiquez celle à utiliser par son BUS:ADDR ou son numéro de série. %3.</translation>
+    </message>
+    <message id="Cli_Choice_Several_Match_Eeprom">
+        <source>%1 EEPROM cameras match --device %2; name the one to use by its BUS:ADDR or serial number. %3.</source>
+        <translation>%1 caméras à EEPROM correspondent à --device %2 ; indiquez celle à utiliser par son BUS:ADDR ou son numéro de série. %3.</translation>
+    </message>
+    <message id="Cli_Choice_Several_Match_Any">
+        <source>%1 cameras match --device %2; name the one to use by its BUS:ADDR or serial number. %3.</source>
+        <translation>%1 caméras correspondent à --device %2 ; indiquez celle à utiliser par son BUS:ADDR ou son numéro de série. %3.</translation>
+    </message>
+    <message id="Cli_Choice_Does_Not_Answer_Flash">
+        <source>%1 is attached but does not answer as a serial-flash camera; %2. %3</source>
+        <translation>%1 est branché mais ne répond pas comme une caméra à mémoire flash série ; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_Does_Not_Answer_Eeprom">
+        <source>%1 is attached but does not answer as an EEPROM camera; %2. %3</source>
+        <translation>%1 est branché mais ne répond pas comme une caméra à EEPROM ; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_Does_Not_Answer_Any">
+        <source>%1 is attached but does not answer as a camera; %2. %3</source>
+        <translation>%1 est branché mais ne répond pas comme une caméra ; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Match_Flash">
+        <source>no serial-flash camera matches --device %1; %2. %3</source>
+        <translation>aucune caméra à mémoire flash série ne correspond à --device %1 ; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Match_Eeprom">
+        <source>no EEPROM camera matches --device %1; %2. %3</source>
+        <translation>aucune caméra à EEPROM ne correspond à --device %1 ; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Match_Any">
+        <source>no camera matches --device %1; %2. %3</source>
+        <translation>aucune caméra ne correspond à --device %1 ; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Match_Serial_Flash">
+        <source>no serial-flash camera matches --device %1 (taken as a serial number: VID:PID takes four hexadecimal digits each, BUS:ADDR one to three decimal digits each); %2. %3</source>
+        <translation>aucune caméra à mémoire flash série ne correspond à --device %1 (compris comme un numéro de série : VID:PID prend quatre chiffres hexadécimaux chacun, BUS:ADDR un à trois chiffres décimaux chacun) ; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Match_Serial_Eeprom">
+        <source>no EEPROM camera matches --device %1 (taken as a serial number: VID:PID takes four hexadecimal digits each, BUS:ADDR one to three decimal digits each); %2. %3</source>
+        <translation>aucune caméra à EEPROM ne correspond à --device %1 (compris comme un numéro de série : VID:PID prend quatre chiffres hexadécimaux chacun, BUS:ADDR un à trois chiffres décimaux chacun) ; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Match_Serial_Any">
+        <source>no camera matches --device %1 (taken as a serial number: VID:PID takes four hexadecimal digits each, BUS:ADDR one to three decimal digits each); %2. %3</source>
+        <translation>aucune caméra ne correspond à --device %1 (compris comme un numéro de série : VID:PID prend quatre chiffres hexadécimaux chacun, BUS:ADDR un à trois chiffres décimaux chacun) ; %2. %3</translation>
+    </message>
+    <message id="Cli_Choice_No_Camera">
+        <source>no camera attached; %1</source>
+        <translation>aucune caméra branchée ; %1</translation>
+    </message>
+    <message id="Cli_Choice_No_Camera_Silent">
+        <source>no camera attached (no device answered as a serial-flash camera; for an EEPROM camera use --family eeprom --image NAME); %1</source>
+        <translation>aucune caméra branchée (aucun appareil n’a répondu comme une caméra à mémoire flash série ; pour une caméra à EEPROM, utilisez --family eeprom --image NOM) ; %1</translation>
+    </message>
+    <message id="Cli_Choice_No_Eeprom_Camera">
+        <source>no EEPROM camera attached (attached: %1); %2</source>
+        <translation>aucune caméra à EEPROM branchée (branchés : %1) ; %2</translation>
+    </message>
+    <message id="Cli_Choice_No_Usb_Device">
+        <source>no USB device</source>
+        <translation>aucun appareil USB</translation>
+    </message>
+    <message id="Cli_Choice_Not_Reopened_Flash">
+        <source>the serial-flash camera %1 could not be opened again; %2</source>
+        <translation>la caméra à mémoire flash série %1 n’a pas pu être rouverte ; %2</translation>
+    </message>
+    <message id="Cli_Choice_Not_Reopened_Eeprom">
+        <source>the EEPROM camera %1 could not be opened again; %2</source>
+        <translation>la caméra à EEPROM %1 n’a pas pu être rouverte ; %2</translation>
+    </message>
+    <message id="Cli_Choice_Not_Reopened_Any">
+        <source>the camera %1 could not be opened again; %2</source>
+        <translation>la caméra %1 n’a pas pu être rouverte ; %2</translation>
+    </message>
+    <message id="Cli_Choice_Line_Unanswered">
+        <source>(did not answer the chip-id exchange)</source>
+        <translation>(n’a pas répondu à l’échange d’identifiant de puce)</translation>
+    </message>
+    <message id="Cli_Choice_Line_Eeprom">
+        <source>(EEPROM camera)</source>
+        <translation>(caméra à EEPROM)</translation>
+    </message>
+    <message id="Cli_Choice_Line_Flash">
+        <source>(serial-flash camera)</source>
+        <translation>(caméra à mémoire flash série)</translation>
     </message>
 </context>
 </TS>

@@ -296,5 +296,113 @@ static const char* const kStrings[] = {
     QT_TRID_NOOP("Cli_Fragment_Repair_Command"),
     //% ", then "
     QT_TRID_NOOP("Cli_Word_List_Then"),
+    //% "the update failed at the %1 stage (%2)"
+    QT_TRID_NOOP("Cli_Failure_Stage"),
+    //% "the update failed at the %1 stage (%2): %3"
+    QT_TRID_NOOP("Cli_Failure_Stage_Context"),
+    //% "the update failed at the %1 stage (%2): %3; the camera was not changed"
+    QT_TRID_NOOP("Cli_Failure_Stage_Refused"),
+    //% "the camera was removed during the update"
+    QT_TRID_NOOP("Cli_Failure_Removed"),
+    //% "the camera was removed during the update, at address 0x%1"
+    QT_TRID_NOOP("Cli_Failure_Removed_At"),
+    //% "the flash read back differed from the image, first"
+    QT_TRID_NOOP("Cli_Failure_Flash_Differed"),
+    //% "the flash read back differed from the image, first at address 0x%1"
+    QT_TRID_NOOP("Cli_Failure_Flash_Differed_At"),
+    //% "the EEPROM read back differed from the image, first"
+    QT_TRID_NOOP("Cli_Failure_Eeprom_Differed"),
+    //% "the EEPROM read back differed from the image, first at address 0x%1"
+    QT_TRID_NOOP("Cli_Failure_Eeprom_Differed_At"),
+    //% "the flash could not be read back"
+    QT_TRID_NOOP("Cli_Failure_Flash_Unreadable"),
+    //% "the flash could not be read back at address 0x%1"
+    QT_TRID_NOOP("Cli_Failure_Flash_Unreadable_At"),
+    //% "the flash could not be read back (a USB request failed: %1)"
+    QT_TRID_NOOP("Cli_Failure_Flash_Unreadable_Status"),
+    //% "the flash could not be read back at address 0x%1 (a USB request failed: %2)"
+    QT_TRID_NOOP("Cli_Failure_Flash_Unreadable_At_Status"),
+    //% "the EEPROM could not be read back"
+    QT_TRID_NOOP("Cli_Failure_Eeprom_Unreadable"),
+    //% "the EEPROM could not be read back at address 0x%1"
+    QT_TRID_NOOP("Cli_Failure_Eeprom_Unreadable_At"),
+    //% "the EEPROM could not be read back (a USB request failed: %1)"
+    QT_TRID_NOOP("Cli_Failure_Eeprom_Unreadable_Status"),
+    //% "the EEPROM could not be read back at address 0x%1 (a USB request failed: %2)"
+    QT_TRID_NOOP("Cli_Failure_Eeprom_Unreadable_At_Status"),
+    //% "a USB request failed: %1"
+    QT_TRID_NOOP("Cli_Failure_Request"),
+    //% "a USB request failed: %1 at address 0x%2"
+    QT_TRID_NOOP("Cli_Failure_Request_At"),
+    //% "unknown error"
+    QT_TRID_NOOP("Cli_Failure_Unknown_Error"),
+    //% "every request went through, but the camera's content differed or it stayed busy at address 0x%1"
+    QT_TRID_NOOP("Cli_Failure_Content_At"),
+    //% "nothing was written"
+    QT_TRID_NOOP("Cli_Choice_Nothing_Written"),
+    //% "nothing was read"
+    QT_TRID_NOOP("Cli_Choice_Nothing_Read"),
+    //% "No serial-flash camera is attached."
+    QT_TRID_NOOP("Cli_Choice_None_Attached_Flash"),
+    //% "No EEPROM camera is attached."
+    QT_TRID_NOOP("Cli_Choice_None_Attached_Eeprom"),
+    //% "No camera is attached."
+    QT_TRID_NOOP("Cli_Choice_None_Attached_Any"),
+    //% "Attached serial-flash cameras:"
+    QT_TRID_NOOP("Cli_Choice_Attached_Flash"),
+    //% "Attached EEPROM cameras:"
+    QT_TRID_NOOP("Cli_Choice_Attached_Eeprom"),
+    //% "Attached cameras:"
+    QT_TRID_NOOP("Cli_Choice_Attached_Any"),
+    //% "%1 serial-flash cameras are attached; name the one to use with --device BUS:ADDR, VID:PID or SERIAL. %2."
+    QT_TRID_NOOP("Cli_Choice_Several_Flash"),
+    //% "%1 EEPROM cameras are attached; name the one to use with --device BUS:ADDR, VID:PID or SERIAL. %2."
+    QT_TRID_NOOP("Cli_Choice_Several_Eeprom"),
+    //% "%1 cameras are attached; name the one to use with --device BUS:ADDR, VID:PID or SERIAL. %2."
+    QT_TRID_NOOP("Cli_Choice_Several_Any"),
+    //% "%1 serial-flash cameras match --device %2; name the one to use by its BUS:ADDR or serial number. %3."
+    QT_TRID_NOOP("Cli_Choice_Several_Match_Flash"),
+    //% "%1 EEPROM cameras match --device %2; name the one to use by its BUS:ADDR or serial number. %3."
+    QT_TRID_NOOP("Cli_Choice_Several_Match_Eeprom"),
+    //% "%1 cameras match --device %2; name the one to use by its BUS:ADDR or serial number. %3."
+    QT_TRID_NOOP("Cli_Choice_Several_Match_Any"),
+    //% "%1 is attached but does not answer as a serial-flash camera; %2. %3"
+    QT_TRID_NOOP("Cli_Choice_Does_Not_Answer_Flash"),
+    //% "%1 is attached but does not answer as an EEPROM camera; %2. %3"
+    QT_TRID_NOOP("Cli_Choice_Does_Not_Answer_Eeprom"),
+    //% "%1 is attached but does not answer as a camera; %2. %3"
+    QT_TRID_NOOP("Cli_Choice_Does_Not_Answer_Any"),
+    //% "no serial-flash camera matches --device %1; %2. %3"
+    QT_TRID_NOOP("Cli_Choice_No_Match_Flash"),
+    //% "no EEPROM camera matches --device %1; %2. %3"
+    QT_TRID_NOOP("Cli_Choice_No_Match_Eeprom"),
+    //% "no camera matches --device %1; %2. %3"
+    QT_TRID_NOOP("Cli_Choice_No_Match_Any"),
+    //% "no serial-flash camera matches --device %1 (taken as a serial number: VID:PID takes four hexadecimal digits each, BUS:ADDR one to three decimal digits each); %2. %3"
+    QT_TRID_NOOP("Cli_Choice_No_Match_Serial_Flash"),
+    //% "no EEPROM camera matches --device %1 (taken as a serial number: VID:PID takes four hexadecimal digits each, BUS:ADDR one to three decimal digits each); %2. %3"
+    QT_TRID_NOOP("Cli_Choice_No_Match_Serial_Eeprom"),
+    //% "no camera matches --device %1 (taken as a serial number: VID:PID takes four hexadecimal digits each, BUS:ADDR one to three decimal digits each); %2. %3"
+    QT_TRID_NOOP("Cli_Choice_No_Match_Serial_Any"),
+    //% "no camera attached; %1"
+    QT_TRID_NOOP("Cli_Choice_No_Camera"),
+    //% "no camera attached (no device answered as a serial-flash camera; for an EEPROM camera use --family eeprom --image NAME); %1"
+    QT_TRID_NOOP("Cli_Choice_No_Camera_Silent"),
+    //% "no EEPROM camera attached (attached: %1); %2"
+    QT_TRID_NOOP("Cli_Choice_No_Eeprom_Camera"),
+    //% "no USB device"
+    QT_TRID_NOOP("Cli_Choice_No_Usb_Device"),
+    //% "the serial-flash camera %1 could not be opened again; %2"
+    QT_TRID_NOOP("Cli_Choice_Not_Reopened_Flash"),
+    //% "the EEPROM camera %1 could not be opened again; %2"
+    QT_TRID_NOOP("Cli_Choice_Not_Reopened_Eeprom"),
+    //% "the camera %1 could not be opened again; %2"
+    QT_TRID_NOOP("Cli_Choice_Not_Reopened_Any"),
+    //% "(did not answer the chip-id exchange)"
+    QT_TRID_NOOP("Cli_Choice_Line_Unanswered"),
+    //% "(EEPROM camera)"
+    QT_TRID_NOOP("Cli_Choice_Line_Eeprom"),
+    //% "(serial-flash camera)"
+    QT_TRID_NOOP("Cli_Choice_Line_Flash"),
 };
 // clang-format on

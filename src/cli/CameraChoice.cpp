@@ -1,6 +1,7 @@
 #include "cli/CameraChoice.h"
 
 #include "device/ConsoleLog.h"
+#include "discovery/Toolkit.h"
 
 namespace camfw::cli {
 namespace {
@@ -27,16 +28,14 @@ std::optional<CameraKind> classify(kvHardwareLib& hardware, Family family) {
 
 bool sameFamily(CameraKind a, CameraKind b) { return (a == CameraKind::Eeprom) == (b == CameraKind::Eeprom); }
 
-QString noun(Family family) {
-  switch (family) {
-    case Family::SerialFlash:
-      return QStringLiteral("serial-flash camera");
-    case Family::Eeprom:
-      return QStringLiteral("EEPROM camera");
-    case Family::Any:
-      break;
-  }
-  return QStringLiteral("camera");
+// The text of the strings table with id `key`, in the user's language.
+QString words(const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key), QString()); }
+
+// The family's own text of `key`: "Key_Flash", "Key_Eeprom" or "Key_Any", whole texts in the
+// user's language rather than a noun placed into one.
+QString said(const char* key, Family family) {
+  const char* suffix = family == Family::SerialFlash ? "_Flash" : family == Family::Eeprom ? "_Eeprom" : "_Any";
+  return ui::localizedStringForKey(QString::fromLatin1(key) + QString::fromLatin1(suffix), QString());
 }
 
 QString capitalized(QString text) {
@@ -48,61 +47,51 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 
 // "Attached EEPROM cameras:" and their lines, or that there are none.
 QString attachedList(const std::vector<FoundCamera>& cameras, Family family) {
-  if (cameras.empty()) return QStringLiteral("No %1 is attached.").arg(noun(family));
-  return QStringLiteral("Attached %1s:\n%2").arg(noun(family), cameraLines(cameras, family));
+  if (cameras.empty()) return said("Cli_Choice_None_Attached", family);
+  return said("Cli_Choice_Attached", family) + QLatin1Char('\n') + cameraLines(cameras, family);
 }
 
 QString refusal(const CameraSearch& search, const std::vector<FoundCamera>& matching, Family family,
                 const std::optional<DeviceSelector>& selector, const QString& nothingDone) {
-  const QString what = noun(family);
+  const QString count = QString::number(matching.size());
   if (matching.size() > 1) {
     if (!selector) {
-      return QStringLiteral("%1 %2s are attached; name the one to use with --device BUS:ADDR, VID:PID or SERIAL. "
-                            "%3.\n%4")
-          .arg(matching.size())
-          .arg(what, capitalized(nothingDone), cameraLines(matching, family));
+      return said("Cli_Choice_Several", family).arg(count, capitalized(nothingDone)) + QLatin1Char('\n') +
+             cameraLines(matching, family);
     }
-    return QStringLiteral("%1 %2s match --device %3; name the one to use by its BUS:ADDR or serial number. %4.\n%5")
-        .arg(matching.size())
-        .arg(what, text(selector->text()), capitalized(nothingDone), cameraLines(matching, family));
+    return said("Cli_Choice_Several_Match", family).arg(count, text(selector->text()), capitalized(nothingDone)) +
+           QLatin1Char('\n') + cameraLines(matching, family);
   }
   if (selector) {
     bool attached = false;
     for (const usb::DeviceInfo& device : search.attached) attached = attached || selector->matches(device);
     if (attached) {
-      return QStringLiteral("%1 is attached but does not answer as %2 %3; %4. %5")
-          .arg(text(selector->text()), family == Family::Eeprom ? QStringLiteral("an") : QStringLiteral("a"), what,
-               nothingDone, attachedList(search.cameras, family));
+      return said("Cli_Choice_Does_Not_Answer", family)
+          .arg(text(selector->text()), nothingDone, attachedList(search.cameras, family));
     }
     // A text with a colon that is neither form was taken as a serial number: say so, in case an
     // id or an address was meant.
     const bool lookedLikeAPair =
         selector->form == DeviceSelector::Form::Serial && selector->serial.find(':') != std::string::npos;
-    return QStringLiteral("no %1 matches --device %2%3; %4. %5")
-        .arg(what, text(selector->text()),
-             lookedLikeAPair ? QStringLiteral(" (taken as a serial number: VID:PID takes four hexadecimal digits "
-                                              "each, BUS:ADDR one to three decimal digits each)")
-                             : QString(),
-             nothingDone, attachedList(search.cameras, family));
+    return said(lookedLikeAPair ? "Cli_Choice_No_Match_Serial" : "Cli_Choice_No_Match", family)
+        .arg(text(selector->text()), nothingDone, attachedList(search.cameras, family));
   }
   switch (family) {
     case Family::SerialFlash:
-      if (search.attached.empty()) return QStringLiteral("no camera attached; %1").arg(nothingDone);
-      return QStringLiteral("no camera attached (no device answered as a serial-flash camera; for an EEPROM camera "
-                            "use --family eeprom --image NAME); %1")
-          .arg(nothingDone);
+      if (search.attached.empty()) return words("Cli_Choice_No_Camera").arg(nothingDone);
+      return words("Cli_Choice_No_Camera_Silent").arg(nothingDone);
     case Family::Eeprom: {
       QString list;
       for (const usb::DeviceInfo& device : search.attached) {
         list += (list.isEmpty() ? QString() : QStringLiteral(", ")) + text(launch::deviceText(device));
       }
-      if (list.isEmpty()) list = QStringLiteral("no USB device");
-      return QStringLiteral("no EEPROM camera attached (attached: %1); %2").arg(list, nothingDone);
+      if (list.isEmpty()) list = words("Cli_Choice_No_Usb_Device");
+      return words("Cli_Choice_No_Eeprom_Camera").arg(list, nothingDone);
     }
     case Family::Any:
       break;
   }
-  return QStringLiteral("no camera attached; %1").arg(nothingDone);
+  return words("Cli_Choice_No_Camera").arg(nothingDone);
 }
 
 }  // namespace
@@ -171,8 +160,7 @@ CameraChoice chooseCamera(kvHardwareLib& hardware, Family family, const std::opt
     device::finishConsoleLogLine();
     if (!kind || !sameFamily(*kind, camera.kind)) {
       hardware.custom_dealloc();
-      choice.why = QStringLiteral("the %1 %2 could not be opened again; %3")
-                       .arg(noun(family), text(launch::deviceText(camera.device)), nothingDone);
+      choice.why = said("Cli_Choice_Not_Reopened", family).arg(text(launch::deviceText(camera.device)), nothingDone);
       return choice;
     }
     camera.kind = *kind;
@@ -187,10 +175,10 @@ QString cameraLines(const std::vector<FoundCamera>& cameras, Family family) {
     if (!lines.isEmpty()) lines += QLatin1Char('\n');
     lines += QStringLiteral("  ") + text(launch::deviceText(camera.device));
     if (camera.kind == CameraKind::Unanswered) {
-      lines += QStringLiteral("  (did not answer the chip-id exchange)");
+      lines += QStringLiteral("  ") + words("Cli_Choice_Line_Unanswered");
     } else if (family == Family::Any) {
-      lines += camera.kind == CameraKind::Eeprom ? QStringLiteral("  (EEPROM camera)")
-                                                 : QStringLiteral("  (serial-flash camera)");
+      lines += QStringLiteral("  ") +
+               words(camera.kind == CameraKind::Eeprom ? "Cli_Choice_Line_Eeprom" : "Cli_Choice_Line_Flash");
     }
   }
   return lines;

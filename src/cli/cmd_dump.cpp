@@ -135,7 +135,7 @@ int cmd_dump(std::vector<std::string> args) {
   device::setConsoleLogStream(stderr);
   kvHardwareLib hardware;
   // A serial-flash camera, or one whose EEPROM answers on the I2C bridge.
-  const CameraChoice choice = chooseCamera(hardware, Family::Any, selector, QStringLiteral("nothing was read"), true);
+  const CameraChoice choice = chooseCamera(hardware, Family::Any, selector, text("Cli_Choice_Nothing_Read"), true);
   if (!choice.camera) {
     std::fprintf(stderr, "camfw dump: %s\n", choice.why.toLocal8Bit().constData());
     return kExitFailed;

@@ -336,7 +336,8 @@ class UpdateCommand {
     }
     // The EEPROM camera does not answer the chip-id exchange, so the arrival passed over it.
     if (!d.myHardware) d.myHardware = std::make_shared<kvHardwareLib>();
-    const EepromCameraChoice choice = chooseEepromCamera(*d.myHardware, eepromDevice, QStringLiteral("nothing was written"));
+    const EepromCameraChoice choice =
+        chooseEepromCamera(*d.myHardware, eepromDevice, text("Cli_Choice_Nothing_Written"));
     if (!choice.camera) {
       const QString result = choice.several ? QStringLiteral("ambiguous") : QStringLiteral("no-camera");
       report_.verdict = result;
@@ -515,7 +516,7 @@ int cmd_update(std::vector<std::string> args) {
   if (!eeprom) {
     kvHardwareLib probe;
     const CameraChoice choice =
-        chooseCamera(probe, Family::SerialFlash, family->device, QStringLiteral("nothing was written"), false);
+        chooseCamera(probe, Family::SerialFlash, family->device, text("Cli_Choice_Nothing_Written"), false);
     if (!choice.camera) {
       Report report;
       report.result = choice.several ? QStringLiteral("ambiguous") : QStringLiteral("no-camera");
@@ -637,7 +638,7 @@ int cmd_install(std::vector<std::string> args) {
   std::signal(SIGPIPE, SIG_IGN);  // as for update: a reader that goes away never stops a run
   kvHardwareLib probe;
   const CameraChoice choice =
-      chooseCamera(probe, Family::SerialFlash, device, QStringLiteral("nothing was written"), false);
+      chooseCamera(probe, Family::SerialFlash, device, text("Cli_Choice_Nothing_Written"), false);
   if (!choice.camera) {
     Report report;
     report.result = choice.several ? QStringLiteral("ambiguous") : QStringLiteral("no-camera");

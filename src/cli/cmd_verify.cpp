@@ -159,7 +159,7 @@ Outcome verifyEepromCamera(const Catalogue& catalogue, const std::string& imageN
   out.imageVersion = version;
 
   kvHardwareLib hardware;
-  const EepromCameraChoice choice = chooseEepromCamera(hardware, named, QStringLiteral("nothing was read"));
+  const EepromCameraChoice choice = chooseEepromCamera(hardware, named, text("Cli_Choice_Nothing_Read"));
   if (!choice.camera) {
     out.result = choice.several ? QStringLiteral("ambiguous") : QStringLiteral("no-camera");
     out.message = choice.why;
@@ -199,7 +199,7 @@ Outcome verifyEepromCamera(const Catalogue& catalogue, const std::string& imageN
 Outcome verifyCamera(const Catalogue& catalogue, const std::optional<DeviceSelector>& named, Terminal& terminal) {
   Outcome out;
   kvHardwareLib hardware;
-  const CameraChoice choice = chooseCamera(hardware, Family::SerialFlash, named, QStringLiteral("nothing was read"), true);
+  const CameraChoice choice = chooseCamera(hardware, Family::SerialFlash, named, text("Cli_Choice_Nothing_Read"), true);
   if (!choice.camera) {
     out.result = choice.several ? QStringLiteral("ambiguous") : QStringLiteral("no-camera");
     out.message = choice.why;

@@ -426,44 +426,50 @@ QString Presenter::statusName(usb::IOReturn status) {
 
 QString Presenter::failureContext(const UpdateOutcome& outcome) {
   if (outcome.completed) return QString();
-  const QString at = outcome.failedAddress
-                         ? QStringLiteral(" at address 0x%1").arg(*outcome.failedAddress, 6, 16, QLatin1Char('0'))
-                         : QString();
-  const QString memory = outcome.eeprom ? QStringLiteral("EEPROM") : QStringLiteral("flash");
-  QString status;
-  if (outcome.failedStatus != usb::kIOReturnSuccess) {
-    const QString name = statusName(outcome.failedStatus);
-    status = QStringLiteral("a USB request failed: %1").arg(name.isEmpty() ? QStringLiteral("unknown error") : name);
+  // Whole texts in the user's language; the address and the libusb error name stay as they are.
+  const bool at = outcome.failedAddress.has_value();
+  const QString address = at ? QStringLiteral("%1").arg(*outcome.failedAddress, 6, 16, QLatin1Char('0')) : QString();
+  const bool failed = outcome.failedStatus != usb::kIOReturnSuccess;
+  QString name;
+  if (failed) {
+    name = statusName(outcome.failedStatus);
+    if (name.isEmpty()) name = L("Cli_Failure_Unknown_Error");
   }
-  if (outcome.removed) {
-    return QStringLiteral("the camera was removed during the update") +
-           (at.isEmpty() ? QString() : QStringLiteral(",") + at);
-  }
+  if (outcome.removed) return at ? L("Cli_Failure_Removed_At").arg(address) : L("Cli_Failure_Removed");
+  const bool eeprom = outcome.eeprom;
   switch (outcome.readBack) {
     case UpdateOutcome::ReadBack::Differed:
-      return QStringLiteral("the %1 read back differed from the image, first%2").arg(memory, at);
+      if (at) return L(eeprom ? "Cli_Failure_Eeprom_Differed_At" : "Cli_Failure_Flash_Differed_At").arg(address);
+      return L(eeprom ? "Cli_Failure_Eeprom_Differed" : "Cli_Failure_Flash_Differed");
     case UpdateOutcome::ReadBack::Unreadable:
-      return QStringLiteral("the %1 could not be read back%2").arg(memory, at) +
-             (status.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(status));
+      if (at && failed) {
+        return L(eeprom ? "Cli_Failure_Eeprom_Unreadable_At_Status" : "Cli_Failure_Flash_Unreadable_At_Status")
+            .arg(address, name);
+      }
+      if (at) return L(eeprom ? "Cli_Failure_Eeprom_Unreadable_At" : "Cli_Failure_Flash_Unreadable_At").arg(address);
+      if (failed) {
+        return L(eeprom ? "Cli_Failure_Eeprom_Unreadable_Status" : "Cli_Failure_Flash_Unreadable_Status").arg(name);
+      }
+      return L(eeprom ? "Cli_Failure_Eeprom_Unreadable" : "Cli_Failure_Flash_Unreadable");
     case UpdateOutcome::ReadBack::Fine:
       break;
   }
-  if (!status.isEmpty()) return status + at;
-  if (outcome.failedAddress) {
-    return QStringLiteral("every request went through, but the camera's content differed or it stayed busy") + at;
-  }
+  if (failed) return at ? L("Cli_Failure_Request_At").arg(name, address) : L("Cli_Failure_Request").arg(name);
+  if (at) return L("Cli_Failure_Content_At").arg(address);
   return QString();
 }
 
 QString Presenter::failureSummary(const UpdateOutcome& outcome) {
-  QString message = QStringLiteral("the update failed at the %1 stage (%2)")
-                        .arg(QString::fromLatin1(stageName(outcome.failedStage)), stageDoing(outcome.failedStage));
+  const QString stage = QString::fromLatin1(stageName(outcome.failedStage));
+  const QString doing = stageDoing(outcome.failedStage);
+  // One pass over the placeholders: a camera's refusal holding "%1" stays as it is.
   if (outcome.failedStage == UpdateStage::Erase && !outcome.refusal.empty()) {
-    message += QStringLiteral(": %1; the camera was not changed").arg(QString::fromStdString(outcome.refusal));
-  } else if (const QString context = failureContext(outcome); !context.isEmpty()) {
-    message += QStringLiteral(": ") + context;
+    return L("Cli_Failure_Stage_Refused").arg(stage, doing, QString::fromStdString(outcome.refusal));
   }
-  return message;
+  if (const QString context = failureContext(outcome); !context.isEmpty()) {
+    return L("Cli_Failure_Stage_Context").arg(stage, doing, context);
+  }
+  return L("Cli_Failure_Stage").arg(stage, doing);
 }
 
 }  // namespace camfw

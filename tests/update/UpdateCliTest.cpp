@@ -543,6 +543,7 @@ TEST_F(UpdateCliTest, SpeaksTheUsersLanguageInItsOwnWords) {
     std::vector<std::string> never;  // the window's words
     std::vector<std::string> refusals;  // a run with no camera, and an image file meant for other cameras
     std::vector<std::string> others;    // list, catalogue, update --all and the station
+    std::vector<std::string> failures;  // an update that fails, and two cameras with no --device
   } cases[] = {
       {"en",
        {"Camera ", "firmware none", "Firmware 000200 can be installed.", "Update completed in ", "Nothing to do."},
@@ -552,7 +553,11 @@ TEST_F(UpdateCliTest, SpeaksTheUsersLanguageInItsOwnWords) {
         "1234:5678; nothing was written"},
        {"FAMILY  CHIP  FIRMWARE  PRODUCT", "force update: no", ": updated to firmware 000200 and verified in ",
         "The 1 written camera was updated and verified.", ": plugged in, firmware 000100, writing 000200",
-        "Station stopped: 1 camera done, 1 updated, 0 needing attention."}},
+        "Station stopped: 1 camera done, 1 updated, 0 needing attention."},
+       {"camfw update: the update failed at the erase stage (erasing the flash): every request went through, but "
+        "the camera's content differed or it stayed busy at address 0x000000.",
+        "camfw update: 2 serial-flash cameras are attached; name the one to use with --device BUS:ADDR, VID:PID or "
+        "SERIAL. Nothing was written.\n  001:001  "}},
       {"de",
        {"Kamera ", "Firmware keine", "Firmware 000200 kann installiert werden.", "Aktualisierung in ",
         "Nichts zu tun."},
@@ -562,7 +567,11 @@ TEST_F(UpdateCliTest, SpeaksTheUsersLanguageInItsOwnWords) {
        {"FAMILIE  CHIP  FIRMWARE  PRODUKT", "Erzwingen:    nein", ": auf Firmware 000200 aktualisiert und in ",
         "Die 1 beschriebene Kamera wurde aktualisiert und geprüft.",
         ": angeschlossen, Firmware 000100, schreibe 000200",
-        "Station beendet: 1 Kamera fertig, 1 aktualisiert, 0 brauchen Aufmerksamkeit."}},
+        "Station beendet: 1 Kamera fertig, 1 aktualisiert, 0 brauchen Aufmerksamkeit."},
+       {"camfw update: die Aktualisierung ist in der Phase erase fehlgeschlagen (Löschen des Flash-Speichers): jede "
+        "Anfrage kam durch, aber der Inhalt der Kamera wich ab oder sie blieb beschäftigt, bei Adresse 0x000000.",
+        "camfw update: 2 Serial-Flash-Kameras sind angeschlossen; die zu verwendende mit --device BUS:ADDR, VID:PID "
+        "oder SERIENNUMMER angeben. Es wurde nichts geschrieben.\n  001:001  "}},
       {"fr",
        {"Caméra ", "micrologiciel aucun", "Le micrologiciel 000200 peut être installé.", "Mise à jour terminée en ",
         "Rien à faire."},
@@ -572,7 +581,11 @@ TEST_F(UpdateCliTest, SpeaksTheUsersLanguageInItsOwnWords) {
        {"FAMILLE  PUCE  MICROLOGICIEL  PRODUIT", "mise à jour forcée : non",
         " : mis à jour vers le micrologiciel 000200 et vérifié en ", "La caméra écrite a été mise à jour et vérifiée.",
         " : branchée, micrologiciel 000100, écriture de 000200",
-        "Station arrêtée : 1 caméra traitée, 1 mise à jour, 0 demandant votre attention."}},
+        "Station arrêtée : 1 caméra traitée, 1 mise à jour, 0 demandant votre attention."},
+       {"camfw update: la mise à jour a échoué à l’étape erase (effacement de la mémoire flash) : chaque requête a "
+        "abouti, mais le contenu de la caméra différait ou elle restait occupée, à l’adresse 0x000000.",
+        "camfw update: 2 caméras à mémoire flash série sont branchées ; indiquez celle à utiliser avec --device "
+        "BUS:ADDR, VID:PID ou NUMÉRO_DE_SÉRIE. Rien n’a été écrit.\n  001:001  "}},
   };
   const char* before = std::getenv("LANGUAGE");
   const std::string saved = before ? before : "";
@@ -605,6 +618,21 @@ TEST_F(UpdateCliTest, SpeaksTheUsersLanguageInItsOwnWords) {
     EXPECT_EQ(station.exitCode, 0) << station.err;
     others += all.out + all.err + station.out + station.err;
     for (const std::string& text : c.others) EXPECT_NE(others.find(text), std::string::npos) << text << "\n" << others;
+    // The failing camera is one of its own, so that the repair its failure records is not the
+    // next language's first camera's.
+    writeBytes(path("flash.bin"), readBytes(path("blank.bin")));
+    const Result failed =
+        run({"--yes", "--simulate",
+             "hxm4,chip=0xb3,request-us=0,no-latch,serial=CCC3,port=1-9,flash=" + path("failing.bin").string()});
+    const std::string second = "hxm4,chip=0xb3,request-us=0,serial=BBB2,flash=" + path("second.bin").string();
+    const Result ambiguous = run({"--yes", "--simulate", camera, "--simulate", second});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(ambiguous.exitCode, 1);
+    EXPECT_EQ(readBytes(path("flash.bin")), readBytes(path("blank.bin"))) << "the run with two cameras wrote neither";
+    const std::string failures = failed.err + ambiguous.err;
+    for (const std::string& text : c.failures) {
+      EXPECT_NE(failures.find(text), std::string::npos) << text << "\n" << failures;
+    }
   }
   if (before) {
     ::setenv("LANGUAGE", saved.c_str(), 1);
