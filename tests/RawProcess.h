@@ -1,9 +1,8 @@
 #pragma once
 // A program run with its arguments passed byte for byte, for the tests whose arguments are not
 // UTF-8 text (file names as a user's disk may hold them), which a QString would change.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "usb/Clock.h"
-#include "usb/InterfaceHandle.h"
 #include "package/SyntheticImage.h"
 #include "sflash/SflashHeader.h"
 #include "sflash/Spi.h"
 #include "sim/SimCamera.h"
 #include "sim/SimHost.h"
+#include "usb/Clock.h"
+#include "usb/InterfaceHandle.h"
 
 extern "C" __attribute__((noinline)) void benchHeaderRead(HXM4_FW_INFO* info) { sflash_readFirmwareInfo(info); }
 extern "C" __attribute__((noinline)) void benchRead64k(std::uint8_t* out) { spi_readData(0, 64 * 1024, out); }

@@ -1,12 +1,12 @@
 // Loads an encrypted package as start-up does: load_package DIR PASSPHRASE_FILE [--one-at-a-time]
 // With --one-at-a-time the images are handed over one by one and let go, as camfw catalogue
 // reads them, instead of all being kept.
-#include "passphrase_file.h"
-#include "package/EncryptedPackage.h"
-
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "package/EncryptedPackage.h"
+#include "passphrase_file.h"
 
 int main(int argc, char** argv) {
   const bool oneAtATime = argc == 4 && std::strcmp(argv[3], "--one-at-a-time") == 0;

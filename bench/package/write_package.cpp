@@ -1,11 +1,11 @@
 // Writes an encrypted package of random images: write_package DIR PASSPHRASE_FILE COUNT BYTES
-#include "passphrase_file.h"
-#include "package/EncryptedPackage.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+
+#include "package/EncryptedPackage.h"
+#include "passphrase_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {

@@ -24,21 +24,21 @@
 #include <string>
 
 #include "device/ConsoleLog.h"
-#include "usb/Clock.h"
-#include "usb/UsbHost.h"
 #include "discovery/HeadlessToolkit.h"
 #include "package/SyntheticImage.h"
 #include "sim/SimCamera.h"
 #include "sim/SimHost.h"
 #include "update/UpdateDelegate.h"
+#include "usb/Clock.h"
+#include "usb/UsbHost.h"
 
 namespace {
 
 using namespace camfw;
 
-constexpr std::uint64_t kRequestUs = 1000;  // the bus model
-constexpr std::uint64_t kEraseMs = 45;      // the simulated chip's sector erase time
-constexpr std::uint64_t kProgramUs = 700;   // its page program time
+constexpr std::uint64_t kRequestUs = 1000;   // the bus model
+constexpr std::uint64_t kEraseMs = 45;       // the simulated chip's sector erase time
+constexpr std::uint64_t kProgramUs = 700;    // its page program time
 constexpr std::uint64_t kStatusWriteMs = 5;  // its status register write time
 constexpr std::size_t kFlashContent = 64 * 1024;
 constexpr std::uint64_t kSector = 4096;
@@ -65,11 +65,11 @@ std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b
 constexpr std::uint64_t kWriteTransfer = 2;
 constexpr std::uint64_t kReadTransfer = 2;
 constexpr std::uint64_t kStatusRead = kWriteTransfer + kReadTransfer;
-constexpr std::uint64_t kReadPiece = 32;        // bytes of one read transfer
-constexpr std::uint64_t kProgramPiece = 32;     // data bytes of one page-program transfer
-constexpr std::uint64_t kReadBackPart = 256;    // the verification reads in parts of at most this
-constexpr std::uint64_t kAgreePiece = 256;      // arrival reads in pieces of this, each until two reads agree
-constexpr std::uint64_t kBootHeader = 16;       // the boot configuration at flash address 0
+constexpr std::uint64_t kReadPiece = 32;      // bytes of one read transfer
+constexpr std::uint64_t kProgramPiece = 32;   // data bytes of one page-program transfer
+constexpr std::uint64_t kReadBackPart = 256;  // the verification reads in parts of at most this
+constexpr std::uint64_t kAgreePiece = 256;    // arrival reads in pieces of this, each until two reads agree
+constexpr std::uint64_t kBootHeader = 16;     // the boot configuration at flash address 0
 
 // A read of `length` bytes from the flash in one transaction: the read header, then the reads.
 std::uint64_t readRequests(std::uint64_t length) {
@@ -309,7 +309,8 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(arrivalOneRead()), ratio(f.arrivalRequests, arrivalOneRead()));
     std::printf("    every piece until two reads agree         %8llu   ratio %.2f\n",
                 static_cast<unsigned long long>(arrivalAgreedReads()), ratio(f.arrivalRequests, arrivalAgreedReads()));
-    std::printf("  host CPU           %8.3f s   %.2f us per request\n", f.cpu, f.cpu * 1e6 / static_cast<double>(f.requests));
+    std::printf("  host CPU           %8.3f s   %.2f us per request\n", f.cpu,
+                f.cpu * 1e6 / static_cast<double>(f.requests));
     std::printf("  time on the bus model %8.2f s   lower bound %8.2f s   ratio %.2f\n", f.virtualSeconds, lowerBound,
                 f.virtualSeconds / lowerBound);
     if (chip.pageSize == 256) {

@@ -115,8 +115,9 @@ bool AppDelegate::loadInterface(const QString& uiFile, QString* error) {
   auto* label = loaded->findChild<QLabel*>(QStringLiteral("progressText"));
   auto* view = loaded->findChild<ProgressView*>(QStringLiteral("myProgressView"));
   if (loaded->objectName() != QStringLiteral("window") || !button || !label || !view) {
-    *error = QStringLiteral("%1 lacks one of window, button_update, progressText (QLabel), myProgressView (ProgressView)")
-                 .arg(uiFile);
+    *error =
+        QStringLiteral("%1 lacks one of window, button_update, progressText (QLabel), myProgressView (ProgressView)")
+            .arg(uiFile);
     return false;
   }
   // The status text may lie over the button; clicks must still reach the button.

@@ -45,8 +45,8 @@ Rect QtWindow::frame() const {
   const QRect g = normalPlace(*window_);
   const QRect area = availableArea();
   return Rect{static_cast<double>(g.x() - area.x()),
-              static_cast<double>((area.y() + area.height()) - (g.y() + g.height())),
-              static_cast<double>(g.width()), static_cast<double>(g.height())};
+              static_cast<double>((area.y() + area.height()) - (g.y() + g.height())), static_cast<double>(g.width()),
+              static_cast<double>(g.height())};
 }
 
 void QtWindow::setFrame(const Rect& frame, bool display, bool animate) {
@@ -183,10 +183,14 @@ struct AlertLook {
 
 AlertLook alertLook(int style) {
   switch (style) {
-    case kAlertStyleCritical: return {QMessageBox::Critical, "Alert_Title_Critical"};
-    case kAlertStyleQuestion: return {QMessageBox::Question, "Alert_Title_Question"};
-    case kAlertStyleInformational: return {QMessageBox::Information, "Alert_Title_Informational"};
-    default: return {QMessageBox::Warning, "Alert_Title_Warning"};
+    case kAlertStyleCritical:
+      return {QMessageBox::Critical, "Alert_Title_Critical"};
+    case kAlertStyleQuestion:
+      return {QMessageBox::Question, "Alert_Title_Question"};
+    case kAlertStyleInformational:
+      return {QMessageBox::Information, "Alert_Title_Informational"};
+    default:
+      return {QMessageBox::Warning, "Alert_Title_Warning"};
   }
 }
 
@@ -267,7 +271,7 @@ class QtAlert final : public Alert {
     box->setInformativeText(io::shownLines(informative_));
     auto buttons = std::make_shared<std::vector<QAbstractButton*>>();
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
-      const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
+      const QMessageBox::ButtonRole role = i == 0   ? QMessageBox::AcceptRole
                                            : i == 1 ? QMessageBox::RejectRole
                                                     : QMessageBox::ActionRole;
       buttons->push_back(box->addButton(buttons_[i], role));

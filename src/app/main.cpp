@@ -1,4 +1,6 @@
 // camfw-updater: the window that offers and runs a camera's firmware update.
+#include <syslog.h>
+
 #include <QApplication>
 #include <QString>
 #include <cstdio>
@@ -13,8 +15,6 @@
 #include "discovery/Toolkit.h"
 #include "launch/ProgramOptions.h"
 #include "launch/Version.h"
-
-#include <syslog.h>
 
 namespace {
 

@@ -45,7 +45,8 @@ QJsonObject workerJson(const fleet::CameraWorker& worker) {
       verdict && verdict->imageSelected ? std::optional<std::uint32_t>(verdict->imageVersion) : std::nullopt);
   o["image"] = json::orNull(worker.imageName());
   o["product"] = json::orNull(verdict ? verdict->productName : QString());
-  o["execution_time"] = outcome && outcome->completed ? QJsonValue(outcome->executionTime) : QJsonValue(QJsonValue::Null);
+  o["execution_time"] =
+      outcome && outcome->completed ? QJsonValue(outcome->executionTime) : QJsonValue(QJsonValue::Null);
   o["usb_status"] = json::usbStatus(failed && outcome->failedStatus != usb::kIOReturnSuccess
                                         ? std::optional<std::uint32_t>(outcome->failedStatus)
                                         : std::nullopt);
@@ -60,8 +61,10 @@ bool needsAttention(const fleet::CameraWorker& worker) {
     case fleet::WorkerResult::Failed:
     case fleet::WorkerResult::Unreadable:
     case fleet::WorkerResult::NoImage:
-    case fleet::WorkerResult::CatalogueUnavailable: return true;
-    default: return false;
+    case fleet::WorkerResult::CatalogueUnavailable:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -100,7 +103,10 @@ QString CameraLines::textOf(const fleet::CameraWorker& worker, const QString& st
   const double percent = std::clamp(worker.percent(), 0.0, 100.0);
   const auto filled = static_cast<int>(percent / 100.0 * kBarWidth);
   const QString bar = QString(filled, QLatin1Char('#')) + QString(kBarWidth - filled, QLatin1Char('.'));
-  return QStringLiteral("%1: [%2] %3% %4").arg(cameraLabel(worker.device()), bar).arg(static_cast<int>(percent), 3).arg(state);
+  return QStringLiteral("%1: [%2] %3% %4")
+      .arg(cameraLabel(worker.device()), bar)
+      .arg(static_cast<int>(percent), 3)
+      .arg(state);
 }
 
 // Called on every progress event of every camera: the line is formatted only when it will be

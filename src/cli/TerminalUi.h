@@ -4,8 +4,8 @@
 // update gets a progress bar with the time left (plain lines when standard error is no
 // terminal). With --json standard output is kept for the one JSON document and everything else
 // goes to standard error.
-#include <QString>
 #include <QSocketNotifier>
+#include <QString>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>

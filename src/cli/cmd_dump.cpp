@@ -38,8 +38,7 @@ constexpr const char* kUsage =
     "  --out FILE              where to write the memory content\n"
     "  --length N              bytes to read (default 65536; 0x prefix for hexadecimal)\n"
     "  --simulate CAMERA       a simulated camera instead of the USB bus (repeatable)\n"
-    "  --device DEVICE         the camera to use when several are attached:\n"
-    CAMFW_DEVICE_FORMS_HELP
+    "  --device DEVICE         the camera to use when several are attached:\n" CAMFW_DEVICE_FORMS_HELP
     "\n"
     "With several cameras attached, nothing is read until --device names one.\n";
 
@@ -115,7 +114,8 @@ int cmd_dump(std::vector<std::string> args) {
   std::uint64_t length = kDefaultLength;
   if (lengthText) {
     const std::optional<std::uint64_t> parsed = parseLength(*lengthText);
-    if (!parsed || *parsed == 0) return usageError("--length needs a positive byte count, not '" + *lengthText + "'", "dump");
+    if (!parsed || *parsed == 0)
+      return usageError("--length needs a positive byte count, not '" + *lengthText + "'", "dump");
     length = *parsed;
   }
   // The name as given, byte for byte: a name that is not UTF-8 is kept as it is.
@@ -155,7 +155,9 @@ int cmd_dump(std::vector<std::string> args) {
   const std::uint64_t limit = memory == Memory::Flash ? kMaxFlashLength : kMaxEepromLength;
   if (length > limit) {
     hardware.custom_dealloc();
-    return usageError("--length " + std::to_string(length) + " is more than the " + std::to_string(limit) + " bytes that a camera's " + what + " can address", "dump");
+    return usageError("--length " + std::to_string(length) + " is more than the " + std::to_string(limit) +
+                          " bytes that a camera's " + what + " can address",
+                      "dump");
   }
 
   std::vector<std::uint8_t> content(static_cast<std::size_t>(length), 0);
@@ -166,9 +168,9 @@ int cmd_dump(std::vector<std::string> args) {
     const auto address = static_cast<std::uint32_t>(done);
     const auto n = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(length - done, memory == Memory::Flash ? kFlashChunk : kEepromPiece));
-    ok = memory == Memory::Flash ? hardware.readFlash(address, n, content.data() + done)
-                                 : eeprom_readStable(&hardware, address, n, content.data() + done) ==
-                                       usb::kIOReturnSuccess;
+    ok = memory == Memory::Flash
+             ? hardware.readFlash(address, n, content.data() + done)
+             : eeprom_readStable(&hardware, address, n, content.data() + done) == usb::kIOReturnSuccess;
     if (!ok) break;
     done += n;
     progress.update(done);

@@ -45,7 +45,7 @@ QJsonObject inspectFile(const std::string& file) {
   if (bytes.size() < 4) {
     o["ok"] = false;
     o["error"] = QString::fromStdString("the file holds " + std::to_string(bytes.size()) +
-                                       " bytes, fewer than its 4-byte prefix");
+                                        " bytes, fewer than its 4-byte prefix");
     return o;
   }
   HXM4_FW_INFO info{};

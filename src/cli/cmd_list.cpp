@@ -31,8 +31,7 @@ constexpr const char* kUsage =
     "\n"
     "  --json                  one JSON array on standard output\n"
     "  --simulate CAMERA       a simulated camera instead of the USB bus (repeatable)\n"
-    "  --device DEVICE         list only the cameras it names:\n"
-    CAMFW_DEVICE_FORMS_HELP;
+    "  --device DEVICE         list only the cameras it names:\n" CAMFW_DEVICE_FORMS_HELP;
 
 struct Camera {
   FoundCamera found;
@@ -78,7 +77,7 @@ int cmd_list(std::vector<std::string> args) {
     }
     // A serial-flash camera's version and name count only when its header was really read; one
     // that did not answer the chip-id exchange could not be read at all.
-    const SflashHeaderState header = hxm4 ? hardware.firmwareHeaderState()
+    const SflashHeaderState header = hxm4                                   ? hardware.firmwareHeaderState()
                                      : found.kind == CameraKind::Unanswered ? SflashHeaderState::Unreadable
                                                                             : SflashHeaderState::Read;
     if (header == SflashHeaderState::Read) {

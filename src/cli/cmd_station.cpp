@@ -123,7 +123,7 @@ QJsonObject logLine(const fleet::CameraWorker& w, const QString& result) {
   o["failed_address"] = camera["failed_address"];
   o["retries"] = camera["retries"];
   o["message"] = result == QStringLiteral("interrupted") ? QStringLiteral("stopped while the camera was being written")
-                                                        : camera["message"].toString();
+                                                         : camera["message"].toString();
   return o;
 }
 
@@ -131,7 +131,11 @@ class StationCommand {
  public:
   StationCommand(fleet::WorkerSettings settings, JsonLines& log, std::optional<std::uint64_t> count,
                  std::optional<DeviceSelector> device)
-      : log_(log), count_(count), device_(std::move(device)), lines_(log.toStandardOutput() ? stderr : stdout), fleet_(std::move(settings)) {
+      : log_(log),
+        count_(count),
+        device_(std::move(device)),
+        lines_(log.toStandardOutput() ? stderr : stdout),
+        fleet_(std::move(settings)) {
     lines_.keepFinished = false;
   }
 

@@ -42,10 +42,14 @@ bool parseId(const std::string& text, Id* id) {
     unsigned value = 0;
     for (const char c : part) {
       unsigned digit = 0;
-      if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-      else return false;
+      if (c >= '0' && c <= '9')
+        digit = static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        digit = static_cast<unsigned>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        digit = static_cast<unsigned>(c - 'A' + 10);
+      else
+        return false;
       value = value * 16 + digit;
     }
     *out = static_cast<std::uint16_t>(value);
@@ -131,9 +135,10 @@ int cmd_udev_rules(std::vector<std::string> args) {
     std::string why;
     for (const std::string& n : names) why += (why.empty() ? "" : ", ") + io::shownText(n);
     std::printf("# %s\n", why.c_str());
-    std::printf("SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"%04x\", ATTR{idProduct}==\"%04x\", "
-                "TAG+=\"uaccess\"\n",
-                id.first, id.second);
+    std::printf(
+        "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"%04x\", ATTR{idProduct}==\"%04x\", "
+        "TAG+=\"uaccess\"\n",
+        id.first, id.second);
   }
   if (ids.empty()) std::fprintf(stderr, "camfw udev-rules: the catalogue names no camera; no rule written\n");
   return kExitOk;

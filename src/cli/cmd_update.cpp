@@ -109,7 +109,9 @@ class CommandEvents final : public DelegateEvents {
 
   void onDeviceSilent(const usb::DeviceInfo&) override { ++silentDevices; }
   void onStageStarted(UpdateStage stage) override { terminal_.beginStage(stageLabel(stage)); }
-  void onStageProgress(UpdateStage, std::uint64_t done, std::uint64_t total) override { terminal_.progress(done, total); }
+  void onStageProgress(UpdateStage, std::uint64_t done, std::uint64_t total) override {
+    terminal_.progress(done, total);
+  }
   void onRunNotRecorded(const QString& text, const std::string& why) override {
     terminal_.warn(QStringLiteral("camfw: %1 (%2)").arg(text, QString::fromStdString(why)));
   }
@@ -179,8 +181,8 @@ class UpdateCommand {
   }
 
   const Report& report() const { return report_; }
-  std::optional<DeviceSelector> eepromDevice;  // --device, for the EEPROM family
-  std::optional<std::uint64_t> onlyDevice;     // the serial-flash camera chosen among the attached
+  std::optional<DeviceSelector> eepromDevice;   // --device, for the EEPROM family
+  std::optional<std::uint64_t> onlyDevice;      // the serial-flash camera chosen among the attached
   std::shared_ptr<const Catalogue> namedImage;  // camfw install: the image file as the catalogue
 
  private:
@@ -328,7 +330,8 @@ class UpdateCommand {
     report_.imageName = name;
     if (index < 0) {
       QString names;
-      for (const std::string& n : d.UnzippedBinFileNames) names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + QString::fromStdString(n);
+      for (const std::string& n : d.UnzippedBinFileNames)
+        names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + QString::fromStdString(n);
       report_.verdict = QStringLiteral("no-image");
       end(kExitFailed, QStringLiteral("no-image"),
           text("Cli_Err_No_Image_Named").arg(name, names.isEmpty() ? text("Cli_Word_No_Images") : names), true);
@@ -482,7 +485,8 @@ int cmd_update(std::vector<std::string> args) {
   if (!positional.empty()) return usageError("unexpected argument " + positional.front(), "update");
   const bool eeprom = family->eeprom;
   if (all) {
-    if (eeprom) return usageError("--all updates the serial-flash cameras; an EEPROM camera is updated by itself", "update");
+    if (eeprom)
+      return usageError("--all updates the serial-flash cameras; an EEPROM camera is updated by itself", "update");
     return updateAll(UpdateAllOptions{options, flags.yes, flags.reinstall, flags.repair, family->device});
   }
   const std::optional<std::string> image = eeprom ? std::optional<std::string>(family->image) : std::nullopt;

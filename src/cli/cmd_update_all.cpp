@@ -98,7 +98,8 @@ class UpdateAllCommand {
   }
 
   void start(std::vector<usb::DeviceInfo> attached) {
-    if (options_.device) std::erase_if(attached, [&](const usb::DeviceInfo& d) { return !options_.device->matches(d); });
+    if (options_.device)
+      std::erase_if(attached, [&](const usb::DeviceInfo& d) { return !options_.device->matches(d); });
     unjudged_ = attached.size();
     for (const usb::DeviceInfo& device : attached) fleet_.add(device);
     if (attached.empty()) proceed();

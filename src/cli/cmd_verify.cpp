@@ -85,8 +85,8 @@ struct Outcome {
 // reads agree: a flaky link must neither pass off a difference nor invent one. Bytes that
 // `compared` leaves out (an EEPROM camera's own identity block) are read but not compared.
 template <typename Read, typename Compared>
-void compareMemory(const std::uint8_t* expected, std::uint32_t count, std::uint32_t piece, Read read,
-                   Compared compared, Terminal& terminal, Outcome* out) {
+void compareMemory(const std::uint8_t* expected, std::uint32_t count, std::uint32_t piece, Read read, Compared compared,
+                   Terminal& terminal, Outcome* out) {
   std::vector<std::uint8_t> buffer(piece);
   terminal.beginStage(QStringLiteral("Reading back"));
   for (std::uint32_t address = 0; address < count;) {
@@ -114,8 +114,9 @@ void compareMemory(const std::uint8_t* expected, std::uint32_t count, std::uint3
                        .arg(count);
   } else {
     out->result = QStringLiteral("differs");
-    out->message = QStringLiteral("the camera differs from %1: %2 of %3 bytes, the first at 0x%4; run "
-                                  "'camfw update%5' to write it again")
+    out->message = QStringLiteral(
+                       "the camera differs from %1: %2 of %3 bytes, the first at 0x%4; run "
+                       "'camfw update%5' to write it again")
                        .arg(out->imageName)
                        .arg(out->differingBytes)
                        .arg(count)
@@ -221,7 +222,8 @@ Outcome verifyCamera(const Catalogue& catalogue, const std::optional<DeviceSelec
   if (index < 0) {
     hardware.custom_dealloc();
     out.result = QStringLiteral("no-image");
-    out.message = QStringLiteral("the catalogue has no firmware image for chip id 0x%1").arg(chip, 2, 16, QLatin1Char('0'));
+    out.message =
+        QStringLiteral("the catalogue has no firmware image for chip id 0x%1").arg(chip, 2, 16, QLatin1Char('0'));
     return out;
   }
   const auto i = static_cast<std::size_t>(index);
@@ -244,8 +246,9 @@ Outcome verifyCamera(const Catalogue& catalogue, const std::optional<DeviceSelec
   const auto read = [&hardware](std::uint32_t address, std::uint32_t n, std::uint8_t* bytes) {
     return hardware.readFlash(address, n, bytes);
   };
-  compareMemory(image.data() + kImagePrefix, static_cast<std::uint32_t>(out.length), kPiece, read,
-                [](std::uint32_t) { return true; }, terminal, &out);
+  compareMemory(
+      image.data() + kImagePrefix, static_cast<std::uint32_t>(out.length), kPiece, read,
+      [](std::uint32_t) { return true; }, terminal, &out);
   hardware.custom_dealloc();
   return out;
 }

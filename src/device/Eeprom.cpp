@@ -45,8 +45,8 @@ std::u16string decodeUtf16Le(const std::uint8_t* bytes, std::size_t count) {
 std::u16string descriptorText(const std::uint8_t* block, std::size_t pair) {
   const std::size_t offset = block[pair];
   if (offset == 0) return {};
-  const std::size_t length = std::min({static_cast<std::size_t>(block[pair + 1]), kMaxDescriptorLength,
-                                       kIdentityBlockSize - offset});
+  const std::size_t length =
+      std::min({static_cast<std::size_t>(block[pair + 1]), kMaxDescriptorLength, kIdentityBlockSize - offset});
   std::array<std::uint8_t, kDecodeBufferSize> buffer{};
   std::memcpy(buffer.data(), block + offset, length);
   // The text starts after the length and type bytes and runs `length` bytes, so its last two
@@ -57,7 +57,8 @@ std::u16string descriptorText(const std::uint8_t* block, std::size_t pair) {
 void removeNuls(std::u16string& text) { text.erase(std::remove(text.begin(), text.end(), u'\0'), text.end()); }
 
 void removeAll(std::u16string& text, std::u16string_view word) {
-  for (std::size_t at = text.find(word); at != std::u16string::npos; at = text.find(word, at)) text.erase(at, word.size());
+  for (std::size_t at = text.find(word); at != std::u16string::npos; at = text.find(word, at))
+    text.erase(at, word.size());
 }
 
 // Counts above 32 bytes: 32-byte pieces at A, A + 32, ..., then the last count mod 32 bytes,
@@ -153,7 +154,8 @@ bool kvHardwareLib::CopyEeprom256Bytes(std::uint8_t* out) {
 std::uint32_t kvHardwareLib::GetFirmwareVersion() {
   if (is_hxm4_hardware) return myHXM4_FW_Info.UserSpaceData.FirmwareVersion;
   std::array<std::uint8_t, 4> v{};
-  if (fEEPROMRead(kVersionAddress, static_cast<std::uint32_t>(v.size()), v.data()) != camfw::usb::kIOReturnSuccess) return 0;
+  if (fEEPROMRead(kVersionAddress, static_cast<std::uint32_t>(v.size()), v.data()) != camfw::usb::kIOReturnSuccess)
+    return 0;
   return (std::uint32_t{v[0]} << 24) | (std::uint32_t{v[1]} << 16) | (std::uint32_t{v[2]} << 8) | v[3];
 }
 
@@ -179,7 +181,8 @@ std::u16string kvHardwareLib::GetSerialNumberString() {
   return text;
 }
 
-std::uint32_t eeprom_readStable(kvHardwareLib* device, std::uint32_t address, std::uint32_t count, std::uint8_t* bytes) {
+std::uint32_t eeprom_readStable(kvHardwareLib* device, std::uint32_t address, std::uint32_t count,
+                                std::uint8_t* bytes) {
   // Three reads that go through, to find two that agree: more would give two reads with the same
   // flipped bit more chances to agree. Reads lost on the way do not count among them, up to seven
   // reads in all: at 1 % lost requests a read fails about one time in forty, so a piece stays

@@ -7,10 +7,10 @@
 
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
+#include "sflash/SystemLog.h"
 #include "usb/Clock.h"
 #include "usb/InterfaceHandle.h"
 #include "usb/RequestFailure.h"
-#include "sflash/SystemLog.h"
 
 using camfw::usb::IOReturn;
 

@@ -33,11 +33,10 @@ bool kvHardwareLib::initDevice(std::uint32_t VID, std::uint32_t PID, std::uint16
   std::string why;
   IOReturn status = kNoObject;
   if (VID <= 0xFFFF && PID <= 0xFFFF) {
-    status = camfw::usb::host().openDevice(static_cast<std::uint16_t>(VID), static_cast<std::uint16_t>(PID), &device,
-                                           &why);
+    status =
+        camfw::usb::host().openDevice(static_cast<std::uint16_t>(VID), static_cast<std::uint16_t>(PID), &device, &why);
   }
-  return connect(status, device, why, static_cast<std::uint16_t>(VID), static_cast<std::uint16_t>(PID),
-                 interfaceClass);
+  return connect(status, device, why, static_cast<std::uint16_t>(VID), static_cast<std::uint16_t>(PID), interfaceClass);
 }
 
 bool kvHardwareLib::initDevice(const camfw::usb::DeviceInfo& which, std::uint16_t interfaceClass) {

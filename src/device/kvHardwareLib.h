@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "usb/InterfaceHandle.h"
-#include "usb/UsbHost.h"
 #include "package/FirmwareInfo.h"
 #include "sflash/SflashHeader.h"
+#include "usb/InterfaceHandle.h"
+#include "usb/UsbHost.h"
 
 // The layout of an EEPROM camera's memory, shared by the access object, the update and the
 // commands that read it back.
 namespace camfw::eeprom {
-inline constexpr std::uint32_t kIdentityStart = 0x64;  // the camera's own identity block ...
-inline constexpr std::uint32_t kIdentitySize = 256;    // ... which an update never replaces
+inline constexpr std::uint32_t kIdentityStart = 0x64;                            // the camera's own identity block ...
+inline constexpr std::uint32_t kIdentitySize = 256;                              // ... which an update never replaces
 inline constexpr std::uint32_t kAfterIdentity = kIdentityStart + kIdentitySize;  // 356
 // The first four bytes, written last: they make the image whole.
 inline constexpr std::array<std::uint8_t, 4> kImageHeader = {0x26, 0x00, 0x03, 0x00};
-inline constexpr std::uint32_t kPiece = 32;  // bytes per EEPROM transfer: each fits one request
+inline constexpr std::uint32_t kPiece = 32;             // bytes per EEPROM transfer: each fits one request
 inline constexpr std::uint32_t kVersionAddress = 0x60;  // four bytes, most significant first
 
 // The firmware version an EEPROM image carries; 0 for an image too short to hold one.
@@ -102,14 +102,14 @@ class kvHardwareLib {
 
  private:
   std::unique_ptr<std::array<std::uint8_t, 256>> my256ByteData;  // identity block, read once per camera
-  bool my256ByteDataComplete = false;  // every piece was read; a partial block is read again
-  std::mutex mIdentityLock;            // guards the block between the update queue and a teardown
+  bool my256ByteDataComplete = false;                            // every piece was read; a partial block is read again
+  std::mutex mIdentityLock;  // guards the block between the update queue and a teardown
   // An EEPROM read is two I2C transfers: the address without a stop, then the data. Until the
   // data phase has ended the transfer, the bridge holds it open, and the next address would be
   // appended to it: the chip would take the old address. Set from the address phase on; cleared
   // once the data phase went through.
   std::atomic<bool> mTransferMayBeOpen{false};
-  std::mutex mEepromAccess;  // keeps the address and data phases of one access together
+  std::mutex mEepromAccess;           // keeps the address and data phases of one access together
   std::uint32_t closeOpenTransfer();  // under mEepromAccess
   bool connect(camfw::usb::IOReturn opened, const std::shared_ptr<camfw::usb::UsbDevice>& device,
                const std::string& why, std::uint16_t VID, std::uint16_t PID, std::uint16_t interfaceClass);
@@ -125,8 +125,7 @@ class kvHardwareLib {
 };
 
 // I2C over vendor control requests (the device object gives its lock and interface handle).
-std::uint32_t usbreq_i2cWrite(kvHardwareLib* device, int address, int count, const std::uint8_t* bytes,
-                              bool noStop);
+std::uint32_t usbreq_i2cWrite(kvHardwareLib* device, int address, int count, const std::uint8_t* bytes, bool noStop);
 std::uint32_t usbreq_i2cRead(kvHardwareLib* device, int address, int count, std::uint8_t* buffer);
 
 // Reads `count` bytes of the EEPROM from `address` in 32-byte pieces, each read until two reads

@@ -13,9 +13,12 @@ namespace camfw {
 
 const char* chipModelText(std::uint8_t chipId) {
   switch (chipId) {
-    case kChipIdQT40615: return "QT40615";
-    case kChipIdQT4061R: return "QT4061R";
-    default: return nullptr;
+    case kChipIdQT40615:
+      return "QT40615";
+    case kChipIdQT4061R:
+      return "QT4061R";
+    default:
+      return nullptr;
   }
 }
 
@@ -146,7 +149,9 @@ std::int32_t selectImageForChip(const std::vector<std::string>& names,
   return selected;
 }
 
-void deviceAdded(void* refCon, DeviceIterator& iterator) { static_cast<CameraDiscovery*>(refCon)->deviceAdded(iterator); }
+void deviceAdded(void* refCon, DeviceIterator& iterator) {
+  static_cast<CameraDiscovery*>(refCon)->deviceAdded(iterator);
+}
 
 void deviceRemoved(void* refCon, DeviceIterator& iterator) {
   static_cast<CameraDiscovery*>(refCon)->deviceRemoved(iterator);
@@ -256,8 +261,8 @@ void CameraDiscovery::judgeArrival(const ArrivalReading& reading) {
 
   // A record of an update of this camera that was never verified outweighs the version the
   // camera reports: its header may already be the new one over a half-written flash.
-  verdict.repair = self->repairStore().find(device->vid, device->pid, chip, device->location,
-                                            self->launchOptions.repairAnyPort);
+  verdict.repair =
+      self->repairStore().find(device->vid, device->pid, chip, device->location, self->launchOptions.repairAnyPort);
   if (verdict.repair) {
     verdict.kind = VerdictKind::Repair;
   } else if (!hasFirmware) {

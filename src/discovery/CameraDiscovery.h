@@ -1,6 +1,7 @@
 #pragma once
 // The application state and the component that watches USB devices: catalogue loading, arrival
 // evaluation and removal. What they find goes to a listener, which shows it.
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,13 +9,11 @@
 #include <string>
 #include <vector>
 
-#include <QString>
-
 #include "device/kvHardwareLib.h"
-#include "usb/UsbHost.h"
 #include "discovery/RepairRecords.h"
 #include "discovery/Toolkit.h"
 #include "package/Catalogue.h"
+#include "usb/UsbHost.h"
 
 namespace camfw {
 
@@ -85,15 +84,15 @@ struct ArrivalVerdict {
     return kind == VerdictKind::Offered || kind == VerdictKind::Repair || kind == VerdictKind::NoFirmware ||
            kind == VerdictKind::Differs;
   }
-  bool imageSelected = false;   // a catalogue image matched the chip model
+  bool imageSelected = false;  // a catalogue image matched the chip model
   std::uint8_t chipID = 0;
-  QString chipModel;            // "QT40615", "QT4061R" or empty for an unknown chip
-  QString productName;          // trimmed with removeEndSpaceFrom
+  QString chipModel;    // "QT40615", "QT4061R" or empty for an unknown chip
+  QString productName;  // trimmed with removeEndSpaceFrom
   std::uint32_t deviceVersion = 0;
   std::uint32_t imageVersion = 0;  // binVersion when an image was selected
   std::int32_t binIndex = -1;
-  bool forced = false;          // forceUpdate was set when the verdict was given
-  QString text;                 // the status text shown
+  bool forced = false;  // forceUpdate was set when the verdict was given
+  QString text;         // the status text shown
 };
 
 // The application's state: the catalogue, the device access object, the window's controls and
@@ -110,8 +109,8 @@ struct AppState {
   std::vector<std::uint64_t> UnzippedBinFileByteLengths;
   bool catalogueLoaded = false;  // false: the lists are absent
   CatalogueSource catalogueSource = CatalogueSource::None;
-  std::string catalogueError;  // why the catalogue package could not be opened; empty when it could
-  bool catalogueSignatureRequired = false;               // a trusted key was installed or given
+  std::string catalogueError;               // why the catalogue package could not be opened; empty when it could
+  bool catalogueSignatureRequired = false;  // a trusted key was installed or given
   std::optional<CatalogueSignature> catalogueSignature;  // who signed the catalogue in use
   std::vector<std::optional<BinFileInfo>> myDevicesInfo;
   bool runLoopSource = false;  // notifications registered
@@ -127,7 +126,7 @@ struct AppState {
   bool forceUpdate = false;
   std::uint32_t binVersion = 0;
   std::uint8_t chipID = 0;
-  double executionTime = 0.0;     // seconds, of the last completed update
+  double executionTime = 0.0;  // seconds, of the last completed update
   std::int8_t downloadInProgress = 0;
   std::int8_t downloadCompleted = 0;
 

@@ -27,7 +27,7 @@ struct Resolved {
 
 struct Tables {
   std::mutex mutex;
-  QString language;  // empty: the system locale
+  QString language;                                               // empty: the system locale
   QHash<QString, std::shared_ptr<const QTranslator>> byLanguage;  // loaded tables; null: none
   std::vector<std::unique_ptr<const Resolved>> resolved;          // every one made
   std::atomic<const Resolved*> current{nullptr};
@@ -43,8 +43,8 @@ std::shared_ptr<const QTranslator> table(Tables& t, const QString& language) {
   auto it = t.byLanguage.find(language);
   if (it == t.byLanguage.end()) {
     auto translator = std::make_shared<QTranslator>();
-    const bool known = !language.isEmpty() &&
-                       translator->load(QStringLiteral(":/camfw/translations/camfw_%1.qm").arg(language));
+    const bool known =
+        !language.isEmpty() && translator->load(QStringLiteral(":/camfw/translations/camfw_%1.qm").arg(language));
     it = t.byLanguage.insert(language, known ? std::shared_ptr<const QTranslator>(translator) : nullptr);
   }
   return *it;

@@ -91,8 +91,8 @@ fs::path RepairStore::defaultFolder() {
 }
 
 fs::path RepairStore::fileFor(const RepairRecord& r) const {
-  return folder_ / (fileNamePart(r.family) + "-" + hex4(r.vid) + "-" + hex4(r.pid) + "-" + fileNamePart(r.port) +
-                    kSuffix);
+  return folder_ /
+         (fileNamePart(r.family) + "-" + hex4(r.vid) + "-" + hex4(r.pid) + "-" + fileNamePart(r.port) + kSuffix);
 }
 
 bool RepairStore::save(const RepairRecord& record, std::string* error) const {
@@ -181,8 +181,6 @@ std::optional<RepairRecord> RepairStore::findEeprom(std::uint16_t vid, std::uint
   return std::nullopt;
 }
 
-std::string repairRecordTime() {
-  return QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
-}
+std::string repairRecordTime() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString(); }
 
 }  // namespace camfw

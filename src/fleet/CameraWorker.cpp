@@ -8,14 +8,22 @@ namespace camfw::fleet {
 
 const char* resultName(WorkerResult result) {
   switch (result) {
-    case WorkerResult::Pending: return "";
-    case WorkerResult::Completed: return "completed";
-    case WorkerResult::Failed: return "failed";
-    case WorkerResult::UpToDate: return "up-to-date";
-    case WorkerResult::NoImage: return "no-image";
-    case WorkerResult::Unreadable: return "unreadable";
-    case WorkerResult::CatalogueUnavailable: return "error";
-    case WorkerResult::NotACamera: return "not-a-camera";
+    case WorkerResult::Pending:
+      return "";
+    case WorkerResult::Completed:
+      return "completed";
+    case WorkerResult::Failed:
+      return "failed";
+    case WorkerResult::UpToDate:
+      return "up-to-date";
+    case WorkerResult::NoImage:
+      return "no-image";
+    case WorkerResult::Unreadable:
+      return "unreadable";
+    case WorkerResult::CatalogueUnavailable:
+      return "error";
+    case WorkerResult::NotACamera:
+      return "not-a-camera";
   }
   return "";
 }
@@ -78,10 +86,18 @@ void CameraWorker::judgeReading(const ArrivalReading& reading) {
   listener_.judged(*this);
   if (wantsWrite_) return;
   switch (v->kind) {
-    case VerdictKind::UpToDate: end(WorkerResult::UpToDate); break;
-    case VerdictKind::NoImage: end(WorkerResult::NoImage); break;
-    case VerdictKind::CatalogueUnavailable: end(WorkerResult::CatalogueUnavailable); break;
-    default: end(WorkerResult::Unreadable); break;
+    case VerdictKind::UpToDate:
+      end(WorkerResult::UpToDate);
+      break;
+    case VerdictKind::NoImage:
+      end(WorkerResult::NoImage);
+      break;
+    case VerdictKind::CatalogueUnavailable:
+      end(WorkerResult::CatalogueUnavailable);
+      break;
+    default:
+      end(WorkerResult::Unreadable);
+      break;
   }
 }
 
@@ -113,15 +129,21 @@ QString CameraWorker::verdictName() const {
   if (!v) return QString();
   if (reinstalling_) return QStringLiteral("reinstall");
   switch (v->kind) {
-    case VerdictKind::Offered: return QStringLiteral("offered");
-    case VerdictKind::Repair: return QStringLiteral("repair");
-    case VerdictKind::NoFirmware: return QStringLiteral("no-firmware");
+    case VerdictKind::Offered:
+      return QStringLiteral("offered");
+    case VerdictKind::Repair:
+      return QStringLiteral("repair");
+    case VerdictKind::NoFirmware:
+      return QStringLiteral("no-firmware");
     case VerdictKind::Differs:
       return QStringLiteral("differs");
-    case VerdictKind::UpToDate: return QStringLiteral("up-to-date");
-    case VerdictKind::NoImage: return QStringLiteral("no-image");
+    case VerdictKind::UpToDate:
+      return QStringLiteral("up-to-date");
+    case VerdictKind::NoImage:
+      return QStringLiteral("no-image");
     case VerdictKind::Unreadable:
-    case VerdictKind::CatalogueUnavailable: break;
+    case VerdictKind::CatalogueUnavailable:
+      break;
   }
   return QString();
 }
@@ -152,7 +174,8 @@ QString CameraWorker::summary() const {
   // The camera's line on the command line, in the user's language.
   const auto text = [](const char* key) { return ui::localizedStringForKey(QString::fromLatin1(key)); };
   switch (result_) {
-    case WorkerResult::Pending: return QString();
+    case WorkerResult::Pending:
+      return QString();
     case WorkerResult::Completed:
       return text("Cli_Fleet_Completed").arg(version(outcome_->version)).arg(outcome_->executionTime, 0, 'f', 1);
     case WorkerResult::Failed: {

@@ -34,8 +34,8 @@ const char* resultName(WorkerResult result);
 struct WorkerSettings {
   std::shared_ptr<const Catalogue> catalogue;  // loaded once for every camera
   std::filesystem::path stateFolder;           // where repair records are kept; empty: the user's
-  bool repairAnyPort = false;  // a record of the camera's ids and chip on another port counts too
-  bool reinstall = false;      // write the image even when the camera reports it already
+  bool repairAnyPort = false;                  // a record of the camera's ids and chip on another port counts too
+  bool reinstall = false;                      // write the image even when the camera reports it already
 };
 
 class CameraWorker;

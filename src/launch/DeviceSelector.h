@@ -39,10 +39,10 @@ bool takeDeviceOption(Args& args, std::optional<DeviceSelector>* out, std::strin
 
 // The lines of the commands' usage texts that say how --device names a camera, following the
 // option's own line: a literal, joined with theirs.
-#define CAMFW_DEVICE_FORMS_HELP                                                                    \
-  "                          BUS:ADDR (decimal, as lsusb shows it: 001:004), VID:PID (four\n"    \
-  "                          hexadecimal digits each, as 'camfw list' shows them) or SERIAL\n"   \
-  "                          (its serial number; one that looks like BUS:ADDR or VID:PID\n"     \
+#define CAMFW_DEVICE_FORMS_HELP                                                                \
+  "                          BUS:ADDR (decimal, as lsusb shows it: 001:004), VID:PID (four\n"  \
+  "                          hexadecimal digits each, as 'camfw list' shows them) or SERIAL\n" \
+  "                          (its serial number; one that looks like BUS:ADDR or VID:PID\n"    \
   "                          cannot be named so)\n"
 
 // One attached device as the refusals and listings name it: "001:004  1234:5679  port 1-2.3"

@@ -121,9 +121,7 @@ std::filesystem::path resourceDir(const CommonOptions& options) {
   return options.resources.empty() ? defaultResourceDir() : options.resources;
 }
 
-std::filesystem::path defaultTrustFolder() {
-  return installedConfigDir() / package::kTrustedKeysFolder;
-}
+std::filesystem::path defaultTrustFolder() { return installedConfigDir() / package::kTrustedKeysFolder; }
 
 bool readTrustedKeys(CommonOptions* options, std::string* error) {
   return package::loadTrustedKeys(defaultTrustFolder(), options->trust.keys, &options->trust.loaded, error);

@@ -26,10 +26,10 @@ struct TrustOptions {
 
 struct CommonOptions {
   bool json = false;
-  std::filesystem::path resources;                     // empty: the installed folder
-  std::optional<std::filesystem::path> passphraseFile; // empty: the installed setting
-  std::vector<std::string> simulate;                   // --simulate CAMERA, repeatable
-  TrustOptions trust;                                  // taken by Args::trust
+  std::filesystem::path resources;                      // empty: the installed folder
+  std::optional<std::filesystem::path> passphraseFile;  // empty: the installed setting
+  std::vector<std::string> simulate;                    // --simulate CAMERA, repeatable
+  TrustOptions trust;                                   // taken by Args::trust
 };
 
 // The help lines of the trust options, for every program that reads a catalogue.
@@ -45,7 +45,7 @@ class Args {
   Args(std::vector<std::string> args, std::string usage);
   // True when --help or -h was given (the caller prints usage() and exits 0).
   bool help() const { return help_; }
-  bool flag(const std::string& name);  // --name
+  bool flag(const std::string& name);                         // --name
   std::optional<std::string> value(const std::string& name);  // --name VALUE or --name=VALUE
   std::vector<std::string> values(const std::string& name);   // repeatable
   // Takes the common options (--json, --resources, --passphrase-file, --simulate).

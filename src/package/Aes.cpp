@@ -4,7 +4,6 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/proverr.h>
-
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -71,23 +70,34 @@ std::optional<Failure> failureFromOpenSsl() {
   switch (ERR_GET_LIB(code)) {
     case ERR_LIB_PROV:
       switch (reason) {
-        case PROV_R_BAD_DECRYPT: return Failure::Decryption;
-        case PROV_R_WRONG_FINAL_BLOCK_LENGTH: return Failure::InputAlignment;
-        case PROV_R_OUTPUT_BUFFER_TOO_SMALL: return Failure::InsufficientBuffer;
+        case PROV_R_BAD_DECRYPT:
+          return Failure::Decryption;
+        case PROV_R_WRONG_FINAL_BLOCK_LENGTH:
+          return Failure::InputAlignment;
+        case PROV_R_OUTPUT_BUFFER_TOO_SMALL:
+          return Failure::InsufficientBuffer;
         case PROV_R_INVALID_KEY_LENGTH:
-        case PROV_R_INVALID_IV_LENGTH: return Failure::IllegalParameter;
-        case PROV_R_ILLEGAL_OR_UNSUPPORTED_PADDING_MODE: return Failure::FunctionNotImplemented;
-        default: return std::nullopt;
+        case PROV_R_INVALID_IV_LENGTH:
+          return Failure::IllegalParameter;
+        case PROV_R_ILLEGAL_OR_UNSUPPORTED_PADDING_MODE:
+          return Failure::FunctionNotImplemented;
+        default:
+          return std::nullopt;
       }
     case ERR_LIB_EVP:
       switch (reason) {
-        case EVP_R_BAD_DECRYPT: return Failure::Decryption;
+        case EVP_R_BAD_DECRYPT:
+          return Failure::Decryption;
         case EVP_R_DATA_NOT_MULTIPLE_OF_BLOCK_LENGTH:
-        case EVP_R_WRONG_FINAL_BLOCK_LENGTH: return Failure::InputAlignment;
+        case EVP_R_WRONG_FINAL_BLOCK_LENGTH:
+          return Failure::InputAlignment;
         case EVP_R_INVALID_KEY_LENGTH:
-        case EVP_R_INVALID_IV_LENGTH: return Failure::IllegalParameter;
-        case EVP_R_UNSUPPORTED_CIPHER: return Failure::FunctionNotImplemented;
-        default: return std::nullopt;
+        case EVP_R_INVALID_IV_LENGTH:
+          return Failure::IllegalParameter;
+        case EVP_R_UNSUPPORTED_CIPHER:
+          return Failure::FunctionNotImplemented;
+        default:
+          return std::nullopt;
       }
     default:
       return std::nullopt;
@@ -163,8 +173,8 @@ Bytes sha256(const std::uint8_t* bytes, std::size_t size) {
   return digest(EVP_sha256(), bytes, size, kKeySize, "SHA256Exception");
 }
 
-std::optional<Bytes> coreTransform(const Bytes& key, ByteView data, const std::optional<Bytes>& iv,
-                               Direction direction, std::uint32_t options) {
+std::optional<Bytes> coreTransform(const Bytes& key, ByteView data, const std::optional<Bytes>& iv, Direction direction,
+                                   std::uint32_t options) {
   if ((options & ~(kPKCS7Padding | kECBMode)) != 0) raise(Failure::IllegalParameter);
   const bool padding = (options & kPKCS7Padding) != 0;
   const bool ecb = (options & kECBMode) != 0;
@@ -291,8 +301,7 @@ std::size_t CbcRangeDecryptor::paddingLength(const std::uint8_t* lastBlock) {
 
 // --- immutable buffers ---------------------------------------------------------------------
 
-std::optional<Bytes> encrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv,
-                             std::uint32_t padding) {
+std::optional<Bytes> encrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv, std::uint32_t padding) {
   return coreTransform(key, data, iv, Direction::Encrypt, padding);
 }
 std::optional<Bytes> encrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv) {
@@ -305,21 +314,16 @@ std::optional<Bytes> encrypt(ByteView data, const Bytes& key, std::uint32_t padd
 std::optional<Bytes> encryptWithString(ByteView data, std::string_view key) {
   return encrypt(data, Bytes(key.begin(), key.end()), std::nullopt);
 }
-std::optional<Bytes> encryptWithKey(ByteView data, const Bytes& key) {
-  return encrypt(data, key, kPKCS7Padding);
-}
+std::optional<Bytes> encryptWithKey(ByteView data, const Bytes& key) { return encrypt(data, key, kPKCS7Padding); }
 std::optional<Bytes> encryptWithKey(ByteView data, const Bytes& key, std::uint32_t padding) {
   return encrypt(data, key, padding);
 }
-std::optional<Bytes> encryptValue(const Bytes& key, ByteView value) {
-  return encrypt(value, key, kPKCS7Padding);
-}
+std::optional<Bytes> encryptValue(const Bytes& key, ByteView value) { return encrypt(value, key, kPKCS7Padding); }
 std::optional<Bytes> encryptValue(const Bytes& key, ByteView value, std::uint32_t padding) {
   return encrypt(value, key, padding);
 }
 
-std::optional<Bytes> decrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv,
-                             std::uint32_t padding) {
+std::optional<Bytes> decrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv, std::uint32_t padding) {
   return coreTransform(key, data, iv, Direction::Decrypt, padding);
 }
 std::optional<Bytes> decrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv) {
@@ -332,15 +336,11 @@ std::optional<Bytes> decrypt(ByteView data, const Bytes& key, std::uint32_t padd
 std::optional<Bytes> decryptWithString(ByteView data, std::string_view key) {
   return decrypt(data, Bytes(key.begin(), key.end()), std::nullopt);
 }
-std::optional<Bytes> decryptWithKey(ByteView data, const Bytes& key) {
-  return decrypt(data, key, kPKCS7Padding);
-}
+std::optional<Bytes> decryptWithKey(ByteView data, const Bytes& key) { return decrypt(data, key, kPKCS7Padding); }
 std::optional<Bytes> decryptWithKey(ByteView data, const Bytes& key, std::uint32_t padding) {
   return decrypt(data, key, padding);
 }
-std::optional<Bytes> decryptValue(const Bytes& key, ByteView value) {
-  return decrypt(value, key, kPKCS7Padding);
-}
+std::optional<Bytes> decryptValue(const Bytes& key, ByteView value) { return decrypt(value, key, kPKCS7Padding); }
 std::optional<Bytes> decryptValue(const Bytes& key, ByteView value, std::uint32_t padding) {
   return decrypt(value, key, padding);
 }

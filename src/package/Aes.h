@@ -61,8 +61,8 @@ class CryptoException : public std::exception {
 enum class Direction { Encrypt, Decrypt };
 
 // The core transform. Throws CryptoException for the named failures.
-std::optional<Bytes> coreTransform(const Bytes& key, ByteView data, const std::optional<Bytes>& iv,
-                               Direction direction, std::uint32_t options);
+std::optional<Bytes> coreTransform(const Bytes& key, ByteView data, const std::optional<Bytes>& iv, Direction direction,
+                                   std::uint32_t options);
 
 // Large buffers (images, whole package files) are filled in one pass; asking the kernel for
 // huge pages first spares hundreds of thousands of page faults. Call before the first touch;
@@ -120,8 +120,7 @@ class CbcRangeDecryptor {
 std::optional<Bytes> encrypt(ByteView data, const Bytes& key);
 std::optional<Bytes> encrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv);
 std::optional<Bytes> encrypt(ByteView data, const Bytes& key, std::uint32_t padding);
-std::optional<Bytes> encrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv,
-                             std::uint32_t padding);
+std::optional<Bytes> encrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv, std::uint32_t padding);
 std::optional<Bytes> encryptWithString(ByteView data, std::string_view key);
 std::optional<Bytes> encryptWithKey(ByteView data, const Bytes& key);
 std::optional<Bytes> encryptWithKey(ByteView data, const Bytes& key, std::uint32_t padding);
@@ -131,8 +130,7 @@ std::optional<Bytes> encryptValue(const Bytes& key, ByteView value, std::uint32_
 std::optional<Bytes> decrypt(ByteView data, const Bytes& key);
 std::optional<Bytes> decrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv);
 std::optional<Bytes> decrypt(ByteView data, const Bytes& key, std::uint32_t padding);
-std::optional<Bytes> decrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv,
-                             std::uint32_t padding);
+std::optional<Bytes> decrypt(ByteView data, const Bytes& key, const std::optional<Bytes>& iv, std::uint32_t padding);
 std::optional<Bytes> decryptWithString(ByteView data, std::string_view key);
 std::optional<Bytes> decryptWithKey(ByteView data, const Bytes& key);
 std::optional<Bytes> decryptWithKey(ByteView data, const Bytes& key, std::uint32_t padding);

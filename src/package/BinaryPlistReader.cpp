@@ -1,13 +1,13 @@
 #include "package/BinaryPlistReader.h"
 
-#include "package/Aes.h"
-#include "package/KeyedArchive.h"
-
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+
+#include "package/Aes.h"
+#include "package/KeyedArchive.h"
 
 namespace camfw::package {
 
@@ -116,8 +116,11 @@ class BinaryPlist {
       case 0xA:
       case 0xC:
       case 0xD:
-        o.kind = type == 0x4 ? Kind::Data : type == 0x5 ? Kind::Ascii : type == 0x6 ? Kind::Utf16
-                 : type == 0xD ? Kind::Dict : Kind::Array;  // a set reads as an array, as libplist reads it
+        o.kind = type == 0x4   ? Kind::Data
+                 : type == 0x5 ? Kind::Ascii
+                 : type == 0x6 ? Kind::Utf16
+                 : type == 0xD ? Kind::Dict
+                               : Kind::Array;  // a set reads as an array, as libplist reads it
         unit = type == 0x6 ? 2 : type == 0xD ? 2 * mRefWidth : (type == 0xA || type == 0xC) ? mRefWidth : 1;
         if (!length(low, &pos, &o.count, why)) return false;
         break;
@@ -362,21 +365,30 @@ class KeyedArchiveReader {
     Object o;
     if (!object(uid, &index, &why) || !index || !mPlist.object(*index, &o, &why)) return "an unknown value";
     switch (o.kind) {
-      case Kind::Boolean: return "a boolean";
-      case Kind::Integer: return "an integer";
-      case Kind::Real: return "a real";
+      case Kind::Boolean:
+        return "a boolean";
+      case Kind::Integer:
+        return "an integer";
+      case Kind::Real:
+        return "a real";
       case Kind::Ascii:
-      case Kind::Utf16: return "a string";
-      case Kind::Array: return "a plain array";
-      case Kind::Date: return "a date";
-      case Kind::Data: return "data";
-      case Kind::Uid: return "a reference";
+      case Kind::Utf16:
+        return "a string";
+      case Kind::Array:
+        return "a plain array";
+      case Kind::Date:
+        return "a date";
+      case Kind::Data:
+        return "data";
+      case Kind::Uid:
+        return "a reference";
       case Kind::Dict: {
         std::string cls;
         if (!className(o, &cls, &why) || cls.empty()) return "an object without a class";
         return "an " + cls;
       }
-      default: return "an unknown value";
+      default:
+        return "an unknown value";
     }
   }
 

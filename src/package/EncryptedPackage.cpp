@@ -780,8 +780,7 @@ PackageStatus visitPackage(const fs::path& resourceDir, const std::string* passp
   return visitPackage(resourceDir, passphrase ? Passphrase(*passphrase) : Passphrase(), visit, out, error);
 }
 
-bool writePackage(const fs::path& outDir, const PackageLists& lists, const Passphrase& passphrase,
-                  std::string* error) {
+bool writePackage(const fs::path& outDir, const PackageLists& lists, const Passphrase& passphrase, std::string* error) {
   std::string scratch;
   std::string& err = error ? *error : scratch;
   bool ok = false;

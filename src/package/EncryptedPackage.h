@@ -44,8 +44,8 @@ enum class PackageStatus {
 PackageStatus loadPackage(const std::filesystem::path& resourceDir, const Passphrase& passphrase, PackageLists* out,
                           std::string* error, const ListedFiles* listed = nullptr);
 // The same with a passphrase the caller keeps (null: no setting).
-PackageStatus loadPackage(const std::filesystem::path& resourceDir, const std::string* passphrase,
-                          PackageLists* out, std::string* error);
+PackageStatus loadPackage(const std::filesystem::path& resourceDir, const std::string* passphrase, PackageLists* out,
+                          std::string* error);
 
 // The same with the passphrase asked of `source` when a package is there.
 PackageStatus loadPackage(const std::filesystem::path& resourceDir, const PassphraseSource& source, PackageLists* out,

@@ -104,8 +104,8 @@ inline constexpr std::uint32_t kSectorSize = 4096;
 // An image file's bytes in front of the flash content: the flash holds image byte a + 4 at a.
 inline constexpr std::uint32_t kImagePrefix = 4;
 inline constexpr std::uint32_t kHeaderSize = sizeof(HXM4_BOOT_CONFIG_t);
-inline constexpr std::uint32_t kMaxBase = 0xE000;           // bases at or above are refused
-inline constexpr std::uint32_t kMaxOffsetInSector = 3800;   // blocks must fit in their sector
+inline constexpr std::uint32_t kMaxBase = 0xE000;          // bases at or above are refused
+inline constexpr std::uint32_t kMaxOffsetInSector = 3800;  // blocks must fit in their sector
 
 // Shared by the image parser and the flash-header read: from the 16 header bytes,
 // derive the addresses into `info`. Returns false (with the partial record) for a refused base
@@ -122,11 +122,11 @@ std::u16string decodeUsbString(const USB_STRING_t& field);
 
 // Why an image yields no record, for the catalogue's log and `camfw inspect`.
 enum class Refusal {
-  None,               // the record was filled
-  HeaderMissing,      // fewer than the 16 header bytes
-  BaseTooHigh,        // base of 0xE000 or more
-  BlockPastSector,    // user-space offset inside its sector above 3800
-  ImageTooShort,      // the image ends before SectorAddr + 4096
+  None,             // the record was filled
+  HeaderMissing,    // fewer than the 16 header bytes
+  BaseTooHigh,      // base of 0xE000 or more
+  BlockPastSector,  // user-space offset inside its sector above 3800
+  ImageTooShort,    // the image ends before SectorAddr + 4096
 };
 
 // binfile_readFirmwareInfo with the reason of a refusal.

@@ -1,7 +1,5 @@
 #include "package/KeyedArchive.h"
 
-#include "package/Aes.h"
-
 #include <openssl/asn1.h>
 #include <plist/plist.h>
 
@@ -14,6 +12,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "package/Aes.h"
 
 namespace camfw::package {
 
@@ -107,7 +107,7 @@ bool binaryShapeIsSafe(const std::uint8_t* bytes, std::size_t size, std::string*
     const std::uint8_t marker = bytes[pos++];
     const unsigned type = marker >> 4;
     const bool container = type == 0xA || type == 0xC || type == 0xD;  // arrays, sets, dictionaries
-    const bool text = type == 0x4 || type == 0x5 || type == 0x6;     // data, ASCII and UTF-16 strings
+    const bool text = type == 0x4 || type == 0x5 || type == 0x6;       // data, ASCII and UTF-16 strings
     *refs = Refs{};
     if (!container && !text) return true;
     std::uint64_t n = marker & 0x0F;
@@ -351,19 +351,28 @@ class Archive {
     if (uid == 0) return "nil";
     plist_t node = object(uid);
     switch (plist_get_node_type(node)) {
-      case PLIST_BOOLEAN: return "a boolean";
-      case PLIST_UINT: return "an integer";
-      case PLIST_REAL: return "a real";
-      case PLIST_STRING: return "a string";
-      case PLIST_ARRAY: return "a plain array";
-      case PLIST_DATE: return "a date";
-      case PLIST_DATA: return "data";
-      case PLIST_UID: return "a reference";
+      case PLIST_BOOLEAN:
+        return "a boolean";
+      case PLIST_UINT:
+        return "an integer";
+      case PLIST_REAL:
+        return "a real";
+      case PLIST_STRING:
+        return "a string";
+      case PLIST_ARRAY:
+        return "a plain array";
+      case PLIST_DATE:
+        return "a date";
+      case PLIST_DATA:
+        return "data";
+      case PLIST_UID:
+        return "a reference";
       case PLIST_DICT: {
         const std::string_view cls = className(node);
         return cls.empty() ? "an object without a class" : "an " + std::string(cls);
       }
-      default: return "an unknown value";
+      default:
+        return "an unknown value";
     }
   }
 
@@ -574,8 +583,8 @@ bool unarchiveDataList(const std::uint8_t* bytes, std::size_t size, std::vector<
       });
 }
 
-bool unarchiveStringList(const std::uint8_t* bytes, std::size_t size, std::vector<std::string>* out,
-                         std::string* error, const InputDone& inputDone) {
+bool unarchiveStringList(const std::uint8_t* bytes, std::size_t size, std::vector<std::string>* out, std::string* error,
+                         const InputDone& inputDone) {
   return unarchiveList<std::string>(
       bytes, size, out, error, inputDone, "a string",
       [](const Archive& archive, const std::vector<std::uint64_t>& uids, std::size_t i, std::uint64_t room,

@@ -35,8 +35,8 @@ inline constexpr std::uint64_t kMaxListExpansion = 4;
 using InputDone = std::function<void()>;
 bool unarchiveDataList(const std::uint8_t* bytes, std::size_t size, std::vector<Bytes>* out, std::string* error,
                        const InputDone& inputDone = {});
-bool unarchiveStringList(const std::uint8_t* bytes, std::size_t size, std::vector<std::string>* out,
-                         std::string* error, const InputDone& inputDone = {});
+bool unarchiveStringList(const std::uint8_t* bytes, std::size_t size, std::vector<std::string>* out, std::string* error,
+                         const InputDone& inputDone = {});
 // Integers, and reals that hold a whole non-negative value; booleans are not numbers here.
 bool unarchiveNumberList(const std::uint8_t* bytes, std::size_t size, std::vector<std::uint64_t>* out,
                          std::string* error, const InputDone& inputDone = {});

@@ -8,8 +8,8 @@
 namespace camfw {
 
 struct SyntheticImageSpec {
-  std::uint32_t base = 0;         // boot address, or code address when codeArea is set
-  bool codeArea = false;          // a non-zero code size: the code address is the base
+  std::uint32_t base = 0;  // boot address, or code address when codeArea is set
+  bool codeArea = false;   // a non-zero code size: the code address is the base
   std::uint16_t firmwareVersion = 0x0100;
   std::uint16_t vid = 0x1234;
   std::uint16_t pid = 0x5678;

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstring>
 
+#include "sflash/SystemLog.h"
 #include "usb/InterfaceHandle.h"
 #include "usb/RequestFailure.h"
-#include "sflash/SystemLog.h"
 
 using camfw::usb::IOReturn;
 using camfw::usb::IOUSBDevRequestTO;

@@ -47,7 +47,8 @@ SflashHeaderState sflash_readFirmwareHeader(HXM4_FW_INFO* info, std::array<std::
   if (allErased(read.BootConfig) || !camfw::fwinfo::deriveAddresses(read)) return SflashHeaderState::NoFirmware;
 
   std::array<std::uint8_t, camfw::fwinfo::kSectorSize> sector{};
-  if (!sflash_readAgreed(read.SectorAddr, camfw::fwinfo::kSectorSize, sector.data())) return SflashHeaderState::Unreadable;
+  if (!sflash_readAgreed(read.SectorAddr, camfw::fwinfo::kSectorSize, sector.data()))
+    return SflashHeaderState::Unreadable;
   camfw::fwinfo::copyBlocksFromSector(read, sector);
   if (allErased(read.UserSpaceData)) return SflashHeaderState::NoFirmware;
   *info = read;

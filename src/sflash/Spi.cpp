@@ -4,10 +4,10 @@
 #include <array>
 #include <cstring>
 
-#include "usb/StableRead.h"
+#include "sflash/HidTransport.h"
 #include "usb/Clock.h"
 #include "usb/InterfaceHandle.h"
-#include "sflash/HidTransport.h"
+#include "usb/StableRead.h"
 
 namespace {
 
@@ -157,7 +157,8 @@ bool spi_unprotect() {
   if (!spi_readStatus(&status)) status = kAssumedStatusForUnprotect;
   if ((status & spi_status::kProtection) != 0) {
     // Write the status register back with only the protection bits cleared.
-    const std::uint8_t write[2] = {spi_op::kWriteStatus, static_cast<std::uint8_t>(status & spi_status::kAllButProtection)};
+    const std::uint8_t write[2] = {spi_op::kWriteStatus,
+                                   static_cast<std::uint8_t>(status & spi_status::kAllButProtection)};
     spi_writeTransfer(kEndOfTransaction, 2, write, 0, nullptr);
     // Until its write cycle has ended the flash ignores a write enable, so wait for the busy bit
     // too: protection bits that already read clear do not mean the cycle is over.

@@ -48,7 +48,7 @@ struct CameraOptions {
   // Real time after the camera unplugged itself (unplug-after) until it is plugged in again on
   // the same port, memory kept, as a user puts a pulled camera back; 0 = it stays away.
   std::uint64_t replugAfterMs = 0;
-  std::uint64_t requestUs = 1000;   // bus time charged to the clock per request
+  std::uint64_t requestUs = 1000;  // bus time charged to the clock per request
   bool record = true;
   // The USB port path the camera is plugged into ("1-2.3"); empty: "sim-N", N counting the
   // simulated cameras from 1 in the order they were first plugged in.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "usb/Clock.h"
 #include "sim/ReadFaults.h"
+#include "usb/Clock.h"
 
 namespace camfw::sim {
 

@@ -18,7 +18,8 @@ inline std::uint8_t flipReadByte(std::uint8_t byte, double rate, std::mt19937_64
 }
 
 // Copies `bytes` into `memory` from `offset`, cut at the end of the memory.
-inline void presetMemory(std::vector<std::uint8_t>& memory, std::size_t offset, const std::vector<std::uint8_t>& bytes) {
+inline void presetMemory(std::vector<std::uint8_t>& memory, std::size_t offset,
+                         const std::vector<std::uint8_t>& bytes) {
   if (offset >= memory.size()) return;
   const std::size_t n = std::min(bytes.size(), memory.size() - offset);
   std::copy_n(bytes.begin(), n, memory.begin() + static_cast<std::ptrdiff_t>(offset));

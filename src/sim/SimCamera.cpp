@@ -1,7 +1,5 @@
 #include "sim/SimCamera.h"
 
-#include "package/FirmwareInfo.h"
-
 #include <QByteArray>
 #include <QFile>
 #include <QSaveFile>
@@ -12,11 +10,12 @@
 #include <random>
 #include <tuple>
 
-#include "usb/Clock.h"
+#include "package/FirmwareInfo.h"
 #include "package/SyntheticImage.h"
 #include "sim/EepromModel.h"
 #include "sim/SpiFlashModel.h"
 #include "sim/UsbDescriptors.h"
+#include "usb/Clock.h"
 
 namespace camfw::sim {
 

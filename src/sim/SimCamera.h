@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "usb/UsbHost.h"
 #include "sim/CameraOptions.h"
+#include "usb/UsbHost.h"
 
 namespace camfw::sim {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "usb/UsbHost.h"
 #include "sim/SimCamera.h"
+#include "usb/UsbHost.h"
 
 namespace camfw::sim {
 

@@ -178,8 +178,8 @@ bool writeEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware, R
 
 namespace {
 
-bool verifyOnce(std::span<const std::uint8_t> image, kvHardwareLib& hardware, RunEvents& events,
-                UpdateOutcome& outcome, const std::atomic<bool>& unverifiedPieceFailed, bool* refused) {
+bool verifyOnce(std::span<const std::uint8_t> image, kvHardwareLib& hardware, RunEvents& events, UpdateOutcome& outcome,
+                const std::atomic<bool>& unverifiedPieceFailed, bool* refused) {
   if (!usableEepromImage(image)) {
     *refused = true;
     return false;

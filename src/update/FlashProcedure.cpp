@@ -314,7 +314,8 @@ RunPlan flashPlan(std::span<const std::uint8_t> image) {
 // be left erased.
 bool flashTakesImage(std::span<const std::uint8_t> image, RunEvents& events, UpdateOutcome& outcome) {
   if (!usableFlashImage(image)) {  // refused before the camera is touched
-    outcome.refusal = image.empty() ? "no image is selected for the camera" : "the image is shorter than its 4-byte prefix";
+    outcome.refusal =
+        image.empty() ? "no image is selected for the camera" : "the image is shorter than its 4-byte prefix";
     return false;
   }
   events.stageStarted(UpdateStage::Erase);
@@ -328,7 +329,8 @@ bool flashTakesImage(std::span<const std::uint8_t> image, RunEvents& events, Upd
     case ChipIdentity::Known:
       break;
     case ChipIdentity::Unknown:
-      outcome.refusal = "the camera's flash chip has the JEDEC id " + hexId(jedec) + ", which is not a chip this updater knows";
+      outcome.refusal =
+          "the camera's flash chip has the JEDEC id " + hexId(jedec) + ", which is not a chip this updater knows";
       return false;
     case ChipIdentity::Silent:
       outcome.refusal = "the camera's flash chip did not answer its identification";

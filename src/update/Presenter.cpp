@@ -261,12 +261,17 @@ void Presenter::runStarting(const RunPlan& plan) {
 QString Presenter::stageText(UpdateStage stage) {
   const QString warning = L("Status_Msg_Update_In_Progress");
   switch (stage) {
-    case UpdateStage::Erase: return L("Status_Msg_Stage_Erasing") + QLatin1Char('\n') + warning;
+    case UpdateStage::Erase:
+      return L("Status_Msg_Stage_Erasing") + QLatin1Char('\n') + warning;
     case UpdateStage::Program:
-    case UpdateStage::EepromWrite: return L("Status_Msg_Stage_Writing") + QLatin1Char('\n') + warning;
-    case UpdateStage::Verify: return L("Status_Msg_Stage_Verifying") + QLatin1Char('\n') + warning;
-    case UpdateStage::EepromVerify: return QStringLiteral("Verification in progress...");
-    case UpdateStage::None: break;
+    case UpdateStage::EepromWrite:
+      return L("Status_Msg_Stage_Writing") + QLatin1Char('\n') + warning;
+    case UpdateStage::Verify:
+      return L("Status_Msg_Stage_Verifying") + QLatin1Char('\n') + warning;
+    case UpdateStage::EepromVerify:
+      return QStringLiteral("Verification in progress...");
+    case UpdateStage::None:
+      break;
   }
   return warning;
 }
@@ -276,7 +281,9 @@ QString Presenter::stageDoing(UpdateStage stage) {
   return key ? L(key) : QString();
 }
 
-QString Presenter::repairText(std::uint32_t imageVersion) { return L("Status_Msg_Repair_Needed").arg(hex06(imageVersion)); }
+QString Presenter::repairText(std::uint32_t imageVersion) {
+  return L("Status_Msg_Repair_Needed").arg(hex06(imageVersion));
+}
 
 QString Presenter::closeRefusedText() const {
   const QString doing = stageDoing(stage_);
@@ -420,7 +427,8 @@ QString Presenter::statusName(usb::IOReturn status) {
       return QStringLiteral("not supported (LIBUSB_ERROR_NOT_SUPPORTED)");
     case usb::kIOReturnError:
       return QStringLiteral("other error (LIBUSB_ERROR_OTHER)");
-    default: return QString();
+    default:
+      return QString();
   }
 }
 

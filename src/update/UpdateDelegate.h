@@ -3,13 +3,12 @@
 // components that act on it — camera discovery, the update engine and the presenter. It keeps
 // the names the window's behaviour is known by, as thin forwards to those components; the
 // window and the command line each add their own controls and listen to its events.
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
-
-#include <QString>
 
 #include "discovery/CameraDiscovery.h"
 #include "update/Presenter.h"

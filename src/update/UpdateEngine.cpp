@@ -21,24 +21,36 @@ namespace camfw {
 
 const char* stageKey(UpdateStage stage) {
   switch (stage) {
-    case UpdateStage::Erase: return "Update_Stage_Erase";
-    case UpdateStage::Program: return "Update_Stage_Program";
-    case UpdateStage::Verify: return "Update_Stage_Verify";
-    case UpdateStage::EepromWrite: return "Update_Stage_EEPROM_Write";
-    case UpdateStage::EepromVerify: return "Update_Stage_EEPROM_Verify";
-    case UpdateStage::None: break;
+    case UpdateStage::Erase:
+      return "Update_Stage_Erase";
+    case UpdateStage::Program:
+      return "Update_Stage_Program";
+    case UpdateStage::Verify:
+      return "Update_Stage_Verify";
+    case UpdateStage::EepromWrite:
+      return "Update_Stage_EEPROM_Write";
+    case UpdateStage::EepromVerify:
+      return "Update_Stage_EEPROM_Verify";
+    case UpdateStage::None:
+      break;
   }
   return nullptr;
 }
 
 const char* stageName(UpdateStage stage) {
   switch (stage) {
-    case UpdateStage::Erase: return "erase";
-    case UpdateStage::Program: return "program";
-    case UpdateStage::Verify: return "verify";
-    case UpdateStage::EepromWrite: return "eeprom-write";
-    case UpdateStage::EepromVerify: return "eeprom-verify";
-    case UpdateStage::None: break;
+    case UpdateStage::Erase:
+      return "erase";
+    case UpdateStage::Program:
+      return "program";
+    case UpdateStage::Verify:
+      return "verify";
+    case UpdateStage::EepromWrite:
+      return "eeprom-write";
+    case UpdateStage::EepromVerify:
+      return "eeprom-verify";
+    case UpdateStage::None:
+      break;
   }
   return "";
 }
@@ -51,8 +63,8 @@ struct UpdateEngine::Run final : RunEvents {
   UpdateObserver& observer;
   const std::weak_ptr<char> alive;
   FairSemaphore token{0};
-  bool success = false;       // queue steps only
-  UpdateOutcome outcome;      // queue steps only, until the last one hands it over
+  bool success = false;   // queue steps only
+  UpdateOutcome outcome;  // queue steps only, until the last one hands it over
   std::chrono::system_clock::time_point start;
   std::atomic<bool> started{false};    // the first main step has run: the camera may be touched
   std::atomic<bool> cancelled{false};  // called off before that, when the engine goes

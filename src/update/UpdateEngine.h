@@ -2,6 +2,7 @@
 // The update engine: puts one image into one camera, on a serial queue of its own, and tells an
 // observer on the main thread how it goes. It knows cameras and images, not windows or terminals:
 // the presenter turns its events into texts, layouts and the ring.
+#include <QString>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -13,8 +14,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-#include <QString>
 
 #include "device/kvHardwareLib.h"
 #include "discovery/RepairRecords.h"
@@ -33,8 +32,8 @@ const char* stageName(UpdateStage stage);
 
 // How a run ended.
 struct UpdateOutcome {
-  bool eeprom = false;         // the EEPROM family rather than the serial-flash one
-  bool completed = false;      // every stage passed, verification included
+  bool eeprom = false;     // the EEPROM family rather than the serial-flash one
+  bool completed = false;  // every stage passed, verification included
   UpdateStage failedStage = UpdateStage::None;
   // The first USB request that failed in the sector, page or piece that stopped the run, and
   // that unit's flash or EEPROM address. Success with an address: the requests went through
@@ -49,16 +48,16 @@ struct UpdateOutcome {
   // Why the run could not be added to the run history; empty when it was. The camera is as
   // the run left it either way.
   std::string notInHistory;
-  std::uint32_t version = 0;   // the image's version
-  std::uint32_t retries = 0;   // units attempted again after a lost request, in the whole run
+  std::uint32_t version = 0;  // the image's version
+  std::uint32_t retries = 0;  // units attempted again after a lost request, in the whole run
   // The camera went away during the run: that, not a failed request or a difference, ended it.
   bool removed = false;
   // How a failed verification failed at `failedAddress`, the first byte it found wrong: the
   // memory read back differed from the image, or it could not be read there.
   enum class ReadBack { Fine, Differed, Unreadable };
   ReadBack readBack = ReadBack::Fine;
-  double executionTime = 0;    // seconds from set-up to the end of the run
-  QString text;                // the completion or the failure text, as the presenter shows it
+  double executionTime = 0;  // seconds from set-up to the end of the run
+  QString text;              // the completion or the failure text, as the presenter shows it
 };
 
 // What a run asks of the camera, as request counts per stage, so that one percentage can follow
@@ -81,9 +80,9 @@ struct UpdateJob {
   std::string imageRefusal;
   std::shared_ptr<kvHardwareLib> hardware;  // the camera's connection
   std::uint32_t version = 0;
-  RepairRecord record;                    // written before the camera is first changed
-  std::optional<RepairRecord> repaired;   // the record (maybe of another port) this run repairs
-  std::filesystem::path stateFolder;      // where the records are kept; empty: the user's
+  RepairRecord record;                   // written before the camera is first changed
+  std::optional<RepairRecord> repaired;  // the record (maybe of another port) this run repairs
+  std::filesystem::path stateFolder;     // where the records are kept; empty: the user's
   // For the run history: the camera as it was plugged in, and the version it carried (none:
   // no firmware, or not known).
   std::optional<usb::DeviceInfo> device;

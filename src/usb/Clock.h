@@ -37,7 +37,7 @@ class ManualClock final : public Clock {
   std::uint64_t nowNs() override;
   void sleepNs(std::uint64_t ns) override;
   void advanceNs(std::uint64_t ns);
-  void setNs(std::uint64_t ns);  // may step back, as a wall clock adjusted by hand would
+  void setNs(std::uint64_t ns);        // may step back, as a wall clock adjusted by hand would
   std::uint64_t totalSleptNs() const;  // sum of all sleeps
 
  private:

@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QObject>
 #include <QThread>
-
 #include <utility>
 
 // Under ThreadSanitizer the hand-off through Qt's event queue is made visible by hand: Qt's own

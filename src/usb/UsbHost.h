@@ -31,7 +31,7 @@ struct DeviceInfo {
   std::uint64_t id = 0;
   std::uint16_t vid = 0;
   std::uint16_t pid = 0;
-  std::string location;  // the port path: "bus-port.port" for libusb, "sim-N" or port= for a simulated camera
+  std::string location;      // the port path: "bus-port.port" for libusb, "sim-N" or port= for a simulated camera
   std::uint8_t bus = 0;      // the bus number and the address on it, as /dev/bus/usb/BBB/AAA names them;
   std::uint8_t address = 0;  // a camera plugged in again usually gets a new address
   std::string serial;        // the serial-number text the device reports; empty when it has none

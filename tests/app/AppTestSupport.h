@@ -1,7 +1,7 @@
 #pragma once
 // Pieces shared by the window's tests and the screenshot renderer.
-#include <QtGlobal>
 #include <QString>
+#include <QtGlobal>
 
 namespace camfw::test {
 

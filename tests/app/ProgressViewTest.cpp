@@ -95,9 +95,15 @@ TEST_F(ProgressViewTest, LabelShowsThePercentageRoundedLikePrintf) {
   struct Case {
     float progress;
     const char* label;
-  } cases[] = {{0.4f, "0%"}, {25.0f, "25%"}, {99.9f, "100%"}, {120.0f, "120%"},
+  } cases[] = {{0.4f, "0%"},
+               {25.0f, "25%"},
+               {99.9f, "100%"},
+               {120.0f, "120%"},
                // exact halves round to even, as printf does
-               {0.5f, "0%"}, {12.5f, "12%"}, {2.5f, "2%"}, {99.5f, "100%"}};
+               {0.5f, "0%"},
+               {12.5f, "12%"},
+               {2.5f, "2%"},
+               {99.5f, "100%"}};
   const QSize size(400, 400);  // the label sits well inside the ring
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

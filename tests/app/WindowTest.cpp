@@ -292,7 +292,8 @@ TEST_F(WindowTest, AnOfferShowsTheButtonAboveWhichTheTextIsRaised) {
   EXPECT_FALSE(delegate->updateButton()->isHidden());
   EXPECT_TRUE(delegate->updateButton()->isEnabled());
   EXPECT_EQ(delegate->statusLabel()->text(),
-            QStringLiteral("Example Camera is ready to be updated.\nNew firmware 000110 is available (the camera has 000100)."));
+            QStringLiteral(
+                "Example Camera is ready to be updated.\nNew firmware 000110 is available (the camera has 000100)."));
   EXPECT_EQ(delegate->statusLabel()->y(), 40);
   // The button takes the clicks where the text lies over it.
   const QPoint centre = delegate->updateButton()->geometry().center();
@@ -525,7 +526,8 @@ TEST_F(WindowTest, AlertStylesGiveIconTitleAndTheKeysOfTheirButtons) {
   struct Language {
     const char* code;
     const char* title;
-  } languages[] = {{"en", "Camera Firmware Updater"}, {"de", "Kamera-Firmware-Aktualisierung"},
+  } languages[] = {{"en", "Camera Firmware Updater"},
+                   {"de", "Kamera-Firmware-Aktualisierung"},
                    {"fr", "Mise à jour du micrologiciel de caméra"}};
   for (const Language& language : languages) {
     ui::setStringsLanguage(QString::fromLatin1(language.code));
@@ -547,8 +549,8 @@ TEST_F(WindowTest, AlertStylesGiveIconTitleAndTheKeysOfTheirButtons) {
         ASSERT_NE(box->defaultButton(), nullptr);
         EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("First"));
         QTest::keyClick(box, key);
-        EXPECT_EQ(answers, std::vector<int>{key == Qt::Key_Return ? ui::kAlertFirstButtonReturn
-                                                                  : ui::kAlertSecondButtonReturn});
+        EXPECT_EQ(answers,
+                  std::vector<int>{key == Qt::Key_Return ? ui::kAlertFirstButtonReturn : ui::kAlertSecondButtonReturn});
         drainMainQueue();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       }

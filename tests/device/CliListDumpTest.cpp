@@ -74,10 +74,12 @@ class CliTest : public ::testing::Test {
   }
   // No bus time: the programs run on the real clock, and the listing and dumps need no pacing.
   QString hxm4(const std::string& extra = "") const {
-    return QString::fromStdString("hxm4,chip=0xb3,jedec=c22010,vid=0x1234,pid=0x5678,request-us=0,image=" + (dir_ / "image.bin").string() + extra);
+    return QString::fromStdString("hxm4,chip=0xb3,jedec=c22010,vid=0x1234,pid=0x5678,request-us=0,image=" +
+                                  (dir_ / "image.bin").string() + extra);
   }
   QString eeprom(const std::string& extra = "") const {
-    return QString::fromStdString("eeprom,vid=0x1234,pid=0x5679,request-us=0,eeprom=" + (dir_ / "eeprom.bin").string() + extra);
+    return QString::fromStdString("eeprom,vid=0x1234,pid=0x5679,request-us=0,eeprom=" + (dir_ / "eeprom.bin").string() +
+                                  extra);
   }
 
   fs::path dir_;
@@ -175,7 +177,8 @@ TEST_F(CliTest, ListSaysWhereEachCameraIsAndFiltersByDevice) {
       << table.out;
   const Outcome none = camfw({"list", "--simulate", a, "--device", "BBB2"});
   EXPECT_EQ(none.exitCode, 0);
-  EXPECT_EQ(none.out, "No attached camera matches --device serial BBB2 (1 camera attached: 'camfw list' shows them).\n");
+  EXPECT_EQ(none.out,
+            "No attached camera matches --device serial BBB2 (1 camera attached: 'camfw list' shows them).\n");
   EXPECT_EQ(camfw({"list", "--simulate", a, "--device", ""}).exitCode, 2);
 }
 
@@ -244,7 +247,8 @@ TEST_P(CliDump, WritesTheCamerasMemory) {
   const std::vector<std::uint8_t>& memory = c.flash ? image_ : eeprom_;
   const std::size_t from = c.flash ? 4 : 0;  // the image file's prefix is not in the flash
   const std::size_t known = std::min(c.bytes, memory.size() - from);
-  EXPECT_TRUE(std::equal(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(known), memory.begin() + static_cast<std::ptrdiff_t>(from)));
+  EXPECT_TRUE(std::equal(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(known),
+                         memory.begin() + static_cast<std::ptrdiff_t>(from)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, CliDump,
@@ -259,8 +263,8 @@ TEST_F(CliTest, FailedDumpLeavesNoFile) {
   for (const bool flash : {true, false}) {
     SCOPED_TRACE(flash ? "flash" : "eeprom");
     const fs::path out = dir_ / "backup.bin";
-    const Outcome r = camfw({"dump", "--simulate", flash ? hxm4(",unplug-after=200") : eeprom(",unplug-after=200"), "--out",
-                         QString::fromStdString(out.string())});
+    const Outcome r = camfw({"dump", "--simulate", flash ? hxm4(",unplug-after=200") : eeprom(",unplug-after=200"),
+                             "--out", QString::fromStdString(out.string())});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(fs::exists(out));
     // Nothing half-written is left beside it either: only the two memory files remain.
@@ -306,7 +310,8 @@ TEST_F(CliTest, DumpOfAFlipReadCameraIsExactOrFails) {
 
 TEST_F(CliTest, DumpWithoutCameraFails) {
   const fs::path out = dir_ / "backup.bin";
-  const Outcome r = camfw({"dump", "--simulate", hxm4(",arrive-after=60000"), "--out", QString::fromStdString(out.string())});
+  const Outcome r =
+      camfw({"dump", "--simulate", hxm4(",arrive-after=60000"), "--out", QString::fromStdString(out.string())});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_FALSE(fs::exists(out));
 }
@@ -315,7 +320,7 @@ TEST_F(CliTest, DumpRefusesBadLengths) {
   for (const char* length : {"0", "-5", "12abc", "70000", "0x", "+7", "0x-1"}) {
     SCOPED_TRACE(length);
     const Outcome r = camfw({"dump", "--simulate", eeprom(), "--out", QString::fromStdString((dir_ / "x.bin").string()),
-                         "--length", length});
+                             "--length", length});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_FALSE(fs::exists(dir_ / "x.bin"));
   }
@@ -332,7 +337,7 @@ TEST_F(CliTest, DumpRefusesATargetThatIsNoRegularFile) {
   struct Case {
     const char* name;
     std::function<bool(const fs::path&)> make;  // false: not possible here
-    fs::file_type type;                          // what stands at the name afterwards
+    fs::file_type type;                         // what stands at the name afterwards
     const char* says;
   };
   const Case cases[] = {
@@ -364,9 +369,8 @@ TEST_F(CliTest, DumpRefusesATargetThatIsNoRegularFile) {
       continue;
     }
     const std::size_t before = entries(dir_);
-    const camfw::test::RawResult r =
-        camfw::test::runRaw(CAMFW_BIN, {"dump", "--simulate", eeprom().toStdString(), "--out", target.string(),
-                                        "--length", "100"});
+    const camfw::test::RawResult r = camfw::test::runRaw(
+        CAMFW_BIN, {"dump", "--simulate", eeprom().toStdString(), "--out", target.string(), "--length", "100"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(target.string()), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
@@ -383,10 +387,10 @@ TEST_F(CliTest, DumpRefusesATargetThatIsNoRegularFile) {
 TEST_F(CliTest, DumpWritesTheNameAsGiven) {
   struct Case {
     const char* name;
-    std::string out;                          // relative to the folder, as given
+    std::string out;  // relative to the folder, as given
     std::function<void(const fs::path&)> before;
-    std::string written;                      // the regular file that gets the dump
-    std::optional<fs::perms> perms;           // of the written file
+    std::string written;             // the regular file that gets the dump
+    std::optional<fs::perms> perms;  // of the written file
   };
   const Case cases[] = {
       {"NotUtf8", "backup-\xff\xfe.bin", [](const fs::path&) {}, "backup-\xff\xfe.bin", std::nullopt},
@@ -402,8 +406,8 @@ TEST_F(CliTest, DumpWritesTheNameAsGiven) {
     SCOPED_TRACE(c.name);
     c.before(dir_);
     const std::string out = (dir_ / c.out).string();
-    const camfw::test::RawResult r = camfw::test::runRaw(
-        CAMFW_BIN, {"dump", "--simulate", eeprom().toStdString(), "--out", out, "--length", "100"});
+    const camfw::test::RawResult r =
+        camfw::test::runRaw(CAMFW_BIN, {"dump", "--simulate", eeprom().toStdString(), "--out", out, "--length", "100"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // Named as it can be shown: a byte that is not UTF-8 is shown as U+FFFD.
     EXPECT_EQ(r.out, "Wrote 100 bytes of EEPROM from camera 1234:5679 to " + camfw::io::shownText(out) + "\n");

@@ -79,8 +79,8 @@ TEST_F(ConnectionTest, MissingCameraFailsAtTheDeviceAndKeepsTheEarlierConnection
   consoleText();
 
   EXPECT_FALSE(hw.initDevice(0x1234, 0x9999, 0xFFFF));
-  EXPECT_TRUE(std::regex_match(consoleText(),
-                               std::regex("CameraControl Error: IOCreatePlugInInterfaceForService returned 0x[0-9a-f]{8}\n")));
+  EXPECT_TRUE(std::regex_match(
+      consoleText(), std::regex("CameraControl Error: IOCreatePlugInInterfaceForService returned 0x[0-9a-f]{8}\n")));
   EXPECT_EQ(hw.GetUSBInterfaceInterfaceHandle(), handle);
   EXPECT_EQ(hw.GetProductID(), 0x5678);
   EXPECT_EQ(hw.isHXM4Hardware(), 1);

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 
 #include "../sflash/SimFixture.h"
 #include "device/kvHardwareLib.h"
@@ -80,11 +79,12 @@ TEST_P(EepromWrite, GoesOutIn32BytePiecesAfterTheAddress) {
   EXPECT_EQ(back, data);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, EepromWrite,
-                         ::testing::Values(WriteCase{"ThirtyThreeAt100", 0x100, 33, {{0x01, 0x00}, {0x01, 0x20}}, {34, 3}},
-                                           WriteCase{"SixtyFourAt0", 0, 64, {{0x00, 0x00}, {0x00, 0x20}, {0x00, 0x40}}, {34, 34, 2}},
-                                           WriteCase{"AddressCutTo16Bits", 0x12345, 4, {{0x23, 0x45}}, {6}}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Counts, EepromWrite,
+    ::testing::Values(WriteCase{"ThirtyThreeAt100", 0x100, 33, {{0x01, 0x00}, {0x01, 0x20}}, {34, 3}},
+                      WriteCase{"SixtyFourAt0", 0, 64, {{0x00, 0x00}, {0x00, 0x20}, {0x00, 0x40}}, {34, 34, 2}},
+                      WriteCase{"AddressCutTo16Bits", 0x12345, 4, {{0x23, 0x45}}, {6}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(EepromTest, ReadSendsTheAddressWithoutStopThenReads) {
   auto camera = connect();
@@ -148,8 +148,8 @@ TEST_F(EepromTest, IdentityBlockIsReadOnceIn32BytePiecesEachReadTwice) {
   ASSERT_EQ(r.size(), 32u);
   for (std::size_t i = 0; i < 16; ++i) {
     const auto address = static_cast<std::uint16_t>(0x64 + 32 * (i / 2));
-    EXPECT_EQ(r[2 * i].data, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(address >> 8),
-                                                        static_cast<std::uint8_t>(address)}));
+    EXPECT_EQ(r[2 * i].data,
+              (std::vector<std::uint8_t>{static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address)}));
     EXPECT_EQ(r[2 * i + 1].wLength, 32);
   }
   EXPECT_EQ(std::vector<std::uint8_t>(first, first + 256),

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <stdexcept>
 
 #include "../sflash/SimFixture.h"
@@ -59,8 +58,9 @@ TEST_P(I2cChunks, CutTheTransferInto64ByteRequests) {
     EXPECT_EQ(r[i].completionTimeout, 250u);
     // Written chunks carry the caller's bytes in order; read chunks land at their offset.
     ASSERT_EQ(r[i].data.size(), c.requests[i].second);
-    EXPECT_EQ(r[i].data, std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                                                   bytes.begin() + static_cast<std::ptrdiff_t>(offset + r[i].data.size())));
+    EXPECT_EQ(r[i].data,
+              std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                                        bytes.begin() + static_cast<std::ptrdiff_t>(offset + r[i].data.size())));
     offset += r[i].data.size();
   }
   EXPECT_EQ(sleptMs() - sleptBefore, 5u * c.requests.size());
@@ -69,15 +69,14 @@ TEST_P(I2cChunks, CutTheTransferInto64ByteRequests) {
   hw_.mLock.unlock();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Counts, I2cChunks,
-    ::testing::Values(ChunkCase{"WriteNothing", false, 0, false, {}},
-                      ChunkCase{"Write64", false, 64, false, {{0x02, 64}}},
-                      ChunkCase{"Write65", false, 65, false, {{0x03, 64}, {0x02, 1}}},
-                      ChunkCase{"Write65NoStop", false, 65, true, {{0x03, 64}, {0x03, 1}}},
-                      ChunkCase{"Write2NoStop", false, 2, true, {{0x03, 2}}},
-                      ChunkCase{"Read100", true, 100, false, {{0x03, 64}, {0x02, 36}}}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Counts, I2cChunks,
+                         ::testing::Values(ChunkCase{"WriteNothing", false, 0, false, {}},
+                                           ChunkCase{"Write64", false, 64, false, {{0x02, 64}}},
+                                           ChunkCase{"Write65", false, 65, false, {{0x03, 64}, {0x02, 1}}},
+                                           ChunkCase{"Write65NoStop", false, 65, true, {{0x03, 64}, {0x03, 1}}},
+                                           ChunkCase{"Write2NoStop", false, 2, true, {{0x03, 2}}},
+                                           ChunkCase{"Read100", true, 100, false, {{0x03, 64}, {0x02, 36}}}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 class I2cFailedChunk : public I2cTest, public ::testing::WithParamInterface<bool> {};
 

@@ -4,10 +4,10 @@
 
 #include <optional>
 
-#include "usb/UsbHost.h"
 #include "discovery/DiscoveryTestSupport.h"
 #include "sim/SimHost.h"
 #include "sim/SpiFlashModel.h"
+#include "usb/UsbHost.h"
 
 namespace camfw {
 namespace {
@@ -374,7 +374,8 @@ TEST_F(CameraTest, ACameraAttachedAtLaunchIsJudgedOnceTheEventLoopRunsAfterTheWa
   drainMainQueue();
   EXPECT_EQ(d().offers, 1);
   EXPECT_EQ(d().binIndex, 2) << "against the catalogue loaded before";
-  EXPECT_EQ(app->text.stringValue(), offerText("Example Camera", 0x110, 0x100)) << "the verdict replaces the waiting text";
+  EXPECT_EQ(app->text.stringValue(), offerText("Example Camera", 0x110, 0x100))
+      << "the verdict replaces the waiting text";
 }
 
 // A camera the user chose among several: arrival opens that attachment alone, neither the

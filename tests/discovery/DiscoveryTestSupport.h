@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "usb/Clock.h"
-#include "update/UpdateDelegate.h"
 #include "discovery/HeadlessToolkit.h"
 #include "package/EncryptedPackage.h"
 #include "package/SyntheticImage.h"
+#include "update/UpdateDelegate.h"
+#include "usb/Clock.h"
 
 namespace camfw::test {
 
@@ -109,6 +109,5 @@ struct HeadlessApp {
     delegate->alerts = &alerts;
   }
 };
-
 
 }  // namespace camfw::test

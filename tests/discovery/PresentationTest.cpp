@@ -10,9 +10,9 @@
 #include <set>
 #include <thread>
 
-#include "usb/UsbHost.h"
 #include "discovery/CameraText.h"
 #include "discovery/DiscoveryTestSupport.h"
+#include "usb/UsbHost.h"
 
 namespace camfw {
 namespace {
@@ -390,11 +390,9 @@ TEST(StringsTable, PicksTheLanguageThenEnglishThenTheDefault) {
     const char* fallback;
     const char* expected;
   } cases[] = {
-      {"en", "Button_Cancel", "", "Cancel"},
-      {"de", "Button_Cancel", "", "Abbrechen"},
-      {"fr", "Button_Cancel", "", "Annuler"},
-      {"pt", "Button_Cancel", "", "Cancel"},   // no Portuguese table: English
-      {"de", "No_Such_Key", "", ""},           // in no table: the default
+      {"en", "Button_Cancel", "", "Cancel"},   {"de", "Button_Cancel", "", "Abbrechen"},
+      {"fr", "Button_Cancel", "", "Annuler"},  {"pt", "Button_Cancel", "", "Cancel"},  // no Portuguese table: English
+      {"de", "No_Such_Key", "", ""},                                                   // in no table: the default
       {"de", "No_Such_Key", "given", "given"},
   };
   for (const Case& c : cases) {
@@ -404,10 +402,12 @@ TEST(StringsTable, PicksTheLanguageThenEnglishThenTheDefault) {
         << c.language << " " << c.key;
   }
   ui::setStringsLanguage(QStringLiteral("de"));
-  EXPECT_EQ(ui::localizedStringForKey(QStringLiteral("Button_Cancel"), QString(), QString()), QStringLiteral("Abbrechen"))
+  EXPECT_EQ(ui::localizedStringForKey(QStringLiteral("Button_Cancel"), QString(), QString()),
+            QStringLiteral("Abbrechen"))
       << "no table named means the default table";
   // The tables are built in: no folder of the resources is read for them.
-  EXPECT_EQ(ui::localizedStringForKey(QStringLiteral("Button_Cancel"), QStringLiteral("x")), QStringLiteral("Abbrechen"));
+  EXPECT_EQ(ui::localizedStringForKey(QStringLiteral("Button_Cancel"), QStringLiteral("x")),
+            QStringLiteral("Abbrechen"));
   ui::setStringsLanguage(QString());
   EXPECT_FALSE(ui::stringsLanguage().contains(QLatin1Char('_'))) << "de_DE is looked up as de";
 }
@@ -457,13 +457,13 @@ TEST(RemoveEndSpace, DropsTrailingSpaceSeparatorsAndTabsOnly) {
   } cases[] = {
       {u"Cam ", u"Cam"},
       {u"Cam \t \u00A0\u3000\u2009", u"Cam"},  // Zs of several kinds, and tab
-      {u"  Cam", u"  Cam"},                     // leading space stays
-      {u"Cam\n", u"Cam\n"},                     // line feed stops the scan
+      {u"  Cam", u"  Cam"},                    // leading space stays
+      {u"Cam\n", u"Cam\n"},                    // line feed stops the scan
       {u"Cam \r ", u"Cam \r"},
       {std::u16string(u"Cam\0 ", 5), std::u16string(u"Cam\0", 4)},
-      {u"Cam\u2028", u"Cam\u2028"},             // line separator is not Zs
-      {u"Cam\u200B", u"Cam\u200B"},             // zero-width space is not Zs
-      {u"Cam \U0001F600", u"Cam \U0001F600"},   // surrogate pair stays whole
+      {u"Cam\u2028", u"Cam\u2028"},            // line separator is not Zs
+      {u"Cam\u200B", u"Cam\u200B"},            // zero-width space is not Zs
+      {u"Cam \U0001F600", u"Cam \U0001F600"},  // surrogate pair stays whole
       {u" \t ", u""},
       {u"", u""},
   };
@@ -487,7 +487,8 @@ TEST(CameraText, DecodesStrictlyAndDropsControls) {
       {"UnpairedHighSurrogate", std::u16string{u'A', char16_t(0xD800), u'B'}, QStringLiteral("A\uFFFDB")},
       {"UnpairedLowSurrogate", std::u16string{char16_t(0xDC00), u'x'}, QStringLiteral("\uFFFDx")},
       {"PairedSurrogatesStay", u"\U0001F4F7 cam", QString::fromUtf8("\xF0\x9F\x93\xB7 cam")},
-      {"NonLatinStays", u"Kamera \u00FC\u00DF \u30AB\u30E1\u30E9", QString::fromUtf8("Kamera \xC3\xBC\xC3\x9F \xE3\x82\xAB\xE3\x83\xA1\xE3\x83\xA9")},
+      {"NonLatinStays", u"Kamera \u00FC\u00DF \u30AB\u30E1\u30E9",
+       QString::fromUtf8("Kamera \xC3\xBC\xC3\x9F \xE3\x82\xAB\xE3\x83\xA1\xE3\x83\xA9")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -44,12 +44,11 @@ TEST_F(RepairStoreTest, FindsTheCameraByIdsChipAndPort) {
     bool anyPort;
     bool found;
   };
-  for (const Case& c : {Case{"SamePort", 0x5678, 0xB3, "1-4", false, true},
-                        Case{"OtherPort", 0x5678, 0xB3, "1-5", false, false},
-                        Case{"OtherPortWhenAnyWillDo", 0x5678, 0xB3, "1-5", true, true},
-                        Case{"OtherChip", 0x5678, 0xB0, "1-4", true, false},
-                        Case{"NoChip", 0x5678, std::nullopt, "1-4", true, false},
-                        Case{"OtherProduct", 0x5679, 0xB3, "1-4", true, false}}) {
+  for (const Case& c :
+       {Case{"SamePort", 0x5678, 0xB3, "1-4", false, true}, Case{"OtherPort", 0x5678, 0xB3, "1-5", false, false},
+        Case{"OtherPortWhenAnyWillDo", 0x5678, 0xB3, "1-5", true, true},
+        Case{"OtherChip", 0x5678, 0xB0, "1-4", true, false}, Case{"NoChip", 0x5678, std::nullopt, "1-4", true, false},
+        Case{"OtherProduct", 0x5679, 0xB3, "1-4", true, false}}) {
     SCOPED_TRACE(c.name);
     const std::optional<RepairRecord> found = store.find(0x1234, c.pid, c.chip, c.port, c.anyPort);
     ASSERT_EQ(found.has_value(), c.found);

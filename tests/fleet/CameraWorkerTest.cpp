@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "UpdateFixture.h"
 #include "discovery/RepairRecords.h"
 #include "fleet/CameraWorker.h"
-#include "UpdateFixture.h"
 
 namespace camfw::test {
 namespace {

@@ -32,7 +32,7 @@ TEST(DeviceSelectorTest, ReadsEachForm) {
       {"0123:0456", Form::Ids, 0x0123, 0x0456, "", "0123:0456"},  // four digits: ids, not an address
       // Neither form: a serial number, compared as it is.
       {"AB12", Form::Serial, 0, 0, "AB12", "serial AB12"},
-      {"46d:825", Form::Serial, 0, 0, "46d:825", "serial 46d:825"},      // ids take four digits
+      {"46d:825", Form::Serial, 0, 0, "46d:825", "serial 46d:825"},  // ids take four digits
       {"0x46d:0x825", Form::Serial, 0, 0, "0x46d:0x825", "serial 0x46d:0x825"},
       {"1234:567", Form::Serial, 0, 0, "1234:567", "serial 1234:567"},
       {"1:2:3", Form::Serial, 0, 0, "1:2:3", "serial 1:2:3"},
@@ -92,17 +92,10 @@ TEST(DeviceSelectorTest, NamesOnlyTheMatchingAttachments) {
     const char* text;
     std::vector<std::uint64_t> named;  // ids of the attachments it names
   } cases[] = {
-      {"1:4", {1}},
-      {"001:005", {2}},
-      {"2:4", {3}},
-      {"3:4", {}},
-      {"1234:5678", {1, 2}},
-      {"0x1234:0x5679", {3}},
-      {"1234:0000", {}},
-      {"AB12", {1}},
-      {"ab12", {}},      // a serial number is compared exactly
-      {"AB1", {}},       // and whole
-      {"1-2.1", {}},     // a port path is no serial number
+      {"1:4", {1}},      {"001:005", {2}}, {"2:4", {3}}, {"3:4", {}}, {"1234:5678", {1, 2}}, {"0x1234:0x5679", {3}},
+      {"1234:0000", {}}, {"AB12", {1}},    {"ab12", {}},  // a serial number is compared exactly
+      {"AB1", {}},                                        // and whole
+      {"1-2.1", {}},                                      // a port path is no serial number
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

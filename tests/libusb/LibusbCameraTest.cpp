@@ -15,12 +15,12 @@
 
 #include "UsbfsEmulator.h"
 #include "device/kvHardwareLib.h"
-#include "usb/libusb/LibusbHost.h"
-#include "usb/Clock.h"
-#include "usb/InterfaceHandle.h"
 #include "sflash/HidTransport.h"
 #include "sim/SimCamera.h"
 #include "sim/SimHost.h"
+#include "usb/Clock.h"
+#include "usb/InterfaceHandle.h"
+#include "usb/libusb/LibusbHost.h"
 
 using namespace camfw;
 using namespace camfw::usb;
@@ -216,7 +216,8 @@ TEST_F(LibusbCameraTest, BothHostsSendTheCameraTheSameRequests) {
     // refuses the claim); over the simulated host it refuses them itself.
     std::vector<Seen> a = seen(*overSim), b = seen(*overUsb);
     auto hidRefused = [](const Seen& s) { return (s.bmRequestType & 0x1F) == 1 && s.status != kIOReturnSuccess; };
-    if (overSim->family() == SimCamera::Family::Eeprom) a.erase(std::remove_if(a.begin(), a.end(), hidRefused), a.end());
+    if (overSim->family() == SimCamera::Family::Eeprom)
+      a.erase(std::remove_if(a.begin(), a.end(), hidRefused), a.end());
     ASSERT_FALSE(b.empty());
     EXPECT_EQ(a.size(), b.size());
     EXPECT_TRUE(a == b);

@@ -15,8 +15,8 @@
 #include <mutex>
 
 #include "UsbfsEmulator.h"
-#include "usb/libusb/LibusbHost.h"
 #include "usb/MainQueue.h"
+#include "usb/libusb/LibusbHost.h"
 
 using namespace camfw::usb;
 using camfw::testing::EmulatedDeviceSpec;
@@ -40,12 +40,30 @@ QCoreApplication& app() {
 // A camera's descriptors: two video interfaces (0, 1) and, for the serial-flash family, the
 // HID interface 2 that carries the feature reports.
 std::vector<std::uint8_t> cameraDescriptors(std::uint16_t pid, bool withHid) {
-  std::vector<std::uint8_t> d = {18, 1, 0x00, 0x02, 0xEF, 0x02, 0x01, 64, static_cast<std::uint8_t>(kVid),
-                                 static_cast<std::uint8_t>(kVid >> 8), static_cast<std::uint8_t>(pid),
-                                 static_cast<std::uint8_t>(pid >> 8), 0x00, 0x01, 0, 0, 0, 1};
-  std::vector<std::uint8_t> cfg = {9, 2, 0, 0, static_cast<std::uint8_t>(withHid ? 3 : 2), 1, 0, 0x80, 250,
-                                   9, 4, 0, 0, 0, 0x0E, 1, 0, 0,
-                                   9, 4, 1, 0, 0, 0x0E, 2, 0, 0};
+  std::vector<std::uint8_t> d = {18,
+                                 1,
+                                 0x00,
+                                 0x02,
+                                 0xEF,
+                                 0x02,
+                                 0x01,
+                                 64,
+                                 static_cast<std::uint8_t>(kVid),
+                                 static_cast<std::uint8_t>(kVid >> 8),
+                                 static_cast<std::uint8_t>(pid),
+                                 static_cast<std::uint8_t>(pid >> 8),
+                                 0x00,
+                                 0x01,
+                                 0,
+                                 0,
+                                 0,
+                                 1};
+  std::vector<std::uint8_t> cfg = {9, 2, 0,    0,    static_cast<std::uint8_t>(withHid ? 3 : 2),
+                                   1, 0, 0x80, 250,  9,
+                                   4, 0, 0,    0,    0x0E,
+                                   1, 0, 0,    9,    4,
+                                   1, 0, 0,    0x0E, 2,
+                                   0, 0};
   if (withHid) cfg.insert(cfg.end(), {9, 4, 2, 0, 0, 0x03, 0, 0, 0});
   cfg[2] = static_cast<std::uint8_t>(cfg.size());
   d.insert(d.end(), cfg.begin(), cfg.end());
@@ -298,8 +316,8 @@ TEST_F(LibusbHostTest, ClassRequestsClaimTheirInterfaceAroundEachRequestVendorRe
   std::vector<std::uint8_t> command = {0x87, 0x08, 0x00, 0x00, 0x04};
   std::vector<std::uint8_t> reply(41);
   std::vector<std::uint8_t> i2c(8);
-  ASSERT_EQ(request(*itf, 0x21, 0x09, 0x0387, 2, &command), kIOReturnSuccess);  // SET_REPORT
-  ASSERT_EQ(request(*itf, 0xA1, 0x01, 0x0393, 2, &reply), kIOReturnSuccess);    // GET_REPORT
+  ASSERT_EQ(request(*itf, 0x21, 0x09, 0x0387, 2, &command), kIOReturnSuccess);   // SET_REPORT
+  ASSERT_EQ(request(*itf, 0xA1, 0x01, 0x0393, 2, &reply), kIOReturnSuccess);     // GET_REPORT
   ASSERT_EQ(request(*itf, 0xC0, 0x04, 0x00A0, 0x0064, &i2c), kIOReturnSuccess);  // vendor, to the device
   ASSERT_EQ(request(*itf, 0x40, 0x04, 0x00A0, 0x0064, &i2c), kIOReturnSuccess);
 

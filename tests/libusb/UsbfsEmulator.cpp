@@ -24,16 +24,26 @@ namespace camfw::testing {
 
 const char* kindName(UsbfsOp::Kind kind) {
   switch (kind) {
-    case UsbfsOp::Kind::GetCapabilities: return "GetCapabilities";
-    case UsbfsOp::Kind::GetDriver: return "GetDriver";
-    case UsbfsOp::Kind::DetachDriver: return "DetachDriver";
-    case UsbfsOp::Kind::AttachDriver: return "AttachDriver";
-    case UsbfsOp::Kind::DisconnectClaim: return "DisconnectClaim";
-    case UsbfsOp::Kind::Claim: return "Claim";
-    case UsbfsOp::Kind::Release: return "Release";
-    case UsbfsOp::Kind::Control: return "Control";
-    case UsbfsOp::Kind::Discard: return "Discard";
-    case UsbfsOp::Kind::Other: return "Other";
+    case UsbfsOp::Kind::GetCapabilities:
+      return "GetCapabilities";
+    case UsbfsOp::Kind::GetDriver:
+      return "GetDriver";
+    case UsbfsOp::Kind::DetachDriver:
+      return "DetachDriver";
+    case UsbfsOp::Kind::AttachDriver:
+      return "AttachDriver";
+    case UsbfsOp::Kind::DisconnectClaim:
+      return "DisconnectClaim";
+    case UsbfsOp::Kind::Claim:
+      return "Claim";
+    case UsbfsOp::Kind::Release:
+      return "Release";
+    case UsbfsOp::Kind::Control:
+      return "Control";
+    case UsbfsOp::Kind::Discard:
+      return "Discard";
+    case UsbfsOp::Kind::Other:
+      return "Other";
   }
   return "?";
 }
@@ -93,10 +103,14 @@ void writeAt(guint8* p, T v) {
 
 int urbStatusFor(usb::IOReturn st) {
   switch (st) {
-    case usb::kIOReturnSuccess: return 0;
-    case usb::kIOUSBPipeStalled: return -EPIPE;
-    case usb::kIOReturnNoDevice: return -ESHUTDOWN;
-    default: return -EPROTO;
+    case usb::kIOReturnSuccess:
+      return 0;
+    case usb::kIOUSBPipeStalled:
+      return -EPIPE;
+    case usb::kIOReturnNoDevice:
+      return -ESHUTDOWN;
+    default:
+      return -EPROTO;
   }
 }
 
@@ -114,7 +128,8 @@ void submitControl(UsbfsEmulator::Node* n, UMockdevIoctlData* urbData, UsbfsOp* 
     *err = ENODEV;
     return;
   }
-  UMockdevIoctlData* buf = resolve(urbData, offsetof(usbdevfs_urb, buffer), static_cast<std::size_t>(urb->buffer_length));
+  UMockdevIoctlData* buf =
+      resolve(urbData, offsetof(usbdevfs_urb, buffer), static_cast<std::size_t>(urb->buffer_length));
   if (!buf) {
     *result = -1;
     *err = EFAULT;
@@ -385,8 +400,9 @@ int UsbfsEmulator::add(EmulatedDeviceSpec description) {
                 "A: bConfigurationValue=%d\\n\n"
                 "A: bNumConfigurations=1\\n\n"
                 "A: dev=189:%d\\n\n",
-                n->description.bus, n->description.bus, n->description.port, n->description.bus, n->devnum, node, n->description.bus, n->devnum, vid,
-                pid, n->description.bus, n->devnum, vid, pid, configValue, (n->description.bus - 1) * 128 + (n->devnum - 1));
+                n->description.bus, n->description.bus, n->description.port, n->description.bus, n->devnum, node,
+                n->description.bus, n->devnum, vid, pid, n->description.bus, n->devnum, vid, pid, configValue,
+                (n->description.bus - 1) * 128 + (n->devnum - 1));
   std::string record = text;
   record += "H: descriptors=" + hexOf(d) + "\n";
   GError* error = nullptr;
@@ -396,7 +412,8 @@ int UsbfsEmulator::add(EmulatedDeviceSpec description) {
     throw std::runtime_error("cannot add the emulated device: " + msg);
   }
   char sys[64];
-  std::snprintf(sys, sizeof sys, "/sys/devices/usb%d/%d-%d", n->description.bus, n->description.bus, n->description.port);
+  std::snprintf(sys, sizeof sys, "/sys/devices/usb%d/%d-%d", n->description.bus, n->description.bus,
+                n->description.port);
   n->syspath = sys;
 
   n->handler = umockdev_ioctl_base_new();
@@ -453,7 +470,9 @@ void UsbfsEmulator::remove(int device) {
   umockdev_testbed_remove_device(impl_->testbed, n.syspath.c_str());
 }
 
-std::string UsbfsEmulator::nodePath(int device) const { return impl_->nodes.at(static_cast<std::size_t>(device))->node; }
+std::string UsbfsEmulator::nodePath(int device) const {
+  return impl_->nodes.at(static_cast<std::size_t>(device))->node;
+}
 
 std::string UsbfsEmulator::rootDir() const {
   gchar* root = umockdev_testbed_get_root_dir(impl_->testbed);

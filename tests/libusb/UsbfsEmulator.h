@@ -25,17 +25,17 @@ struct UsbfsOp {
   enum class Kind {
     GetCapabilities,
     GetDriver,
-    DetachDriver,    // USBDEVFS_IOCTL with USBDEVFS_DISCONNECT
-    AttachDriver,    // USBDEVFS_IOCTL with USBDEVFS_CONNECT
+    DetachDriver,  // USBDEVFS_IOCTL with USBDEVFS_DISCONNECT
+    AttachDriver,  // USBDEVFS_IOCTL with USBDEVFS_CONNECT
     DisconnectClaim,
     Claim,
     Release,
-    Control,         // a control URB was submitted
+    Control,  // a control URB was submitted
     Discard,
     Other,
   };
   Kind kind = Kind::Other;
-  int interface = -1;         // claims, releases, driver ioctls
+  int interface = -1;              // claims, releases, driver ioctls
   std::uint8_t bmRequestType = 0;  // control URBs
   std::uint8_t bRequest = 0;
   std::uint16_t wValue = 0;
@@ -57,7 +57,7 @@ using ControlHandler = std::function<usb::IOReturn(usb::IOUSBDevRequestTO& req)>
 struct EmulatedDeviceSpec {
   std::vector<std::uint8_t> descriptors;  // device descriptor, then the configuration
   ControlHandler handler;
-  std::function<bool()> plugged;          // empty: always plugged
+  std::function<bool()> plugged;  // empty: always plugged
   int bus = 1;
   int port = 1;
   // Kernel drivers bound at the start, by interface number (the HID driver on the camera's

@@ -1,17 +1,15 @@
 // Catalogue loading: which files count as plain images and in what order, the fall-through
 // to the package, and entries that stay aligned with their images.
 #include <gtest/gtest.h>
-
-#include <ostream>
-
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -363,7 +361,10 @@ INSTANTIATE_TEST_SUITE_P(Package, PackageRefusalTest, testing::ValuesIn(kRefusal
 TEST_F(CatalogueTest, LoadingWipesThePassphraseForEveryCopy) {
   const int dumpableBefore = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
   const std::vector<std::pair<const char*, std::function<void()>>> sources = {
-      {"package", [this] { writePackage(packageOf({{"QT40615.bin", image(0x0120)}})); }},
+      {"package",
+       [this] {
+         writePackage(packageOf({{"QT40615.bin", image(0x0120)}}));
+       }},
       {"opt", [this] { write("Opt/fw.bin", image(0x0100)); }},
       {"none", [] {}},
   };

@@ -133,8 +133,8 @@ TEST_F(CliTest, CatalogueOfPlainImages) {
 
 TEST_F(CliTest, CatalogueOfAFolderWithoutImagesIsNone) {
   fs::create_directories(dir_ / "res" / "ui");
-  const Result r = runCamfw({"catalogue", "--json", "--resources", (dir_ / "res").string(), "--passphrase-file",
-                       passphraseFile_});
+  const Result r =
+      runCamfw({"catalogue", "--json", "--resources", (dir_ / "res").string(), "--passphrase-file", passphraseFile_});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const QJsonObject o = r.json().object();
   EXPECT_EQ(o["source"].toString(), "none");
@@ -195,8 +195,8 @@ TEST_F(CliTest, PackThenCatalogueGivesBackTheSameImages) {
   EXPECT_EQ(pack.out.find(kPassphrase), std::string::npos);
   EXPECT_EQ(pack.err.find(kPassphrase), std::string::npos);
 
-  const Result cat = runCamfw({"catalogue", "--json", "--resources", (dir_ / "pkg").string(), "--passphrase-file",
-                         passphraseFile_});
+  const Result cat =
+      runCamfw({"catalogue", "--json", "--resources", (dir_ / "pkg").string(), "--passphrase-file", passphraseFile_});
   ASSERT_EQ(cat.exitCode, 0) << cat.err;
   EXPECT_EQ(cat.out.find(kPassphrase), std::string::npos);
   EXPECT_EQ(cat.err.find(kPassphrase), std::string::npos);
@@ -227,12 +227,13 @@ TEST_F(CliTest, PackThenCatalogueGivesBackTheSameImages) {
 TEST_F(CliTest, CatalogueWithTheWrongPassphraseFailsWithoutShowingIt) {
   write("in/fw.bin", flashImage(0x0120));
   ASSERT_EQ(runCamfw({"pack", "--passphrase-file", passphraseFile_, "--out", (dir_ / "pkg").string(),
-                   (dir_ / "in/fw.bin").string()})
+                      (dir_ / "in/fw.bin").string()})
                 .exitCode,
             0);
   const std::string wrong = "wrongpass_11112222";
   const std::string wrongFile = write("wrong", Bytes(wrong.begin(), wrong.end()));
-  const Result r = runCamfw({"catalogue", "--json", "--resources", (dir_ / "pkg").string(), "--passphrase-file", wrongFile});
+  const Result r =
+      runCamfw({"catalogue", "--json", "--resources", (dir_ / "pkg").string(), "--passphrase-file", wrongFile});
   EXPECT_EQ(r.exitCode, 1);
   const QJsonObject o = r.json().object();
   EXPECT_FALSE(o["ok"].toBool());
@@ -246,8 +247,8 @@ TEST_F(CliTest, CatalogueWithTheWrongPassphraseFailsWithoutShowingIt) {
 }
 
 TEST_F(CliTest, CatalogueWithAnUnreadablePassphraseFileFails) {
-  const Result r = runCamfw({"catalogue", "--json", "--resources", dir_.string(), "--passphrase-file",
-                       (dir_ / "absent").string()});
+  const Result r =
+      runCamfw({"catalogue", "--json", "--resources", dir_.string(), "--passphrase-file", (dir_ / "absent").string()});
   EXPECT_EQ(r.exitCode, 1);
   const QJsonObject o = r.json().object();
   EXPECT_FALSE(o["ok"].toBool());
@@ -350,8 +351,8 @@ TEST_F(CliTest, WindowProgramRefusesAPassphraseFolder) {
 TEST_F(CliTest, PackRefusesTwoImagesOfOneName) {
   const std::string a = write("a/fw.bin", flashImage(0x0100));
   const std::string b = write("b/fw.bin", flashImage(0x0200));
-  const Result r = runCamfw({"pack", "--json", "--passphrase-file", passphraseFile_, "--out",
-                             (dir_ / "new" / "pkg").string(), a, b});
+  const Result r = runCamfw(
+      {"pack", "--json", "--passphrase-file", passphraseFile_, "--out", (dir_ / "new" / "pkg").string(), a, b});
   EXPECT_EQ(r.exitCode, 1);
   const std::string error = r.json().object()["error"].toString().toStdString();
   EXPECT_NE(error.find(a + " and " + b + " have the same name fw.bin"), std::string::npos) << error;
@@ -421,8 +422,8 @@ TEST_F(CliTest, TextsFromImagesAndNamesCannotActOnTheTerminal) {
 
 TEST_F(CliTest, PackRefusesAnEmptyPassphrase) {
   const std::string empty = write("empty", Bytes{});
-  const Result r = runCamfw({"pack", "--passphrase-file", empty, "--out", (dir_ / "pkg").string(),
-                       write("fw.bin", flashImage(0x0100))});
+  const Result r = runCamfw(
+      {"pack", "--passphrase-file", empty, "--out", (dir_ / "pkg").string(), write("fw.bin", flashImage(0x0100))});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_FALSE(fs::exists(dir_ / "pkg" / "1-images.resource"));
 }
@@ -430,7 +431,7 @@ TEST_F(CliTest, PackRefusesAnEmptyPassphrase) {
 TEST(CliBundled, SampleCatalogueOpensWithItsPassphrase) {
   const fs::path resources = fs::path(CAMFW_SOURCE_DIR) / "resources";
   const Result r = runCamfw({"catalogue", "--json", "--resources", resources.string(), "--passphrase-file",
-                       (resources / "sample-passphrase").string()});
+                             (resources / "sample-passphrase").string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const QJsonObject o = r.json().object();
   EXPECT_EQ(o["source"].toString(), "package");

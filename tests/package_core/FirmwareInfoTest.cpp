@@ -3,11 +3,10 @@
 // up under AddressSanitizer.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "package/FirmwareInfo.h"
@@ -72,8 +71,7 @@ const HeaderCase kHeaderCases[] = {
     {"Base10000Refused", 0x10000, 0, 0, k64K, Refusal::BaseTooHigh, 1, 0x11000, 0x12000, 0, 0},
     {"CodeBaseE000Refused", 0, 0xE000, 4, k64K, Refusal::BaseTooHigh, 2, 0xF000, 0x10000, 0, 0},
     {"Largest24BitBaseRefused", 0xFFFFFF, 0, 0, k64K, Refusal::BaseTooHigh, 1, 0x1000FFF, 0x1001FFF, 0, 0},
-    {"OffsetAbove3800Refused", 3801, 0, 0, k64K, Refusal::BlockPastSector, 1, 0x1000 + 3801, 0x2000 + 3801, 0x2000,
-     0},
+    {"OffsetAbove3800Refused", 3801, 0, 0, k64K, Refusal::BlockPastSector, 1, 0x1000 + 3801, 0x2000 + 3801, 0x2000, 0},
     {"OffsetAtSectorEndRefused", 0xDFFF, 0, 0, k64K, Refusal::BlockPastSector, 1, 0xEFFF, 0xFFFF, 0xF000, 0},
     {"ImageOneByteShortOfSector", 0, 0, 0, 0x2FFF, Refusal::ImageTooShort, 1, 0x1000, 0x2000, 0x2000, 0},
     {"ImageExactlyHoldsSector", 0, 0, 0, 0x3000, Refusal::None, 1, 0x1000, 0x2000, 0x2000, 256},
@@ -114,9 +112,8 @@ TEST_P(HeaderTest, DerivesAddressesAndCopiesBlocksOrRefuses) {
 
   if (c.expected == Refusal::None) {
     EXPECT_EQ(std::memcmp(&info.UserSpaceData, image.data() + c.userSpaceAddr, sizeof info.UserSpaceData), 0);
-    EXPECT_EQ(std::memcmp(&info.DefaultUVCProperty, image.data() + c.userSpaceAddr + 256,
-                          sizeof info.DefaultUVCProperty),
-              0);
+    EXPECT_EQ(
+        std::memcmp(&info.DefaultUVCProperty, image.data() + c.userSpaceAddr + 256, sizeof info.DefaultUVCProperty), 0);
   } else {
     // A refusal leaves the blocks untouched: nothing of them may look like a version.
     EXPECT_TRUE(allZero(&info.UserSpaceData, sizeof info.UserSpaceData));

@@ -1,7 +1,6 @@
 // Image files are read only when they are regular files that a camera could take: a pipe, a
 // device or a file of gigabytes named by mistake is refused without being read.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -2,9 +2,8 @@
 // never look like erased flash or like a parsable header.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <algorithm>
+#include <ostream>
 #include <span>
 
 #include "package/FirmwareInfo.h"
@@ -69,7 +68,7 @@ TEST(SyntheticImage, NoByteLooksErased) {
 TEST(SyntheticImage, LongTextsAreCutToTheFieldOnAWholeCharacter) {
   camfw::SyntheticImageSpec params;
   params.product = std::string(40, 'x');
-  params.vendor = "\xC3\xA9";                 // one BMP character
+  params.vendor = "\xC3\xA9";                                 // one BMP character
   params.serial = std::string(29, 'a') + "\xF0\x9F\x98\xB7";  // a surrogate pair would straddle byte 60
   const std::vector<std::uint8_t> file = camfw::makeSyntheticImage(params);
   HXM4_FW_INFO info{};

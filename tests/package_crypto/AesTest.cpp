@@ -1,10 +1,10 @@
-#include "package/Aes.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
 #include <string>
+
+#include "package/Aes.h"
 
 namespace camfw::aes {
 namespace {
@@ -98,8 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Options, Sizing,
                                            SizeCase{17, 1, 32, ""}, SizeCase{32, 0, 32, ""},
                                            SizeCase{20, 0, 0, "InputAlignmentException"}, SizeCase{48, 2, 48, ""},
                                            SizeCase{20, 2, 0, "InputAlignmentException"}, SizeCase{20, 3, 32, ""},
-                                           SizeCase{0, 0, 0, ""},
-                                           SizeCase{16, 4, 0, "IllegalParameterValueException"},
+                                           SizeCase{0, 0, 0, ""}, SizeCase{16, 4, 0, "IllegalParameterValueException"},
                                            SizeCase{16, 0x80000001u, 0, "IllegalParameterValueException"}),
                          [](const ::testing::TestParamInfo<SizeCase>& p) {
                            char name[48];
@@ -164,7 +163,12 @@ TEST(AesKey, OnlyA32ByteKeyIsUsedUnhashed) {
       {"empty", Bytes{}},
       {"16 bytes", Bytes(key32.begin(), key32.begin() + 16)},
       {"31 bytes", Bytes(key32.begin(), key32.end() - 1)},
-      {"33 bytes", [&] { Bytes k = key32; k.push_back(0); return k; }()},
+      {"33 bytes",
+       [&] {
+         Bytes k = key32;
+         k.push_back(0);
+         return k;
+       }()},
   };
   for (const auto& o : others) {
     const Bytes hashed = *encrypt(data, o.key);

@@ -2,15 +2,7 @@
 // must be what the updater's own loading (every image kept) gives for the same folder: the same
 // source, names, lengths, entries, problems, package error and log lines, for plain images and
 // packages, good and refused.
-#include "package/Aes.h"
-#include "package/Catalogue.h"
-#include "package/EncryptedPackage.h"
-#include "package/KeyedArchive.h"
-#include "package/SyntheticImage.h"
-#include "PackageTestSupport.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +11,13 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "PackageTestSupport.h"
+#include "package/Aes.h"
+#include "package/Catalogue.h"
+#include "package/EncryptedPackage.h"
+#include "package/KeyedArchive.h"
+#include "package/SyntheticImage.h"
 
 namespace camfw {
 namespace {
@@ -208,7 +207,8 @@ TEST(CatalogueEntries, ListTheCatalogueAsLoadingEveryImageDoes) {
     c.make(folder);
     // A passphrase setting is wiped after its first use: each loader gets its own.
     const auto options = [&] {
-      return CatalogueOptions{folder.dir, c.passphrase ? package::Passphrase(*c.passphrase) : package::Passphrase(), true};
+      return CatalogueOptions{folder.dir, c.passphrase ? package::Passphrase(*c.passphrase) : package::Passphrase(),
+                              true};
     };
     const Loaded all = loadWith(loadCatalogue, options());
     const Loaded listed = loadWith(loadCatalogueEntries, options());

@@ -1,9 +1,3 @@
-#include "package/EncryptedPackage.h"
-
-#include "package/Aes.h"
-#include "package/KeyedArchive.h"
-#include "PackageTestSupport.h"
-
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -13,6 +7,11 @@
 #include <functional>
 #include <iterator>
 
+#include "PackageTestSupport.h"
+#include "package/Aes.h"
+#include "package/EncryptedPackage.h"
+#include "package/KeyedArchive.h"
+
 namespace camfw::package {
 namespace {
 
@@ -21,7 +20,6 @@ using test::kPassphrase;
 using test::readFile;
 using test::writeFile;
 namespace fs = std::filesystem;
-
 
 Bytes seal(const std::optional<Bytes>& archive, const std::string& keyText = kKeyText) {
   return aes::encryptWithString(archive.value(), keyText).value();
@@ -107,8 +105,8 @@ TEST_F(PackageFolder, APassphraseOf24BytesGivesAKeyTextUsedUnhashed) {
 
 TEST_F(PackageFolder, IsAbsentUnlessExactlyThreeResourceFilesLieAtTheTop) {
   write();
-  fs::create_directory(dir / "nested.resource");    // a folder, not a file
-  writeFile(dir / "notes.Resource", Bytes{1});      // not the type "resource"
+  fs::create_directory(dir / "nested.resource");  // a folder, not a file
+  writeFile(dir / "notes.Resource", Bytes{1});    // not the type "resource"
   writeFile(dir / "old.resource.bak", Bytes{1});
   fs::create_directory(dir / "sub");
   writeFile(dir / "sub" / "4-more.resource", Bytes{1});  // not at the top
@@ -150,9 +148,8 @@ TEST_F(PackageFolder, RefusesACorruptPackageNamingTheFileAndTheReason) {
     const std::string* passphrase;
     const char* reason;
   } cases[] = {
-      {"truncated mid-block", "1-images.resource",
-       [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 5); }, &kPassphrase,
-       "does not decrypt (InputAlignmentException - Input size was not aligned properly. )"},
+      {"truncated mid-block", "1-images.resource", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 5); },
+       &kPassphrase, "does not decrypt (InputAlignmentException - Input size was not aligned properly. )"},
       {"truncated by whole blocks", "1-images.resource",
        [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 4096); }, &kPassphrase,
        "does not decrypt (DecryptionException."},
@@ -165,16 +162,24 @@ TEST_F(PackageFolder, RefusesACorruptPackageNamingTheFileAndTheReason) {
       {"sealed garbage", "3-lengths.resource", [](const fs::path& p) { writeFile(p, seal(Bytes(100, 0x5A))); },
        &kPassphrase, "does not decode as a list of numbers: not a property list"},
       {"numbers where names belong", "2-names.resource",
-       [](const fs::path& p) { writeFile(p, seal(archiveNumberList({1, 2, 3}))); }, &kPassphrase,
-       "does not decode as a list of strings: element 0 is not a string (it is an integer)"},
+       [](const fs::path& p) {
+         writeFile(p, seal(archiveNumberList({1, 2, 3})));
+       },
+       &kPassphrase, "does not decode as a list of strings: element 0 is not a string (it is an integer)"},
       {"names where images belong", "1-images.resource",
-       [](const fs::path& p) { writeFile(p, seal(archiveStringList({"a", "b", "c"}))); }, &kPassphrase,
-       "does not decode as a list of data: element 0 is not data (it is a string)"},
+       [](const fs::path& p) {
+         writeFile(p, seal(archiveStringList({"a", "b", "c"})));
+       },
+       &kPassphrase, "does not decode as a list of data: element 0 is not data (it is a string)"},
       {"strings where lengths belong", "3-lengths.resource",
-       [](const fs::path& p) { writeFile(p, seal(archiveStringList({"5000", "0", "65539"}))); }, &kPassphrase,
-       "element 0 is not a whole non-negative number (it is a string)"},
+       [](const fs::path& p) {
+         writeFile(p, seal(archiveStringList({"5000", "0", "65539"})));
+       },
+       &kPassphrase, "element 0 is not a whole non-negative number (it is a string)"},
       {"a name missing", "",
-       [](const fs::path& d) { writeFile(d / "2-names.resource", seal(archiveStringList({"a", "b"}))); },
+       [](const fs::path& d) {
+         writeFile(d / "2-names.resource", seal(archiveStringList({"a", "b"})));
+       },
        &kPassphrase, "lists of unequal length (3 images, 2 names, 3 lengths)"},
   };
   for (const auto& c : cases) {

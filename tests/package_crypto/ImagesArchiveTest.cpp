@@ -2,12 +2,6 @@
 // what decrypting the whole file and unarchiving it with the libplist reader gives, for every
 // package the tests make, and refuse a damaged one for the same reason, whether the images are
 // all kept or handed over one at a time.
-#include "package/Aes.h"
-#include "package/BinaryPlistReader.h"
-#include "package/EncryptedPackage.h"
-#include "package/KeyedArchive.h"
-#include "PackageTestSupport.h"
-
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
@@ -20,13 +14,18 @@
 #include <span>
 #include <string>
 
+#include "PackageTestSupport.h"
+#include "package/Aes.h"
+#include "package/BinaryPlistReader.h"
+#include "package/EncryptedPackage.h"
+#include "package/KeyedArchive.h"
+
 namespace camfw::package {
 namespace {
 
 using namespace test;
 
 namespace fs = std::filesystem;
-
 
 Bytes seal(const Bytes& plain, const std::string& keyText = kKeyText) {
   return aes::encryptWithString(plain, keyText).value();
@@ -262,25 +261,38 @@ TEST_F(ImagesArchive, ADamagedImagesFileIsRefusedForTheWholeFileReadersReason) {
        [&list](const fs::path& p) { writeFile(p, seal(archiveDataList(list).value(), "d3JvbmdwYXNzXzAwMDAwMDAw")); }},
       {"garbage", [](const fs::path& p) { writeFile(p, Bytes(4096, 0x5A)); }},
       {"sealed garbage", [](const fs::path& p) { writeFile(p, seal(Bytes(100, 0x5A))); }},
-      {"the first block flipped", [](const fs::path& p) {
+      {"the first block flipped",
+       [](const fs::path& p) {
          Bytes b = readFile(p);
          b[3] ^= 0x40;
          writeFile(p, b);
        }},
-      {"names where images belong", [](const fs::path& p) { writeFile(p, seal(archiveStringList({"a", "b", "c"}).value())); }},
-      {"numbers where images belong", [](const fs::path& p) { writeFile(p, seal(archiveNumberList({1, 2, 3}).value())); }},
+      {"names where images belong",
+       [](const fs::path& p) {
+         writeFile(p, seal(archiveStringList({"a", "b", "c"}).value()));
+       }},
+      {"numbers where images belong",
+       [](const fs::path& p) {
+         writeFile(p, seal(archiveNumberList({1, 2, 3}).value()));
+       }},
       {"a nil element", [&](const fs::path& p) { writeFile(p, seal(arrayOf([](plist_t) {}, {0}))); }},
-      {"a string among data", [&](const fs::path& p) {
+      {"a string among data",
+       [&](const fs::path& p) {
          writeFile(p, seal(arrayOf([](plist_t o) { plist_array_append_item(o, plist_new_string("x")); }, {3})));
        }},
       {"a reference past the end", [&](const fs::path& p) { writeFile(p, seal(arrayOf([](plist_t) {}, {99}))); }},
-      {"a root past the end", [](const fs::path& p) {
-         writeFile(p, seal(archive([](plist_t o) { plist_array_append_item(o, plist_new_string("$null")); }, false, 5)));
+      {"a root past the end",
+       [](const fs::path& p) {
+         writeFile(p,
+                   seal(archive([](plist_t o) { plist_array_append_item(o, plist_new_string("$null")); }, false, 5)));
        }},
-      {"a nil root", [](const fs::path& p) {
-         writeFile(p, seal(archive([](plist_t o) { plist_array_append_item(o, plist_new_string("$null")); }, false, 0)));
+      {"a nil root",
+       [](const fs::path& p) {
+         writeFile(p,
+                   seal(archive([](plist_t o) { plist_array_append_item(o, plist_new_string("$null")); }, false, 0)));
        }},
-      {"an NSData without NS.data", [](const fs::path& p) {
+      {"an NSData without NS.data",
+       [](const fs::path& p) {
          writeFile(p, seal(archive([](plist_t o) {
                      plist_array_append_item(o, plist_new_string("$null"));
                      plist_array_append_item(o, object(3, "NS.objects", uids({2})));
@@ -289,7 +301,8 @@ TEST_F(ImagesArchive, ADamagedImagesFileIsRefusedForTheWholeFileReadersReason) {
                      plist_array_append_item(o, classDict("NSData"));
                    })));
        }},
-      {"an NS.data that points at itself", [](const fs::path& p) {
+      {"an NS.data that points at itself",
+       [](const fs::path& p) {
          writeFile(p, seal(archive([](plist_t o) {
                      plist_array_append_item(o, plist_new_string("$null"));
                      plist_array_append_item(o, object(3, "NS.objects", uids({2})));
@@ -298,7 +311,8 @@ TEST_F(ImagesArchive, ADamagedImagesFileIsRefusedForTheWholeFileReadersReason) {
                      plist_array_append_item(o, classDict("NSData"));
                    })));
        }},
-      {"a bad trailer", [&list](const fs::path& p) {
+      {"a bad trailer",
+       [&list](const fs::path& p) {
          Bytes b = archiveDataList(list).value();
          b[b.size() - 32 + 6] = 0;  // offsets zero bytes wide
          writeFile(p, seal(b));

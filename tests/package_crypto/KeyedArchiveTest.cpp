@@ -1,6 +1,3 @@
-#include "package/KeyedArchive.h"
-#include "PackageTestSupport.h"
-
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
@@ -12,6 +9,9 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+
+#include "PackageTestSupport.h"
+#include "package/KeyedArchive.h"
 
 namespace camfw::package {
 namespace {
@@ -34,9 +34,15 @@ struct ReadResult {
 ReadResult read(const Bytes& bytes, Kind kind) {
   ReadResult r;
   switch (kind) {
-    case Kind::Data: r.ok = unarchiveDataList(bytes.data(), bytes.size(), &r.data, &r.error); break;
-    case Kind::Strings: r.ok = unarchiveStringList(bytes.data(), bytes.size(), &r.strings, &r.error); break;
-    case Kind::Numbers: r.ok = unarchiveNumberList(bytes.data(), bytes.size(), &r.numbers, &r.error); break;
+    case Kind::Data:
+      r.ok = unarchiveDataList(bytes.data(), bytes.size(), &r.data, &r.error);
+      break;
+    case Kind::Strings:
+      r.ok = unarchiveStringList(bytes.data(), bytes.size(), &r.strings, &r.error);
+      break;
+    case Kind::Numbers:
+      r.ok = unarchiveNumberList(bytes.data(), bytes.size(), &r.numbers, &r.error);
+      break;
   }
   return r;
 }
@@ -72,16 +78,17 @@ TEST_P(RealArchives, AreReadOrRefusedCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, RealArchives,
-    ::testing::Values(
-        FixtureCase{"swift-ArrayTest.plist", Kind::Strings, {"baa", "baa", "black", "sheep"}, ""},
-        FixtureCase{"swift-NSMutableSet-Numbers.archive", Kind::Numbers, {},
-                    "root object is not an array (it is an NSMutableSet)"},
-        FixtureCase{"dp-arrays.bin", Kind::Numbers, {}, "no root object"},
-        FixtureCase{"dp-primitives.bin", Kind::Data, {}, "no root object"},
-        FixtureCase{"dp-onevalue.bin", Kind::Strings, {}, "no root object"},
-        FixtureCase{"dp-nestedarrays.bin", Kind::Strings, {}, "no root object"},
-        FixtureCase{"k-collections.bin.plist", Kind::Strings, {}, "root object is not an array"},
-        FixtureCase{"k-scalarTypes.bin.plist", Kind::Numbers, {}, "root object is not an array"}),
+    ::testing::Values(FixtureCase{"swift-ArrayTest.plist", Kind::Strings, {"baa", "baa", "black", "sheep"}, ""},
+                      FixtureCase{"swift-NSMutableSet-Numbers.archive",
+                                  Kind::Numbers,
+                                  {},
+                                  "root object is not an array (it is an NSMutableSet)"},
+                      FixtureCase{"dp-arrays.bin", Kind::Numbers, {}, "no root object"},
+                      FixtureCase{"dp-primitives.bin", Kind::Data, {}, "no root object"},
+                      FixtureCase{"dp-onevalue.bin", Kind::Strings, {}, "no root object"},
+                      FixtureCase{"dp-nestedarrays.bin", Kind::Strings, {}, "no root object"},
+                      FixtureCase{"k-collections.bin.plist", Kind::Strings, {}, "root object is not an array"},
+                      FixtureCase{"k-scalarTypes.bin.plist", Kind::Numbers, {}, "root object is not an array"}),
     [](const auto& param) {
       std::string name = param.param.file;
       for (char& ch : name) {
@@ -254,15 +261,20 @@ TEST(KeyedArchiveReader, RefusesWhatIsNotAListOfTheAskedKind) {
       {"empty input", Bytes{}, Kind::Data, "not a property list"},
       {"garbage", text("\x13\x37 not a plist at all"), Kind::Data, "not a property list"},
       {"binary header only", bplistHead, Kind::Strings, "does not parse"},
-      {"truncated", [] { Bytes b = archiveStringList({"a", "b"}).value(); b.resize(b.size() / 2); return b; }(),
+      {"truncated",
+       [] {
+         Bytes b = archiveStringList({"a", "b"}).value();
+         b.resize(b.size() / 2);
+         return b;
+       }(),
        Kind::Strings, "does not parse"},
       {"a nil element", arrayOf([](plist_t) {}, {0}), Kind::Strings, "element 0 is not a string (it is nil)"},
       {"a number among strings", arrayOf([](plist_t o) { plist_array_append_item(o, plist_new_uint(7)); }, {3}),
        Kind::Strings, "element 0 is not a string (it is an integer)"},
       {"a boolean among numbers", arrayOf([](plist_t o) { plist_array_append_item(o, plist_new_bool(1)); }, {3}),
        Kind::Numbers, "element 0 is not a whole non-negative number (it is a boolean)"},
-      {"a fraction", arrayOf([](plist_t o) { plist_array_append_item(o, plist_new_real(1.5)); }, {3}),
-       Kind::Numbers, "(it is a real)"},
+      {"a fraction", arrayOf([](plist_t o) { plist_array_append_item(o, plist_new_real(1.5)); }, {3}), Kind::Numbers,
+       "(it is a real)"},
       {"a negative real", arrayOf([](plist_t o) { plist_array_append_item(o, plist_new_real(-2.0)); }, {3}),
        Kind::Numbers, "(it is a real)"},
       {"a string among data", arrayOf([](plist_t o) { plist_array_append_item(o, plist_new_string("x")); }, {3}),
@@ -397,7 +409,10 @@ Bytes withStoredString(const std::string& standIn, const Bytes& needle, const By
 // An ASCII string (marker 0x5) and a UTF-16 one (0x6, big-endian units) to patch.
 Bytes asciiStored(const Bytes& stored) { return withStoredString("cafe", text("cafe"), stored); }
 Bytes utf16Stored(const Bytes& stored) {
-  return withStoredString("\xC3\xBC" "AB", Bytes{0x00, 0xFC, 0x00, 0x41, 0x00, 0x42}, stored);
+  return withStoredString(
+      "\xC3\xBC"
+      "AB",
+      Bytes{0x00, 0xFC, 0x00, 0x41, 0x00, 0x42}, stored);
 }
 
 Bytes xmlArchiveOfString(const std::string& value) {
@@ -440,7 +455,10 @@ TEST(KeyedArchiveReader, RefusesNamesThatWouldNotComeBackAsStored) {
     EXPECT_NE(r.error.find(c.error), std::string::npos) << c.what << ": " << r.error;
   }
   // UTF-8 text, stored in either form, comes back byte for byte.
-  const std::vector<std::string> names = {"plain.bin", "Gr\xC3\xBC\xC3\x9F" "e", "\xF0\x9F\x93\xB7 4-byte.bin"};
+  const std::vector<std::string> names = {"plain.bin",
+                                          "Gr\xC3\xBC\xC3\x9F"
+                                          "e",
+                                          "\xF0\x9F\x93\xB7 4-byte.bin"};
   for (const std::string& name : names) {
     const ReadResult binary = read(archiveStringList({name}).value(), Kind::Strings);
     const ReadResult xml = read(xmlArchiveOfString(name), Kind::Strings);
@@ -490,7 +508,8 @@ TEST(KeyedArchiveReader, RefusesListsThatMultiplyOneObject) {
     const char* error;
   } cases[] = {
       {"data by UID", dataByUid, Kind::Data, "would take the list past 4 times the size of its archive"},
-      {"data by UID, as XML", [&] {
+      {"data by UID, as XML",
+       [&] {
          plist_t root = nullptr;
          plist_from_bin(reinterpret_cast<const char*>(dataByUid.data()), static_cast<std::uint32_t>(dataByUid.size()),
                         &root);
@@ -563,8 +582,13 @@ TEST(KeyedArchiveWriter, LaysTheArchiveOutAsApplesArchiverDoes) {
 TEST(KeyedArchiveWriter, RoundTripsThroughTheReader) {
   std::vector<std::string> many;  // more than 256 objects: references wider than one byte
   for (int i = 0; i < 300; ++i) many.push_back("image-" + std::to_string(i) + ".bin");
-  const std::vector<std::vector<std::string>> stringLists = {
-      {}, {""}, {"HXM4-a.bin", "Gr\xC3\xBC\xC3\x9F" "e.bin", "same", "same"}, many};
+  const std::vector<std::vector<std::string>> stringLists = {{},
+                                                             {""},
+                                                             {"HXM4-a.bin",
+                                                              "Gr\xC3\xBC\xC3\x9F"
+                                                              "e.bin",
+                                                              "same", "same"},
+                                                             many};
   for (const auto& list : stringLists) {
     const ReadResult r = read(archiveStringList(list).value(), Kind::Strings);
     ASSERT_TRUE(r.ok) << r.error;
@@ -578,8 +602,8 @@ TEST(KeyedArchiveWriter, RoundTripsThroughTheReader) {
   ASSERT_TRUE(data.ok) << data.error;
   EXPECT_EQ(data.data, blobs);
 
-  const std::vector<std::uint64_t> numbers = {0, 1, 255, 256, 65536, 0xFFFFFFFFull, 0x100000000ull,
-                                              0xFFFFFFFFFFFFFFFFull};
+  const std::vector<std::uint64_t> numbers = {
+      0, 1, 255, 256, 65536, 0xFFFFFFFFull, 0x100000000ull, 0xFFFFFFFFFFFFFFFFull};
   const ReadResult n = read(archiveNumberList(numbers).value(), Kind::Numbers);
   ASSERT_TRUE(n.ok) << n.error;
   EXPECT_EQ(n.numbers, numbers);

@@ -15,7 +15,7 @@ namespace camfw::package::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline const std::string kPassphrase = "zqxjvkwpm_48151623";   // 18 characters, as shipped
+inline const std::string kPassphrase = "zqxjvkwpm_48151623";     // 18 characters, as shipped
 inline const std::string kKeyText = "enF4anZrd3BtXzQ4MTUxNjIz";  // its Base64 text
 
 inline Bytes readFile(const std::filesystem::path& path) {

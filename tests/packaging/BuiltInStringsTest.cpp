@@ -1,12 +1,11 @@
 // The programs' texts are built in: a resource folder that holds only a catalogue still gives
 // every text, in the user's language.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 

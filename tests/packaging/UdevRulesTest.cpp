@@ -1,10 +1,9 @@
 // camfw udev-rules as an administrator runs it: one uaccess rule per camera that the
 // catalogue's images name, and nothing for what names no camera.
 #include <gtest/gtest.h>
-
-#include <QStringList>
 #include <unistd.h>
 
+#include <QStringList>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -114,8 +113,8 @@ TEST_F(UdevRulesTest, RefusesBadIdsAndAFolderWithoutCatalogue) {
 
 TEST(UdevRules, TheBundledCatalogueNamesItsSerialFlashCameras) {
   const fs::path resources = fs::path(CAMFW_SOURCE_DIR) / "resources";
-  const Result r = udevRules({"--resources", resources.string(), "--passphrase-file",
-                              (resources / "sample-passphrase").string()});
+  const Result r =
+      udevRules({"--resources", resources.string(), "--passphrase-file", (resources / "sample-passphrase").string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(rules(r.out), (std::vector<std::string>{rule("1234", "5678"), rule("1234", "5679")}));
   // Without the passphrase the package cannot be opened: no rule file that names nobody.

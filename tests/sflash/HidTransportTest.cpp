@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <array>
 #include <cstring>
+#include <ostream>
 
 #include "SimFixture.h"
 #include "sflash/HidTransport.h"
@@ -96,7 +95,8 @@ TEST_P(HidArguments, AreRefusedBeforeAnyRequest) {
   hold(camera);
   std::array<std::uint8_t, 80> buffer{};
   std::uint8_t* p = c.nullBuffer ? nullptr : buffer.data();
-  const usb::IOReturn status = c.get ? usbreq_getFeatureReport(0x93, p, c.length) : usbreq_setFeatureReport(0x87, p, c.length);
+  const usb::IOReturn status =
+      c.get ? usbreq_getFeatureReport(0x93, p, c.length) : usbreq_setFeatureReport(0x87, p, c.length);
   EXPECT_EQ(status, c.expected);
   EXPECT_TRUE(camera->requests().empty());
 }

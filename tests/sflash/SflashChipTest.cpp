@@ -50,17 +50,15 @@ TEST_P(SflashIdentify, GivesThePageSizeAndSizeOfTheMatchingRow) {
 }
 
 // Every row of the chip table, as the cameras' flash chips answer the JEDEC query.
-INSTANTIATE_TEST_SUITE_P(Rows, SflashIdentify,
-                         ::testing::Values(ChipCase{"c22010", 256, 65536, 65536}, ChipCase{"c22210", 32, 65536, 65536},
-                                           ChipCase{"c22211", 256, 131072, 131072},
-                                           ChipCase{"c22011", 256, 131072, 131072},
-                                           // 0x7F is the continuation code: no capacity byte came.
-                                           ChipCase{"7f9d20", 256, 65536, 65536},
-                                           ChipCase{"ef3011", 256, 65536, 131072},
-                                           ChipCase{"ef3012", 256, 131072, 262144},
-                                           ChipCase{"ef3013", 256, 131072, 524288},
-                                           ChipCase{"ef3014", 256, 131072, 1048576}),
-                         [](const auto& p) { return std::string(p.param.jedec); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SflashIdentify,
+    ::testing::Values(ChipCase{"c22010", 256, 65536, 65536}, ChipCase{"c22210", 32, 65536, 65536},
+                      ChipCase{"c22211", 256, 131072, 131072}, ChipCase{"c22011", 256, 131072, 131072},
+                      // 0x7F is the continuation code: no capacity byte came.
+                      ChipCase{"7f9d20", 256, 65536, 65536}, ChipCase{"ef3011", 256, 65536, 131072},
+                      ChipCase{"ef3012", 256, 131072, 262144}, ChipCase{"ef3013", 256, 131072, 524288},
+                      ChipCase{"ef3014", 256, 131072, 1048576}),
+    [](const auto& p) { return std::string(p.param.jedec); });
 
 TEST_F(SflashChipTest, UnknownChipIsAskedForAboutOneSecondAndLeavesTheResult) {
   auto camera = plugChip("c22012");
@@ -118,7 +116,8 @@ TEST_P(SflashPageProgram, FramesThePageAsOneTransaction) {
   while (first < transfers.size() && !(transfers[first].write && transfers[first].bytes[0] == 0x02)) ++first;
   ASSERT_LE(first + c.pieces.size(), transfers.size());
   const std::vector<std::uint8_t> header{0x02, static_cast<std::uint8_t>(c.address >> 16),
-                                         static_cast<std::uint8_t>(c.address >> 8), static_cast<std::uint8_t>(c.address)};
+                                         static_cast<std::uint8_t>(c.address >> 8),
+                                         static_cast<std::uint8_t>(c.address)};
   EXPECT_EQ(std::vector<std::uint8_t>(transfers[first].bytes.begin(), transfers[first].bytes.begin() + 4), header);
   std::vector<std::uint8_t> sentData;
   for (std::size_t i = 0; i < c.pieces.size(); ++i) {
@@ -142,7 +141,9 @@ TEST_P(SflashPageProgram, FramesThePageAsOneTransaction) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, SflashPageProgram,
-    ::testing::Values(ProgramCase{"Page256", 0x000100, 256,
+    ::testing::Values(ProgramCase{"Page256",
+                                  0x000100,
+                                  256,
                                   {{4, 0}, {32, 0}, {32, 0}, {32, 0}, {32, 0}, {32, 0}, {32, 0}, {32, 0}, {32, 1}}},
                       ProgramCase{"ThirtyThree", 0x002000, 33, {{4, 0}, {32, 0}, {1, 1}}},
                       ProgramCase{"ThirtyTwo", 0x003020, 32, {{36, 1}}}),

@@ -1,9 +1,8 @@
-#include <cstddef>
 #include <gtest/gtest.h>
 
-#include <ostream>
-
+#include <cstddef>
 #include <cstring>
+#include <ostream>
 
 #include "SimFixture.h"
 #include "package/FirmwareInfo.h"
@@ -99,8 +98,9 @@ TEST_P(SflashHeaderRefused, ReadsOnlyTheHeader) {
   std::vector<std::uint8_t> flash(64 * 1024, 0x5A);
   HXM4_BOOT_CONFIG_t header{};
   // The three address bytes stand together in the header: offsets 2..4 (boot) or 10..12 (code).
-  std::uint8_t* address = reinterpret_cast<std::uint8_t*>(&header) +
-                          (c.codeArea ? offsetof(HXM4_BOOT_CONFIG_t, CodeAddressLow) : offsetof(HXM4_BOOT_CONFIG_t, BootAddressLow));
+  std::uint8_t* address =
+      reinterpret_cast<std::uint8_t*>(&header) +
+      (c.codeArea ? offsetof(HXM4_BOOT_CONFIG_t, CodeAddressLow) : offsetof(HXM4_BOOT_CONFIG_t, BootAddressLow));
   address[0] = static_cast<std::uint8_t>(c.base);
   address[1] = static_cast<std::uint8_t>(c.base >> 8);
   address[2] = static_cast<std::uint8_t>(c.base >> 16);

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "device/ConsoleLog.h"
-#include "usb/Clock.h"
-#include "usb/InterfaceHandle.h"
-#include "usb/UsbHost.h"
 #include "sflash/SystemLog.h"
 #include "sim/SimCamera.h"
 #include "sim/SimHost.h"
+#include "usb/Clock.h"
+#include "usb/InterfaceHandle.h"
+#include "usb/UsbHost.h"
 
 namespace camfw::test {
 

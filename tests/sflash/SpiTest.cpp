@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <array>
 #include <atomic>
 #include <cstdio>
 #include <numeric>
+#include <ostream>
 
 #include "SimFixture.h"
 #include "sflash/Spi.h"
@@ -90,19 +89,22 @@ TEST_P(SpiReadFraming, SendsTheHeaderThenPiecesWithTheEndFlagOnTheLast) {
     EXPECT_EQ(transfers[i].end, c.pieces[i].end);
     EXPECT_EQ(transfers[i].bytes.size(), c.pieces[i].size);
   }
-  EXPECT_EQ(transfers[0].bytes,
-            (std::vector<std::uint8_t>{0x03, static_cast<std::uint8_t>(c.address >> 16),
-                                       static_cast<std::uint8_t>(c.address >> 8), static_cast<std::uint8_t>(c.address)}));
+  EXPECT_EQ(transfers[0].bytes, (std::vector<std::uint8_t>{0x03, static_cast<std::uint8_t>(c.address >> 16),
+                                                           static_cast<std::uint8_t>(c.address >> 8),
+                                                           static_cast<std::uint8_t>(c.address)}));
   EXPECT_EQ(out, std::vector<std::uint8_t>(flash_.begin() + c.address, flash_.begin() + c.address + c.length));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, SpiReadFraming,
-                         ::testing::Values(ReadCase{"One", 0x10, 1, {{true, 0, 4}, {false, 1, 1}}},
-                                           ReadCase{"ThirtyTwo", 0x100, 32, {{true, 0, 4}, {false, 1, 32}}},
-                                           ReadCase{"ThirtyThree", 0x100, 33, {{true, 0, 4}, {false, 0, 32}, {false, 1, 1}}},
-                                           ReadCase{"Hundred", 0x1234, 100,
-                                                    {{true, 0, 4}, {false, 0, 32}, {false, 0, 32}, {false, 0, 32}, {false, 1, 4}}}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, SpiReadFraming,
+    ::testing::Values(ReadCase{"One", 0x10, 1, {{true, 0, 4}, {false, 1, 1}}},
+                      ReadCase{"ThirtyTwo", 0x100, 32, {{true, 0, 4}, {false, 1, 32}}},
+                      ReadCase{"ThirtyThree", 0x100, 33, {{true, 0, 4}, {false, 0, 32}, {false, 1, 1}}},
+                      ReadCase{"Hundred",
+                               0x1234,
+                               100,
+                               {{true, 0, 4}, {false, 0, 32}, {false, 0, 32}, {false, 0, 32}, {false, 1, 4}}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 struct AddressCase {
   std::uint32_t address;
@@ -123,7 +125,8 @@ TEST_P(SpiAddressBytes, GoMostSignificantFirstWithoutBitsAbove23) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, SpiAddressBytes,
-                         ::testing::Values(AddressCase{4096, {0x00, 0x10, 0x00}}, AddressCase{0x00FEDC, {0x00, 0xFE, 0xDC}},
+                         ::testing::Values(AddressCase{4096, {0x00, 0x10, 0x00}},
+                                           AddressCase{0x00FEDC, {0x00, 0xFE, 0xDC}},
                                            AddressCase{0x01001000, {0x00, 0x10, 0x00}}),
                          [](const ::testing::TestParamInfo<AddressCase>& p) {
                            char name[16];
@@ -201,14 +204,12 @@ TEST_P(SpiLostHeader, FailsTheCheckedRead) {
   host_->unplug(camera);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, SpiLostHeader,
-                         ::testing::Values(LostHeaderCase{"OneByteCommandLost", 1, 1},
-                                           LostHeaderCase{"OneByteDataLost", 1, 2},
-                                           LostHeaderCase{"FourBytesDataLost", 4, 2},
-                                           LostHeaderCase{"FullPieceCommandLost", 32, 1},
-                                           LostHeaderCase{"FullPieceDataLost", 32, 2},
-                                           LostHeaderCase{"TwoPiecesDataLost", 64, 2}),
-                         [](const ::testing::TestParamInfo<LostHeaderCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, SpiLostHeader,
+    ::testing::Values(LostHeaderCase{"OneByteCommandLost", 1, 1}, LostHeaderCase{"OneByteDataLost", 1, 2},
+                      LostHeaderCase{"FourBytesDataLost", 4, 2}, LostHeaderCase{"FullPieceCommandLost", 32, 1},
+                      LostHeaderCase{"FullPieceDataLost", 32, 2}, LostHeaderCase{"TwoPiecesDataLost", 64, 2}),
+    [](const ::testing::TestParamInfo<LostHeaderCase>& p) { return std::string(p.param.name); });
 
 TEST_F(SpiTest, StatusReadWhoseOpcodeWasLostFails) {
   // Without the 0x05 the flash answers with the idle line, which would read as busy, latched and
@@ -363,18 +364,17 @@ TEST_P(SpiCameraGone, StopsThePollWithinOneRequest) {
   EXPECT_EQ(systemLines().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Polls, SpiCameraGone,
-                         ::testing::Values(GoneCase{"BusyPoll", ",stuck-busy,unplug-after=60",
-                                                    [] { return spi_sectorErase(0); }},
-                                           GoneCase{"WriteEnableWindows", ",no-latch,unplug-after=60",
-                                                    [] { return spi_writeEnable(); }},
-                                           GoneCase{"AlreadyGone", ",unplug-after=1",
-                                                    [] {
-                                                      std::uint8_t status = 0;
-                                                      spi_readStatus(&status);  // the unplugging request
-                                                      return spi_writeEnable();
-                                                    }}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Polls, SpiCameraGone,
+    ::testing::Values(GoneCase{"BusyPoll", ",stuck-busy,unplug-after=60", [] { return spi_sectorErase(0); }},
+                      GoneCase{"WriteEnableWindows", ",no-latch,unplug-after=60", [] { return spi_writeEnable(); }},
+                      GoneCase{"AlreadyGone", ",unplug-after=1",
+                               [] {
+                                 std::uint8_t status = 0;
+                                 spi_readStatus(&status);  // the unplugging request
+                                 return spi_writeEnable();
+                               }}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SpiTest, EraseOnAFlashThatStaysBusyGivesUpAfterThreeSeconds) {
   auto camera = plugPattern(",stuck-busy");

@@ -150,7 +150,9 @@ TEST_F(EepromTest, OtherAddressesAndRequestsStall) {
        }},
       {"HID fetch from interface 2", [](I2cBus&, SimCamera& cam) { return HidBus(cam).getReport(0x93, nullptr); }},
       {"vendor request 0x04",
-       [](I2cBus&, SimCamera& cam) { return sendRaw(cam, 0x40, 0x04, 0, 0xA0, {0x00, 0x00, 0x00}); }},
+       [](I2cBus&, SimCamera& cam) {
+         return sendRaw(cam, 0x40, 0x04, 0, 0xA0, {0x00, 0x00, 0x00});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

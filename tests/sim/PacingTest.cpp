@@ -87,7 +87,8 @@ TEST_F(PacingTest, OvershootsAreTakenOffTheNextRequestsSoTheyDoNotAddUp) {
     constexpr std::uint64_t kRequests = 200;
     for (std::uint64_t i = 0; i < kRequests; ++i) ASSERT_EQ(askForDescriptor(*camera), usb::kIOReturnSuccess);
     ASSERT_GE(clock->asked.size(), c.firstAsks.size());
-    EXPECT_EQ(std::vector<std::uint64_t>(clock->asked.begin(), clock->asked.begin() + static_cast<std::ptrdiff_t>(c.firstAsks.size())),
+    EXPECT_EQ(std::vector<std::uint64_t>(clock->asked.begin(),
+                                         clock->asked.begin() + static_cast<std::ptrdiff_t>(c.firstAsks.size())),
               c.firstAsks);
     // The run ends late by at most what its last sleeps overran, not by every overshoot.
     const std::uint64_t elapsed = clock->nowNs() - start;

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "SimTestSupport.h"
-#include "usb/MainQueue.h"
 #include "sim/SimHost.h"
+#include "usb/MainQueue.h"
 
 namespace camfw::sim::test {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "sim/SimCamera.h"
 #include "usb/Clock.h"
 #include "usb/IOReturn.h"
-#include "sim/SimCamera.h"
 
 namespace camfw::sim::test {
 

@@ -418,11 +418,17 @@ TEST_F(SpiFlashTest, BadFramingStallsAndChangesNothing) {
          return b.setReport(0x93, frame);
        }},
       {"report id not in byte 0",
-       [](HidBus&, SimCamera& cam) { return sendRaw(cam, 0x21, 0x09, 0x0387, 2, {0x00, 0x0B, 0, 0, 0}); }},
+       [](HidBus&, SimCamera& cam) {
+         return sendRaw(cam, 0x21, 0x09, 0x0387, 2, {0x00, 0x0B, 0, 0, 0});
+       }},
       {"interface 0",
-       [](HidBus&, SimCamera& cam) { return sendRaw(cam, 0x21, 0x09, 0x0387, 0, {0x87, 0x08, 0, 0, 4}); }},
+       [](HidBus&, SimCamera& cam) {
+         return sendRaw(cam, 0x21, 0x09, 0x0387, 0, {0x87, 0x08, 0, 0, 4});
+       }},
       {"vendor request",
-       [](HidBus&, SimCamera& cam) { return sendRaw(cam, 0x40, 0x02, 0, 0xA0, {0x00, 0x60}); }},
+       [](HidBus&, SimCamera& cam) {
+         return sendRaw(cam, 0x40, 0x02, 0, 0xA0, {0x00, 0x60});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

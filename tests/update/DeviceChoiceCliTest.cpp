@@ -32,8 +32,8 @@ class DeviceChoiceCliTest : public UpdateCliTest {
   std::string camera(char which, const std::string& extra = "") const {
     const std::string name(1, which);
     const std::string where = which == 'a' ? "address=4,serial=AAA1,port=1-2.1" : "address=5,serial=BBB2,port=1-2.2";
-    return "hxm4,chip=0xb3,vid=0x1234,pid=0x5678,request-us=0," + where + ",image=" + path("old-" + name + ".bin").string() +
-           ",flash=" + path(name + ".flash").string() + extra;
+    return "hxm4,chip=0xb3,vid=0x1234,pid=0x5678,request-us=0," + where +
+           ",image=" + path("old-" + name + ".bin").string() + ",flash=" + path(name + ".flash").string() + extra;
   }
 
   Result run(const std::string& command, const std::vector<std::string>& args) {

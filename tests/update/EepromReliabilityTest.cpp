@@ -120,7 +120,8 @@ TEST_P(EepromReliabilityTest, NeverAFalseCompletionNeverAnAlteredIdentityAndASec
     retries += first.retries;
     const Bytes memory = camera->eeprom()->memory();
     // Unplugged after request k: only a run whose every request went through may complete.
-    const bool everyRequest = camera->options().unplugAfter == 0 || camera->options().unplugAfter >= static_cast<std::uint64_t>(requests);
+    const bool everyRequest =
+        camera->options().unplugAfter == 0 || camera->options().unplugAfter >= static_cast<std::uint64_t>(requests);
     completed += done ? 1 : 0;
     if (done && (memory != expected_ || !everyRequest)) ++falseCompletions;
     if (!identityKept(memory)) ++alteredIdentities;
@@ -129,7 +130,7 @@ TEST_P(EepromReliabilityTest, NeverAFalseCompletionNeverAnAlteredIdentityAndASec
     std::shared_ptr<sim::SimCamera> again = camera;
     if (!camera->plugged()) {
       host_->plug(camera);  // the same camera, power back, its EEPROM as the first run left it
-    } else {  // the faults stay with that camera: its EEPROM goes to one on a sound bus
+    } else {                // the faults stay with that camera: its EEPROM goes to one on a sound bus
       host_->unplug(camera);
       writeBytes(file("eeprom.bin"), memory);
       again = plug("eeprom,request-us=0,record=0,eeprom=" + file("eeprom.bin").string());

@@ -44,7 +44,8 @@ Bytes eepromImage(std::size_t length, const std::string& product, std::uint32_t 
 std::size_t findWrite(const std::vector<sim::RecordedRequest>& requests, std::size_t from, std::uint8_t bRequest,
                       const Bytes& bytes) {
   for (std::size_t i = from; i < requests.size(); ++i) {
-    if (requests[i].bmRequestType == kVendorOut && requests[i].bRequest == bRequest && requests[i].data == bytes) return i;
+    if (requests[i].bmRequestType == kVendorOut && requests[i].bRequest == bRequest && requests[i].data == bytes)
+      return i;
   }
   return requests.size();
 }
@@ -234,7 +235,7 @@ TEST_F(EepromUpdateTest, DifferenceIsRewrittenAfterTwoSecondsAndThenPasses) {
   EXPECT_EQ(std::count(texts.begin(), texts.end(), kRetryText), 1);
   EXPECT_EQ(retryPauses(camera->requests()), 1u);
   EXPECT_EQ(delegate->stages, (std::vector<UpdateStage>{UpdateStage::EepromWrite, UpdateStage::EepromVerify,
-                                                         UpdateStage::EepromWrite, UpdateStage::EepromVerify}));
+                                                        UpdateStage::EepromWrite, UpdateStage::EepromVerify}));
   const Bytes memory = camera->eeprom()->memory();
   EXPECT_TRUE(std::equal(image.begin() + kVerifiedStart, image.end(), memory.begin() + kVerifiedStart));
   EXPECT_EQ(ctl->text.stringValue(), kPipelineDone);
@@ -262,8 +263,9 @@ TEST_P(EepromUnseenPieceTest, FailedPieceBelowTheVerifiedZoneIsWrittenAgain) {
   prepare("fail=" + std::to_string(preparation + 1 + GetParam().piece), old, image);
   const UpdateOutcome outcome = runEeprom();
   const Bytes memory = camera->eeprom()->memory();
-  const bool whole = std::equal(image.begin() + 4, image.begin() + kIdentityStart, memory.begin() + 4) &&
-                     std::equal(old.begin() + kIdentityStart, old.begin() + kVerifiedStart, memory.begin() + kIdentityStart);
+  const bool whole =
+      std::equal(image.begin() + 4, image.begin() + kIdentityStart, memory.begin() + 4) &&
+      std::equal(old.begin() + kIdentityStart, old.begin() + kVerifiedStart, memory.begin() + kIdentityStart);
   if (outcome.completed) {
     EXPECT_TRUE(whole) << "completed, but the EEPROM keeps bytes of the old image below 356";
   }

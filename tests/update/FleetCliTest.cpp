@@ -233,8 +233,7 @@ TEST_F(StationTest, ALineIsNeverAppendedToALineCutShort) {
 TEST_F(StationTest, CtrlCWaitsForTheCameraBeingWrittenAndSaysSo) {
   // Slow enough that Ctrl-C comes while the camera is written; nothing is written a second time
   // once it is done and stays plugged in.
-  QProcess* p = start({"--json-lines", path("station.jsonl").string(), "--simulate",
-                       camera(1, "request-us=200")},
+  QProcess* p = start({"--json-lines", path("station.jsonl").string(), "--simulate", camera(1, "request-us=200")},
                       nullptr, "station");
   std::string out;
   ASSERT_TRUE(waitFor(*p, out, [&] { return out.find("writing 000200") != std::string::npos; })) << out;

@@ -6,8 +6,8 @@
 
 #include "UpdateFixture.h"
 #include "UsbfsEmulator.h"
-#include "usb/libusb/LibusbHost.h"
 #include "discovery/RepairRecords.h"
+#include "usb/libusb/LibusbHost.h"
 
 namespace camfw::test {
 namespace {

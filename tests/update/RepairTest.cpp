@@ -58,8 +58,9 @@ TEST_F(RepairTest, AnInterruptedRunIsRecordedAndRepairedOnItsOwnPort) {
   drainMainQueue();
   expectVerdict(VerdictKind::Repair);
   EXPECT_TRUE(delegate->deviceEstablished);
-  EXPECT_EQ(ctl->text.stringValue(), ui::localizedStringForKey(QStringLiteral("Status_Msg_Repair_Needed"), QString())
-                                         .arg(QStringLiteral("000200")));
+  EXPECT_EQ(
+      ctl->text.stringValue(),
+      ui::localizedStringForKey(QStringLiteral("Status_Msg_Repair_Needed"), QString()).arg(QStringLiteral("000200")));
   ASSERT_TRUE(update().completed);
   EXPECT_TRUE(store().all().empty()) << "a verified run removes its record";
   const Bytes image = selectedCatalogueImage();

@@ -81,8 +81,8 @@ TEST_P(RingTest, FollowsTheWholeRunAndIsFullOnlyOnceVerified) {
   if (c.completes) {
     EXPECT_FLOAT_EQ(ring.back(), 100.0f);
     // The erase shows on the ring too: it moved before the first page was written.
-    const auto writing = std::find(ctl->journal.texts.begin(), ctl->journal.texts.end(),
-                                   Presenter::stageText(UpdateStage::Program));
+    const auto writing =
+        std::find(ctl->journal.texts.begin(), ctl->journal.texts.end(), Presenter::stageText(UpdateStage::Program));
     ASSERT_NE(writing, ctl->journal.texts.end());
     EXPECT_GT(delegate->percentage, 0.0);
   } else {
@@ -98,7 +98,8 @@ TEST_P(RingTest, FollowsTheWholeRunAndIsFullOnlyOnceVerified) {
     }
   }
   std::vector<QString> expected = {Presenter::stageText(UpdateStage::Erase)};
-  if (c.completes || c.failedStage != UpdateStage::Erase) expected.push_back(Presenter::stageText(UpdateStage::Program));
+  if (c.completes || c.failedStage != UpdateStage::Erase)
+    expected.push_back(Presenter::stageText(UpdateStage::Program));
   if (c.completes) expected.push_back(Presenter::stageText(UpdateStage::Verify));
   EXPECT_EQ(named, expected);
   EXPECT_TRUE(Presenter::stageText(UpdateStage::Erase).startsWith(L("Status_Msg_Stage_Erasing")));

@@ -66,7 +66,8 @@ class SerialFlashCampaignTest : public UpdateTest {
   }
 
   // The camera plugged in again on its port, on a sound bus, its flash as the first run left it.
-  std::shared_ptr<sim::SimCamera> plugInAgain(const std::shared_ptr<sim::SimCamera>& camera, const std::string& timing) {
+  std::shared_ptr<sim::SimCamera> plugInAgain(const std::shared_ptr<sim::SimCamera>& camera,
+                                              const std::string& timing) {
     if (!camera->plugged()) {
       host_->plug(camera);  // power back; the unplugging is spent
       drainMainQueue();
@@ -114,15 +115,22 @@ class SerialFlashReliabilityTest : public SerialFlashCampaignTest, public ::test
 const char* verdictName(const std::optional<VerdictKind>& kind) {
   if (!kind) return "none";
   switch (*kind) {
-    case VerdictKind::Offered: return "offered";
-    case VerdictKind::Repair: return "repair";
-    case VerdictKind::NoFirmware: return "no firmware";
+    case VerdictKind::Offered:
+      return "offered";
+    case VerdictKind::Repair:
+      return "repair";
+    case VerdictKind::NoFirmware:
+      return "no firmware";
     case VerdictKind::Differs:
       return "differs";
-    case VerdictKind::UpToDate: return "up to date";
-    case VerdictKind::NoImage: return "no image";
-    case VerdictKind::Unreadable: return "unreadable";
-    case VerdictKind::CatalogueUnavailable: return "catalogue unavailable";
+    case VerdictKind::UpToDate:
+      return "up to date";
+    case VerdictKind::NoImage:
+      return "no image";
+    case VerdictKind::Unreadable:
+      return "unreadable";
+    case VerdictKind::CatalogueUnavailable:
+      return "catalogue unavailable";
   }
   return "?";
 }
@@ -204,8 +212,8 @@ TEST_P(SerialFlashReliabilityTest, NeverAFalseCompletionAndThePluggedInCameraIsO
                                                  (ownRecord ? repair.verdict == VerdictKind::Repair : byItsHeaders));
     if (!offeredRight) {
       ++notOfferedAgain;
-      ADD_FAILURE() << "plugged in again " << (ownRecord ? "with" : "without") << " its record: "
-                    << verdictName(repair.verdict);
+      ADD_FAILURE() << "plugged in again " << (ownRecord ? "with" : "without")
+                    << " its record: " << verdictName(repair.verdict);
     }
     if (repair.offered && !repair.ended) {
       ++hangs;
@@ -269,7 +277,8 @@ std::vector<std::uint64_t> acrossTheRun(std::uint64_t runRequests) {
   for (std::uint64_t k = 1; k <= std::min<std::uint64_t>(60, runRequests); ++k) ks.insert(k);
   for (std::uint64_t k = runRequests > 60 ? runRequests - 59 : 1; k <= runRequests; ++k) ks.insert(k);
   constexpr std::uint64_t kSpread = 100;
-  for (std::uint64_t j = 1; runRequests > 120 && j <= kSpread; ++j) ks.insert(60 + (runRequests - 120) * j / (kSpread + 1));
+  for (std::uint64_t j = 1; runRequests > 120 && j <= kSpread; ++j)
+    ks.insert(60 + (runRequests - 120) * j / (kSpread + 1));
   return {ks.begin(), ks.end()};
 }
 

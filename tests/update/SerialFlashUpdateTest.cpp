@@ -104,7 +104,8 @@ TEST_P(SerialFlashProgramTest, FlashHoldsTheImageFromOffsetFourAndIsBlankToTheEn
   EXPECT_TRUE(std::equal(image.begin() + 4, image.end(), flash.begin())) << "flash address a holds image byte a + 4";
   const std::size_t erasedEnd = std::min<std::size_t>(std::size_t{c.sectors} * kSector, flash.size());
   EXPECT_TRUE(std::all_of(flash.begin() + static_cast<std::ptrdiff_t>(count),
-                          flash.begin() + static_cast<std::ptrdiff_t>(erasedEnd), [](std::uint8_t b) { return b == 0xFF; }))
+                          flash.begin() + static_cast<std::ptrdiff_t>(erasedEnd),
+                          [](std::uint8_t b) { return b == 0xFF; }))
       << "blank from the end of the image to the end of the erased range";
   EXPECT_TRUE(std::equal(flash.begin() + static_cast<std::ptrdiff_t>(erasedEnd), flash.end(),
                          before.begin() + static_cast<std::ptrdiff_t>(erasedEnd)))
@@ -127,21 +128,21 @@ TEST_P(SerialFlashProgramTest, FlashHoldsTheImageFromOffsetFourAndIsBlankToTheEn
   EXPECT_EQ(countTexts(ctl->journal, Presenter::stageText(UpdateStage::Program)), 1u);
   EXPECT_EQ(std::adjacent_find(ctl->journal.texts.begin(), ctl->journal.texts.end()), ctl->journal.texts.end())
       << "the label is never given the text it already shows";
-  EXPECT_EQ(delegate->stages, (std::vector<UpdateStage>{UpdateStage::Erase, UpdateStage::Program, UpdateStage::Verify}));
+  EXPECT_EQ(delegate->stages,
+            (std::vector<UpdateStage>{UpdateStage::Erase, UpdateStage::Program, UpdateStage::Verify}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Images, SerialFlashProgramTest,
-    ::testing::Values(
-        // 8196 bytes: 3 sectors (0, 4096, 8192), 8192 bytes in 32 pages.
-        ProgramCase{"L8196", "c22010", 8196, 3, 32, 256.0f / 8192.0f * 100.0f},
-        // 8192 bytes: still 3 sectors; 8188 bytes in 31 full pages and one of 252.
-        ProgramCase{"L8192", "c22010", 8192, 3, 32, 256.0f / 8188.0f * 100.0f},
-        // 65536 bytes of flash content on 256-byte pages: 256 reports, the first 0.390625.
-        ProgramCase{"L65540Page256", "c22010", 65540, 17, 256, 0.390625f},
-        // The same on a chip with 32-byte pages: 2048 programs and 2048 reports.
-        ProgramCase{"L65540Page32", "c22210", 65540, 17, 2048, 32.0f / 65536.0f * 100.0f}),
-    [](const ::testing::TestParamInfo<ProgramCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Images, SerialFlashProgramTest,
+                         ::testing::Values(
+                             // 8196 bytes: 3 sectors (0, 4096, 8192), 8192 bytes in 32 pages.
+                             ProgramCase{"L8196", "c22010", 8196, 3, 32, 256.0f / 8192.0f * 100.0f},
+                             // 8192 bytes: still 3 sectors; 8188 bytes in 31 full pages and one of 252.
+                             ProgramCase{"L8192", "c22010", 8192, 3, 32, 256.0f / 8188.0f * 100.0f},
+                             // 65536 bytes of flash content on 256-byte pages: 256 reports, the first 0.390625.
+                             ProgramCase{"L65540Page256", "c22010", 65540, 17, 256, 0.390625f},
+                             // The same on a chip with 32-byte pages: 2048 programs and 2048 reports.
+                             ProgramCase{"L65540Page32", "c22210", 65540, 17, 2048, 32.0f / 65536.0f * 100.0f}),
+                         [](const ::testing::TestParamInfo<ProgramCase>& p) { return std::string(p.param.name); });
 
 TEST_F(SerialFlashUpdateTest, CompletionNamesTheVersionWithAtLeastSixHexDigits) {
   struct Case {

@@ -53,7 +53,8 @@ TEST_F(UpdateCliTest, ExitStatusAndMessageFollowTheVerdictAndTheRun) {
 
 TEST_F(UpdateCliTest, FailuresExitOneAndNameTheStage) {
   // The image for chip 0xb0 is larger than the cameras' 64 KiB flash chip: refused at the erase.
-  packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}, {"cam_QT4061R_v2.bin", flashImage(0x0200, 7, 70000)}});
+  packageCatalogue(
+      {{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}, {"cam_QT4061R_v2.bin", flashImage(0x0200, 7, 70000)}});
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -63,7 +64,8 @@ TEST_F(UpdateCliTest, FailuresExitOneAndNameTheStage) {
       {"ImageLargerThanTheChip", {"--yes", "--simulate", flashCamera("chip=0xb0")}, "failed at the erase stage"},
       {"NoTerminalWithoutYes", {"--simulate", flashCamera()}, "no terminal to confirm"},
       {"NoCamera", {"--yes", "--simulate", "eeprom,request-us=0"}, "no camera attached"},
-      {"NoImageForTheChip", {"--yes", "--simulate", "hxm4,chip=0x42,request-us=0,image=" + path("old.bin").string()},
+      {"NoImageForTheChip",
+       {"--yes", "--simulate", "hxm4,chip=0x42,request-us=0,image=" + path("old.bin").string()},
        "no firmware for chip id 0x42"},
   };
   for (const Case& c : cases) {
@@ -82,14 +84,15 @@ TEST_F(UpdateCliTest, FailuresExitOneAndNameTheStage) {
 }
 
 TEST_F(UpdateCliTest, JsonIsOneDocumentWithVerdictResultStageAndVersions) {
-  packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}, {"cam_QT4061R_v2.bin", flashImage(0x0200, 7, 70000)}});
+  packageCatalogue(
+      {{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}, {"cam_QT4061R_v2.bin", flashImage(0x0200, 7, 70000)}});
   struct Case {
     const char* name;
     std::string camera;
     const char* result;
     QJsonValue stage;
-    QJsonValue usbStatus;   // the first request that failed, when one did
-    bool address;           // where the run stopped, for a failure while writing
+    QJsonValue usbStatus;  // the first request that failed, when one did
+    bool address;          // where the run stopped, for a failure while writing
   };
   const QJsonValue none(QJsonValue::Null);
   for (const Case& c : {Case{"Completed", flashCamera(), "completed", none, none, false},
@@ -164,9 +167,11 @@ TEST_F(UpdateCliTest, EepromCameraTakesTheNamedImage) {
   EXPECT_NE(r.err.find("no image named missing.bin"), std::string::npos) << r.err;
 
   // A failed EEPROM run tells how to write this camera again, image name included.
-  r = run({"--yes", "--family", "eeprom", "--image", "eeprom-camera.bin", "--simulate", camera + ",flip-read=0.05,seed=3"});
+  r = run(
+      {"--yes", "--family", "eeprom", "--image", "eeprom-camera.bin", "--simulate", camera + ",flip-read=0.05,seed=3"});
   EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-  EXPECT_NE(r.err.find("run 'camfw update --family eeprom --image eeprom-camera.bin' again"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("run 'camfw update --family eeprom --image eeprom-camera.bin' again"), std::string::npos)
+      << r.err;
 }
 
 // An EEPROM camera cut off part-way carries no finishing header, so it may come up with its
@@ -429,7 +434,8 @@ TEST_F(UpdateCliTest, VerifyComparesAnEepromCameraOutsideItsIdentityBlock) {
   newSpec.seed = 8;
   packageCatalogue({{"eeprom-camera.bin", camfw::makeSyntheticEepromImage(newSpec)}});
   const std::string camera = "eeprom,request-us=0,eeprom=" + path("eeprom.bin").string();
-  const std::vector<std::string> verify{"--json", "--family", "eeprom", "--image", "eeprom-camera.bin", "--simulate", camera};
+  const std::vector<std::string> verify{"--json",     "--family", "eeprom", "--image", "eeprom-camera.bin",
+                                        "--simulate", camera};
   EXPECT_EQ(json(run(verify, "verify"))["result"].toString(), QStringLiteral("differs"));
   ASSERT_EQ(run({"--yes", "--family", "eeprom", "--image", "eeprom-camera.bin", "--simulate", camera}).exitCode, 0);
 
@@ -539,8 +545,8 @@ TEST_F(UpdateCliTest, SpeaksTheUsersLanguageInItsOwnWords) {
   writeBytes(path("other.bin"), camfw::makeSyntheticImage(other));
   struct Case {
     const char* language;
-    std::vector<std::string> says;   // the run's own lines, in the language
-    std::vector<std::string> never;  // the window's words
+    std::vector<std::string> says;      // the run's own lines, in the language
+    std::vector<std::string> never;     // the window's words
     std::vector<std::string> refusals;  // a run with no camera, and an image file meant for other cameras
     std::vector<std::string> others;    // list, catalogue, update --all and the station
     std::vector<std::string> failures;  // an update that fails, and two cameras with no --device

@@ -20,9 +20,6 @@
 #include <vector>
 
 #include "device/ConsoleLog.h"
-#include "usb/Clock.h"
-#include "usb/InterfaceHandle.h"
-#include "usb/UsbHost.h"
 #include "discovery/HeadlessToolkit.h"
 #include "package/SyntheticImage.h"
 #include "sflash/SystemLog.h"
@@ -31,7 +28,10 @@
 #include "sim/SimHost.h"
 #include "sim/SpiFlashModel.h"
 #include "update/UpdateDelegate.h"
+#include "usb/Clock.h"
+#include "usb/InterfaceHandle.h"
 #include "usb/MainQueue.h"
+#include "usb/UsbHost.h"
 
 namespace camfw::test {
 

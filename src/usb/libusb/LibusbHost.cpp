@@ -9,8 +9,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -359,8 +359,8 @@ bool Context::startWatching(UsbWatchCallbacks callbacks, std::vector<DeviceInfo>
   // arrival event is then dropped as already reported.
   int r = libusb_hotplug_register_callback(
       ctx_, static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
-      static_cast<libusb_hotplug_flag>(0), LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
-      LIBUSB_HOTPLUG_MATCH_ANY, &Context::onHotplug, this, &hotplugHandle_);
+      static_cast<libusb_hotplug_flag>(0), LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
+      &Context::onHotplug, this, &hotplugHandle_);
   if (r != LIBUSB_SUCCESS) {
     callbacks_ = {};
     if (alreadyAttached) *alreadyAttached = listAttached(false, nullptr);
@@ -546,8 +546,8 @@ class LibusbDevice final : public UsbDevice {
       if (matches(find.bInterfaceClass, d.bInterfaceClass) && matches(find.bInterfaceSubClass, d.bInterfaceSubClass) &&
           matches(find.bInterfaceProtocol, d.bInterfaceProtocol) &&
           matches(find.bAlternateSetting, d.bAlternateSetting)) {
-        out->push_back(InterfaceDesc{d.bInterfaceNumber, d.bAlternateSetting, d.bInterfaceClass,
-                                     d.bInterfaceSubClass, d.bInterfaceProtocol});
+        out->push_back(InterfaceDesc{d.bInterfaceNumber, d.bAlternateSetting, d.bInterfaceClass, d.bInterfaceSubClass,
+                                     d.bInterfaceProtocol});
       }
     }
     libusb_free_config_descriptor(cfg);
@@ -617,8 +617,10 @@ class LibusbHost final : public UsbHost {
       libusb_device_handle* h = nullptr;
       int r = libusb_open(devices[i], &h);
       if (r == 0) {
-        if (out) *out = std::make_shared<LibusbDevice>(std::make_shared<Handle>(ctx_, h, infos[i]));
-        else libusb_close(h);
+        if (out)
+          *out = std::make_shared<LibusbDevice>(std::make_shared<Handle>(ctx_, h, infos[i]));
+        else
+          libusb_close(h);
         status = kIOReturnSuccess;
       } else {
         status = mapLibusbError(r);
