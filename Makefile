@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap build test test-sanitize test-tsan fuzz demo bench install package translations clean
+.PHONY: format format-check all bootstrap build test test-sanitize test-tsan fuzz demo bench install package translations clean
 
 all: build
 
@@ -87,3 +87,10 @@ translations: bootstrap $(BUILD)/build.ninja
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_DEB) $(BUILD_FUZZ) build-make
+
+# The C++ sources keep the tree's .clang-format: `make format` applies it, CI checks it.
+format: bootstrap
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
+
+format-check: bootstrap
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
