@@ -26,6 +26,21 @@ namespace {
 
 using namespace camfw::test;
 
+// An EEPROM camera's present memory, written to `file` (seed 4), and the newer image (version
+// 020000, seed 8) that the catalogue of a test offers it.
+Bytes oldEepromAndNewImage(const fs::path& file, std::size_t length, const char* product = nullptr) {
+  camfw::SyntheticEepromSpec old;
+  if (product) old.product = product;
+  old.seed = 4;
+  old.length = length;
+  writeBytes(file, camfw::makeSyntheticEepromImage(old));
+  camfw::SyntheticEepromSpec newer;
+  newer.firmwareVersion = 0x00020000;
+  newer.length = length;
+  newer.seed = 8;
+  return camfw::makeSyntheticEepromImage(newer);
+}
+
 TEST_F(UpdateCliTest, ExitStatusAndMessageFollowTheVerdictAndTheRun) {
   const Bytes image = flashImage(0x0200, 7);
   packageCatalogue({{"cam_QT40615_v2.bin", image}});
@@ -142,16 +157,7 @@ TEST_F(UpdateCliTest, JsonIsOneDocumentAlsoWhenNoCameraCouldBeLookedAt) {
 }
 
 TEST_F(UpdateCliTest, EepromCameraTakesTheNamedImage) {
-  camfw::SyntheticEepromSpec oldSpec;
-  oldSpec.product = "Old EEPROM Camera";
-  oldSpec.seed = 4;
-  oldSpec.length = 4096;
-  writeBytes(path("eeprom.bin"), camfw::makeSyntheticEepromImage(oldSpec));
-  camfw::SyntheticEepromSpec newSpec;
-  newSpec.firmwareVersion = 0x00020000;
-  newSpec.length = 4096;
-  newSpec.seed = 8;
-  const Bytes image = camfw::makeSyntheticEepromImage(newSpec);
+  const Bytes image = oldEepromAndNewImage(path("eeprom.bin"), 4096, "Old EEPROM Camera");
   packageCatalogue({{"cam_QT40615_v2.bin", flashImage(0x0200, 7)}, {"eeprom-camera.bin", image}});
   const std::string camera = "eeprom,request-us=0,eeprom=" + path("eeprom.bin").string();
 
@@ -178,15 +184,7 @@ TEST_F(UpdateCliTest, EepromCameraTakesTheNamedImage) {
 // controller's own ids: the next run still finds it by probing, takes it for the camera of the
 // record on its port, and a verified run removes that record.
 TEST_F(UpdateCliTest, EepromCameraCutOffIsRepairedOnItsPortWhateverIdsItComesUpWith) {
-  camfw::SyntheticEepromSpec oldSpec;
-  oldSpec.seed = 4;
-  oldSpec.length = 4096;
-  writeBytes(path("eeprom.bin"), camfw::makeSyntheticEepromImage(oldSpec));
-  camfw::SyntheticEepromSpec newSpec;
-  newSpec.firmwareVersion = 0x00020000;
-  newSpec.length = 4096;
-  newSpec.seed = 8;
-  const Bytes image = camfw::makeSyntheticEepromImage(newSpec);
+  const Bytes image = oldEepromAndNewImage(path("eeprom.bin"), 4096);
   packageCatalogue({{"eeprom-camera.bin", image}});
   const std::string eeprom = "eeprom=" + path("eeprom.bin").string();
 
@@ -424,15 +422,7 @@ TEST_F(UpdateCliTest, VerifySaysWhetherTheFlashHoldsTheImage) {
 
 // An EEPROM camera is compared with the named image, all but its own identity block.
 TEST_F(UpdateCliTest, VerifyComparesAnEepromCameraOutsideItsIdentityBlock) {
-  camfw::SyntheticEepromSpec oldSpec;
-  oldSpec.length = 1024;
-  oldSpec.seed = 4;
-  writeBytes(path("eeprom.bin"), camfw::makeSyntheticEepromImage(oldSpec));
-  camfw::SyntheticEepromSpec newSpec;
-  newSpec.firmwareVersion = 0x00020000;
-  newSpec.length = 1024;
-  newSpec.seed = 8;
-  packageCatalogue({{"eeprom-camera.bin", camfw::makeSyntheticEepromImage(newSpec)}});
+  packageCatalogue({{"eeprom-camera.bin", oldEepromAndNewImage(path("eeprom.bin"), 1024)}});
   const std::string camera = "eeprom,request-us=0,eeprom=" + path("eeprom.bin").string();
   const std::vector<std::string> verify{"--json",     "--family", "eeprom", "--image", "eeprom-camera.bin",
                                         "--simulate", camera};
