@@ -178,9 +178,18 @@ ArrivalReading readArrival(kvHardwareLib& hardware, const usb::DeviceInfo& devic
 void CameraDiscovery::deviceAdded(DeviceIterator& iterator) {
   AppState* self = &state_;
   while (std::optional<usb::DeviceInfo> device = iterator.IOIteratorNext()) {
-    if (self->deviceEstablished) continue;  // an offered camera is still attached
     const std::optional<std::uint64_t>& only = self->launchOptions.onlyDevice;
     if (only && device->id != *only) continue;  // not the camera the user chose
+    if (self->connectedDevice && self->connectedDevice->id != device->id && listener_.takesOtherDevices()) {
+      // Judged by the listener once the connected camera is no longer being written.
+      if (listener_.updateActive()) {
+        deferredArrivals_.push_back(*device);
+      } else {
+        listener_.otherDeviceArrived(*device);
+      }
+      continue;
+    }
+    if (self->deviceEstablished) continue;  // an offered camera is still attached
     // Opening this device would take the interface a running update writes through: judge it
     // once the run has ended.
     if (listener_.updateActive()) {
@@ -253,11 +262,12 @@ void CameraDiscovery::judgeArrival(const ArrivalReading& reading) {
   const auto index = static_cast<std::size_t>(selected);
   self->binVersion = static_cast<std::uint32_t>(self->myDevicesInfo[index]->firmwareVersion());
   self->binIndex = selected;
-  if (hasFirmware && verdict.deviceVersion == kForcedUpdateVersion) self->forceUpdate = true;
+  // The version that asks for any image forces this camera's offer only.
+  const bool forced = self->forceUpdate || (hasFirmware && verdict.deviceVersion == kForcedUpdateVersion);
   verdict.imageSelected = true;
   verdict.imageVersion = self->binVersion;
   verdict.binIndex = selected;
-  verdict.forced = self->forceUpdate;
+  verdict.forced = forced;
 
   // A record of an update of this camera that was never verified outweighs the version the
   // camera reports: its header may already be the new one over a half-written flash.
@@ -267,7 +277,7 @@ void CameraDiscovery::judgeArrival(const ArrivalReading& reading) {
     verdict.kind = VerdictKind::Repair;
   } else if (!hasFirmware) {
     verdict.kind = VerdictKind::NoFirmware;
-  } else if (self->binVersion > verdict.deviceVersion || self->forceUpdate) {
+  } else if (self->binVersion > verdict.deviceVersion || forced) {
     verdict.kind = VerdictKind::Offered;
   } else if (self->binVersion == verdict.deviceVersion && !bootUnitMatches(*self, index)) {
     // The version is the image's, but the run that wrote it was cut in its very last write (or
@@ -286,7 +296,10 @@ void CameraDiscovery::deviceRemoved(DeviceIterator& iterator) {
   AppState* self = &state_;
   while (std::optional<usb::DeviceInfo> device = iterator.IOIteratorNext()) {
     // Only the camera we are connected to matters; other devices come and go freely.
-    if (!self->connectedDevice || self->connectedDevice->id != device->id) continue;
+    if (!self->connectedDevice || self->connectedDevice->id != device->id) {
+      listener_.otherDeviceRemoved(*device);
+      continue;
+    }
     self->percentage = 0.0;
     const bool updateRunning = self->downloadInProgress != 0 && self->downloadCompleted != 1;
     if (self->deviceEstablished) {

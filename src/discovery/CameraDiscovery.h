@@ -91,8 +91,10 @@ struct ArrivalVerdict {
   std::uint32_t deviceVersion = 0;
   std::uint32_t imageVersion = 0;  // binVersion when an image was selected
   std::int32_t binIndex = -1;
-  bool forced = false;  // forceUpdate was set when the verdict was given
-  QString text;         // the status text shown
+  // The offer does not depend on the version: the catalogue forces every image (plain images),
+  // or this camera reports the version that asks for any image. Never passed on to another camera.
+  bool forced = false;
+  QString text;  // the status text shown
 };
 
 // The application's state: the catalogue, the device access object, the window's controls and
@@ -123,7 +125,7 @@ struct AppState {
   std::shared_ptr<kvHardwareLib> myHardware;
   std::int32_t binIndex = -1;
   bool deviceEstablished = false;
-  bool forceUpdate = false;
+  bool forceUpdate = false;  // the catalogue offers its images whatever the cameras' versions
   std::uint32_t binVersion = 0;
   std::uint8_t chipID = 0;
   double executionTime = 0.0;  // seconds, of the last completed update
@@ -165,6 +167,13 @@ class DiscoveryListener {
   virtual bool updateActive() = 0;
   // The connected camera went away; `updateRunning` when it was being written.
   virtual void cameraRemoved(const usb::DeviceInfo& device, bool updateRunning) = 0;
+  // True when devices other than the connected camera are the listener's to judge (the window
+  // lists every attached camera): they then go to otherDeviceArrived, once no run is writing
+  // the connected camera, instead of being passed over or taking the camera's place.
+  virtual bool takesOtherDevices() { return false; }
+  virtual void otherDeviceArrived(const usb::DeviceInfo& device) { (void)device; }
+  // A device other than the connected camera went away.
+  virtual void otherDeviceRemoved(const usb::DeviceInfo& device) { (void)device; }
 };
 
 // Catalogue loading, the USB notifications, arrival evaluation and removal, on the shared state.

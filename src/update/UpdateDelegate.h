@@ -45,6 +45,12 @@ class DelegateEvents {
   // The run ended but could not be added to the run history (`why`).
   virtual void onRunNotInHistory(const std::string& why) { (void)why; }
   virtual void onUpdateFinished(const UpdateOutcome& outcome) { (void)outcome; }
+  // Devices beside the connected camera, for a program that shows every attached camera (the
+  // window's list); by default they are passed over as before. An arrival comes once no run is
+  // writing the connected camera.
+  virtual bool takesOtherDevices() { return false; }
+  virtual void onOtherDeviceArrived(const usb::DeviceInfo& device) { (void)device; }
+  virtual void onOtherDeviceRemoved(const usb::DeviceInfo& device) { (void)device; }
 };
 
 class UpdateDelegate : public AppState, private DiscoveryListener, private UpdateObserver {
@@ -126,6 +132,13 @@ class UpdateDelegate : public AppState, private DiscoveryListener, private Updat
   void verdictReached(ArrivalVerdict& verdict) override;
   void deviceSilent(const usb::DeviceInfo& device) override;
   void cameraRemoved(const usb::DeviceInfo& device, bool updateRunning) override;
+  bool takesOtherDevices() override { return events && events->takesOtherDevices(); }
+  void otherDeviceArrived(const usb::DeviceInfo& device) override {
+    if (events) events->onOtherDeviceArrived(device);
+  }
+  void otherDeviceRemoved(const usb::DeviceInfo& device) override {
+    if (events) events->onOtherDeviceRemoved(device);
+  }
   // UpdateObserver
   void runStarting(const RunPlan& plan) override;
   void stageStarted(UpdateStage stage) override;

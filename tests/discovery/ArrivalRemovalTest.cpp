@@ -191,17 +191,17 @@ const ArrivalCase kArrivals[] = {
      0x100,
      true,
      1},
-    {"the force lasts for later cameras",
+    {"the force stays with its camera: a later one is judged by its version",
      {{"fw_QT40615.bin", 0x0100}},
      false,
      {{true, 0xB3, 0x1721}, {true, 0xB3, 0x0300, "Later Cam"}},
      true,
-     true,
-     offerText("Later Cam", 0x100, 0x300),
+     false,
+     upToDateText("Later Cam", 0x300),
      0,
      0x100,
-     true,
-     2},
+     false,
+     1},
     {"last matching name wins",
      {{"a.bin", 0x101}, {"x_QT40615_1.bin", 0x111}, {"b.bin", 0x122}, {"c.bin", 0x133}, {"x_QT40615_4.bin", 0x144}},
      false,
@@ -339,7 +339,8 @@ TEST_P(ArrivalTest, GivesTheVerdict) {
   EXPECT_EQ(app->text.stringValue(), c.text);
   EXPECT_EQ(d().binIndex, c.binIndex);
   EXPECT_EQ(d().binVersion, c.binVersion);
-  EXPECT_EQ(d().forceUpdate, c.forceUpdate);
+  EXPECT_EQ(d().lastVerdict && d().lastVerdict->forced, c.forceUpdate);
+  EXPECT_EQ(d().forceUpdate, c.opt) << "only the catalogue forces every camera's offer";
   EXPECT_EQ(d().offers, c.offers);
   if (!c.offered) {
     EXPECT_EQ(d().silent, 1);
