@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/CameraFleet.h"
+#include "cli/CameraLines.h"
 #include "cli/Commands.h"
 #include "cli/TerminalUi.h"
 #include "cli/UpdateReport.h"
@@ -266,7 +266,7 @@ class StationCommand {
   bool stopping_ = false;
   bool finishing_ = false;
   std::uint64_t finished_ = 0, updated_ = 0, attention_ = 0;
-  CameraFleet fleet_;  // last: it goes first, waiting for the runs, while the rest still stands
+  fleet::CameraFleet fleet_;  // last: it goes first, waiting for the runs, while the rest still stands
 };
 
 }  // namespace

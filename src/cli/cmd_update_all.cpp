@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/CameraFleet.h"
+#include "cli/CameraLines.h"
 #include "cli/Commands.h"
 #include "cli/TerminalUi.h"
 #include "cli/UpdateReport.h"
@@ -217,7 +217,7 @@ class UpdateAllCommand {
   QString message_;
   std::unique_ptr<InterruptWatch> interrupts_;
   std::size_t unjudged_ = 0;
-  CameraFleet fleet_;  // last: it goes first, waiting for the runs, while the rest still stands
+  fleet::CameraFleet fleet_;  // last: it goes first, waiting for the runs, while the rest still stands
 };
 
 }  // namespace

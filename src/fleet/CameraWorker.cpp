@@ -31,11 +31,8 @@ const char* resultName(WorkerResult result) {
 CameraWorker::CameraWorker(usb::DeviceInfo device, const WorkerSettings& settings, WorkerListener& listener)
     : device_(std::move(device)), settings_(settings), listener_(listener) {
   UpdateDelegate& d = delegate_;
-  d.setWindow(&window_);
-  d.button_update = &button_;
-  d.progressText = &text_;
-  d.myProgressView = &progress_;
-  d.alerts = &alerts_;
+  // No window, button or ring: the worker's texts and percentage are the presenter's, read by
+  // whoever shows the fleet.
   d.launchOptions.stateFolder = settings.stateFolder;
   d.launchOptions.repairAnyPort = settings.repairAnyPort;
   // A connection of its own: this camera's interface and removal are nobody else's.

@@ -9,7 +9,6 @@
 #include <optional>
 #include <thread>
 
-#include "discovery/HeadlessToolkit.h"
 #include "package/Catalogue.h"
 #include "update/UpdateDelegate.h"
 #include "usb/UsbHost.h"
@@ -128,11 +127,6 @@ class CameraWorker final : private DelegateEvents {
   WorkerResult result_ = WorkerResult::Pending;
   UpdateStage stage_ = UpdateStage::None;
   std::optional<UpdateOutcome> outcome_;
-  ui::HeadlessWindow window_;
-  ui::HeadlessTextField text_;
-  ui::HeadlessButton button_;
-  ui::HeadlessProgress progress_;
-  ui::RecordingAlertFactory alerts_;
   UpdateDelegate delegate_;  // it goes before the rest, waiting for its run
   // The reading thread's result is posted to the main thread; this token tells it whether the
   // worker is still there.

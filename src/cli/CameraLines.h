@@ -1,7 +1,6 @@
 #pragma once
-// What `camfw update --all` and `camfw station` share: the catalogue loaded once, one worker per
-// camera, the host's removals passed on to the workers, a line per camera on the terminal, and
-// each camera's result in JSON.
+// How `camfw update --all` and `camfw station` show their cameras: a line per camera on the
+// terminal, and each camera's result in JSON. The cameras themselves are the fleet's.
 #include <QJsonObject>
 #include <QString>
 #include <cstdio>
@@ -11,7 +10,7 @@
 #include <vector>
 
 #include "cli/Common.h"
-#include "fleet/CameraWorker.h"
+#include "fleet/CameraFleet.h"
 
 namespace camfw::cli {
 
@@ -70,44 +69,5 @@ class CameraLines {
 
 // The catalogue as start-up loads it, once for every camera. On failure says why in `error`.
 std::shared_ptr<const Catalogue> loadSharedCatalogue(const CommonOptions& options, std::string* error);
-
-// The cameras of one command: a worker per attachment, judged when it is added, and the host's
-// removals passed on. Arrivals go to `arrived` while watching for them.
-class CameraFleet final : public fleet::WorkerListener {
- public:
-  explicit CameraFleet(fleet::WorkerSettings settings) : settings_(std::move(settings)) {}
-  ~CameraFleet() override;
-
-  // Starts watching the host; returns the devices attached now.
-  bool watch(std::vector<usb::DeviceInfo>* attached);
-  void stopWatching();
-  std::function<void(const usb::DeviceInfo&)> arrived;  // empty: arrivals are ignored
-
-  // A worker for this attachment, judged at once; null when the attachment already has one.
-  fleet::CameraWorker* add(const usb::DeviceInfo& device);
-  // Drops the worker of an attachment whose turn has ended.
-  void forget(const fleet::CameraWorker& worker);
-  const std::vector<std::unique_ptr<fleet::CameraWorker>>& workers() const { return workers_; }
-  std::size_t writing() const;
-
-  std::function<void(fleet::CameraWorker&)> onJudged;
-  std::function<void(fleet::CameraWorker&)> onChanged;  // a stage began, or progress
-  std::function<void(fleet::CameraWorker&)> onFinished;
-  // A camera's run goes on without its repair record; by default a warning line says so.
-  std::function<void(fleet::CameraWorker&, const QString& text, const std::string& why)> onNotRecorded;
-  std::function<void(const usb::DeviceInfo&)> onRemoved;
-
- private:
-  void judged(fleet::CameraWorker& worker) override;
-  void stageStarted(fleet::CameraWorker& worker, UpdateStage stage) override;
-  void progressed(fleet::CameraWorker& worker) override;
-  void notRecorded(fleet::CameraWorker& worker, const QString& text, const std::string& why) override;
-  void finished(fleet::CameraWorker& worker) override;
-
-  fleet::WorkerSettings settings_;
-  std::vector<std::unique_ptr<fleet::CameraWorker>> workers_;
-  bool watching_ = false;
-  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
-};
 
 }  // namespace camfw::cli

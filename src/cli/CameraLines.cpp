@@ -1,4 +1,4 @@
-#include "cli/CameraFleet.h"
+#include "cli/CameraLines.h"
 
 #include <unistd.h>
 
@@ -205,91 +205,14 @@ void CameraLines::drawBlock() {
   std::fflush(out_);
 }
 
-// --- the catalogue and the fleet ----------------------------------------------------------------
+// --- the catalogue ---------------------------------------------------------------------------
 
 std::shared_ptr<const Catalogue> loadSharedCatalogue(const CommonOptions& options, std::string* error) {
   CatalogueOptions catalogueOptions;
   catalogueOptions.resourceDir = resourceDir(options);
   catalogueOptions.passphraseSource = passphraseSource(options);
   applyTrust(options, &catalogueOptions);
-  catalogueOptions.recordRelease = true;
-  auto catalogue = std::make_shared<Catalogue>(loadCatalogue(catalogueOptions));
-  if (!catalogue->packageError.empty()) {
-    *error = "the firmware catalogue could not be opened: " + catalogue->packageError + "; nothing was written";
-    return nullptr;
-  }
-  return catalogue;
-}
-
-CameraFleet::~CameraFleet() {
-  stopWatching();
-  alive_.reset();
-  workers_.clear();  // each waits for a run that has begun writing its camera
-}
-
-bool CameraFleet::watch(std::vector<usb::DeviceInfo>* attached) {
-  std::weak_ptr<char> alive = alive_;
-  usb::UsbWatchCallbacks callbacks;
-  callbacks.added = [this, alive](const std::vector<usb::DeviceInfo>& devices) {
-    if (alive.expired() || !watching_ || !arrived) return;
-    for (const usb::DeviceInfo& device : devices) arrived(device);
-  };
-  callbacks.removed = [this, alive](const std::vector<usb::DeviceInfo>& devices) {
-    if (alive.expired()) return;
-    for (const usb::DeviceInfo& device : devices) {
-      for (const auto& worker : workers_) worker->deviceRemoved(device);
-      if (onRemoved) onRemoved(device);
-    }
-  };
-  if (!usb::host().startWatching(std::move(callbacks), attached)) return false;
-  watching_ = true;
-  return true;
-}
-
-void CameraFleet::stopWatching() {
-  if (!watching_) return;
-  watching_ = false;
-  usb::host().stopWatching();
-}
-
-fleet::CameraWorker* CameraFleet::add(const usb::DeviceInfo& device) {
-  for (const auto& worker : workers_) {
-    if (worker->device().id == device.id) return nullptr;  // this arrival has had its turn
-  }
-  workers_.push_back(std::make_unique<fleet::CameraWorker>(device, settings_, *this));
-  fleet::CameraWorker* worker = workers_.back().get();
-  worker->judge();
-  return worker;
-}
-
-void CameraFleet::forget(const fleet::CameraWorker& worker) {
-  if (worker.writing()) return;
-  std::erase_if(workers_, [&](const auto& w) { return w.get() == &worker; });
-}
-
-std::size_t CameraFleet::writing() const {
-  return static_cast<std::size_t>(
-      std::count_if(workers_.begin(), workers_.end(), [](const auto& w) { return w->writing(); }));
-}
-
-void CameraFleet::judged(fleet::CameraWorker& worker) {
-  if (onJudged) onJudged(worker);
-}
-
-void CameraFleet::stageStarted(fleet::CameraWorker& worker, UpdateStage) {
-  if (onChanged) onChanged(worker);
-}
-
-void CameraFleet::notRecorded(fleet::CameraWorker& worker, const QString& text, const std::string& why) {
-  if (onNotRecorded) onNotRecorded(worker, text, why);
-}
-
-void CameraFleet::progressed(fleet::CameraWorker& worker) {
-  if (onChanged) onChanged(worker);
-}
-
-void CameraFleet::finished(fleet::CameraWorker& worker) {
-  if (onFinished) onFinished(worker);
+  return fleet::loadSharedCatalogue(std::move(catalogueOptions), error);
 }
 
 }  // namespace camfw::cli
