@@ -227,7 +227,7 @@ Bytes recordConversation(std::uint8_t operation, std::uint8_t readLength, Talk t
     talk();
   } else {
     kvHardwareLib hardware;
-    hardware.initDevice(camera->vid(), camera->pid(), usb::kUSBAnyValue);
+    (void)hardware.initDevice(camera->vid(), camera->pid(), usb::kUSBAnyValue);
     script.resize(2);  // only what `talk` asks is recorded
     talk();
     hardware.custom_dealloc();
@@ -237,39 +237,40 @@ Bytes recordConversation(std::uint8_t operation, std::uint8_t readLength, Talk t
   return script;
 }
 
+// The seeds record what the camera answered; whether each operation succeeded does not matter.
 void hidSeeds() {
   setClock(std::make_shared<ManualClock>());
   setSystemLogSink([](const std::string&) {});
   write("hid_replies", "arrival", recordConversation(0, 0, [] {
           kvHardwareLib hardware;
-          hardware.initDevice(0x1234, 0x5678, usb::kUSBAnyValue);
+          (void)hardware.initDevice(0x1234, 0x5678, usb::kUSBAnyValue);
           std::uint8_t chip = 0;
-          usbreq_getChipID(&chip);
+          (void)usbreq_getChipID(&chip);
           hardware.custom_dealloc();
         }));
   write("hid_replies", "identify", recordConversation(1, 0, [] {
           const SFLASH_CHIP_INFO_t* row = nullptr;
-          spi_identifyChipRow(&row, nullptr);
+          (void)spi_identifyChipRow(&row, nullptr);
           SFLASH_PARAM_t param{};
-          spi_identifyChip(&param);
+          (void)spi_identifyChip(&param);
         }));
   write("hid_replies", "status-and-protection", recordConversation(2, 0, [] {
           std::uint8_t status = 0;
-          spi_readStatus(&status);
-          spi_pollStatus(spi_status::kBusy, 0);
-          spi_setProtection(0);
-          spi_setProtection(1);
+          (void)spi_readStatus(&status);
+          (void)spi_pollStatus(spi_status::kBusy, 0);
+          (void)spi_setProtection(0);
+          (void)spi_setProtection(1);
         }));
   write("hid_replies", "read-272-bytes", recordConversation(3, 16, [] {
           std::vector<std::uint8_t> out(16 * 17);
-          spi_readDataStable(0x2000, static_cast<std::uint32_t>(out.size()), out.data());
+          (void)spi_readDataStable(0x2000, static_cast<std::uint32_t>(out.size()), out.data());
           HXM4_FW_INFO info{};
-          sflash_readFirmwareHeader(&info);
+          (void)sflash_readFirmwareHeader(&info);
         }));
   write("hid_replies", "erase-and-program", recordConversation(4, 0, [] {
           std::vector<std::uint8_t> page(256, 0x5A);
-          spi_sectorErase(0x1000);
-          spi_pageProgram(0x1000, static_cast<std::uint32_t>(page.size()), page.data());
+          (void)spi_sectorErase(0x1000);
+          (void)spi_pageProgram(0x1000, static_cast<std::uint32_t>(page.size()), page.data());
         }));
   write("hid_replies", "update-100-bytes", recordConversation(5, 100, [] {
           UpdateOutcome outcome;

@@ -21,7 +21,7 @@
 #include "usb/Clock.h"
 #include "usb/InterfaceHandle.h"
 
-extern "C" __attribute__((noinline)) void benchHeaderRead(HXM4_FW_INFO* info) { sflash_readFirmwareInfo(info); }
+extern "C" __attribute__((noinline)) void benchHeaderRead(HXM4_FW_INFO* info) { (void)sflash_readFirmwareInfo(info); }
 extern "C" __attribute__((noinline)) void benchRead64k(std::uint8_t* out) { spi_readData(0, 64 * 1024, out); }
 
 namespace {

@@ -44,10 +44,10 @@ class kvHardwareLib {
   kvHardwareLib& operator=(const kvHardwareLib&) = delete;
 
   // Connection
-  bool initDevice(std::uint32_t VID, std::uint32_t PID, std::uint16_t interfaceClass);
+  [[nodiscard]] bool initDevice(std::uint32_t VID, std::uint32_t PID, std::uint16_t interfaceClass);
   // The same for exactly this attachment: with several cameras of the same ids attached, the one
   // that arrived (or was chosen) is the one opened.
-  bool initDevice(const camfw::usb::DeviceInfo& device, std::uint16_t interfaceClass);
+  [[nodiscard]] bool initDevice(const camfw::usb::DeviceInfo& device, std::uint16_t interfaceClass);
   std::shared_ptr<camfw::usb::UsbInterface> GetUSBInterfaceInterfaceHandle();
   // The connection the transports use for this camera; an update queue binds it to its thread.
   const std::shared_ptr<camfw::usb::Connection>& connection() const { return mConnection; }
@@ -58,12 +58,12 @@ class kvHardwareLib {
 
   // The serial-flash family: the chip id byte, asked again; flash content read until two reads
   // agree (false when they never did or a request failed).
-  camfw::usb::IOReturn readChipID(std::uint8_t* chipID);
-  bool readFlash(std::uint32_t address, std::uint32_t length, std::uint8_t* out);
+  [[nodiscard]] camfw::usb::IOReturn readChipID(std::uint8_t* chipID);
+  [[nodiscard]] bool readFlash(std::uint32_t address, std::uint32_t length, std::uint8_t* out);
 
   // EEPROM and identity
-  std::uint32_t fEEPROMRead(std::uint32_t address, std::uint32_t bytes_count, std::uint8_t* bytes);
-  std::uint32_t fEEPROMWrite(std::uint32_t address, std::uint32_t bytes_count, const std::uint8_t* bytes);
+  [[nodiscard]] std::uint32_t fEEPROMRead(std::uint32_t address, std::uint32_t bytes_count, std::uint8_t* bytes);
+  [[nodiscard]] std::uint32_t fEEPROMWrite(std::uint32_t address, std::uint32_t bytes_count, const std::uint8_t* bytes);
   // The identity block, each 32-byte piece read until two reads agree (at most three reads that
   // go through, seven with the lost ones). A block that could not be read so is handed out all
   // zero, and read again on the next call.
@@ -72,7 +72,7 @@ class kvHardwareLib {
   // when it could not be read with two agreeing reads of every piece: an update must never write
   // zeros, or bytes a lost request shifted, over the camera's own identity block. Safe against
   // a teardown on another thread.
-  bool CopyEeprom256Bytes(std::uint8_t* out);
+  [[nodiscard]] bool CopyEeprom256Bytes(std::uint8_t* out);
   std::uint32_t GetFirmwareVersion();
   std::u16string GetProductString();
   std::u16string GetManufacturerString();
@@ -109,10 +109,11 @@ class kvHardwareLib {
   // appended to it: the chip would take the old address. Set from the address phase on; cleared
   // once the data phase went through.
   std::atomic<bool> mTransferMayBeOpen{false};
-  std::mutex mEepromAccess;           // keeps the address and data phases of one access together
-  std::uint32_t closeOpenTransfer();  // under mEepromAccess
-  bool connect(camfw::usb::IOReturn opened, const std::shared_ptr<camfw::usb::UsbDevice>& device,
-               const std::string& why, std::uint16_t VID, std::uint16_t PID, std::uint16_t interfaceClass);
+  std::mutex mEepromAccess;                         // keeps the address and data phases of one access together
+  [[nodiscard]] std::uint32_t closeOpenTransfer();  // under mEepromAccess
+  [[nodiscard]] bool connect(camfw::usb::IOReturn opened, const std::shared_ptr<camfw::usb::UsbDevice>& device,
+                             const std::string& why, std::uint16_t VID, std::uint16_t PID,
+                             std::uint16_t interfaceClass);
   std::uint16_t mPid = 0;
   std::uint16_t mVid = 0;
   std::uint8_t is_hxm4_hardware = 0;
@@ -125,11 +126,13 @@ class kvHardwareLib {
 };
 
 // I2C over vendor control requests (the device object gives its lock and interface handle).
-std::uint32_t usbreq_i2cWrite(kvHardwareLib* device, int address, int count, const std::uint8_t* bytes, bool noStop);
-std::uint32_t usbreq_i2cRead(kvHardwareLib* device, int address, int count, std::uint8_t* buffer);
+[[nodiscard]] std::uint32_t usbreq_i2cWrite(kvHardwareLib* device, int address, int count, const std::uint8_t* bytes,
+                                            bool noStop);
+[[nodiscard]] std::uint32_t usbreq_i2cRead(kvHardwareLib* device, int address, int count, std::uint8_t* buffer);
 
 // Reads `count` bytes of the EEPROM from `address` in 32-byte pieces, each read until two reads
 // agree: at most three reads that go through, seven with the lost ones, per piece. 0 when every
 // piece was read so; otherwise the last failure's status, or kIOReturnIOError when the reads went
 // through but never agreed. The buffer's content is then undefined.
-std::uint32_t eeprom_readStable(kvHardwareLib* device, std::uint32_t address, std::uint32_t count, std::uint8_t* bytes);
+[[nodiscard]] std::uint32_t eeprom_readStable(kvHardwareLib* device, std::uint32_t address, std::uint32_t count,
+                                              std::uint8_t* bytes);

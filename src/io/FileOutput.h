@@ -27,25 +27,25 @@ class OutputFolder {
   OutputFolder& operator=(OutputFolder&& other) noexcept;
 
   // False with `why` ("is a symbolic link; ...", "does not exist", ...) about the folder.
-  bool open(const std::filesystem::path& folder, std::string* why);
+  [[nodiscard]] bool open(const std::filesystem::path& folder, std::string* why);
   bool isOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   const std::filesystem::path& path() const { return path_; }
 
   // What stands at `name` in the folder, not following a link. True when nothing does or a
   // regular file does (`mode` then holds its permissions); false with `why` otherwise.
-  bool mayReplace(const std::string& name, std::optional<mode_t>* mode, std::string* why) const;
+  [[nodiscard]] bool mayReplace(const std::string& name, std::optional<mode_t>* mode, std::string* why) const;
 
   // Writes `content` into a new file of an unguessable name beginning with `prefix`, with
   // `mode`, synced. Its name in `temp`. False with `why`; nothing is left behind then.
-  bool writeTemporary(const std::string& prefix, std::span<const std::uint8_t> content, mode_t mode, std::string* temp,
-                      std::string* why) const;
+  [[nodiscard]] bool writeTemporary(const std::string& prefix, std::span<const std::uint8_t> content, mode_t mode,
+                                    std::string* temp, std::string* why) const;
   // Renames `temp` onto `name` in the folder, once `name` was looked at again, and syncs the
   // folder. On failure `temp` is removed.
-  bool putInPlace(const std::string& temp, const std::string& name, std::string* why) const;
+  [[nodiscard]] bool putInPlace(const std::string& temp, const std::string& name, std::string* why) const;
   void discard(const std::string& temp) const;
   // Removes `name` (a missing one is no error); never follows a link.
-  bool removeFile(const std::string& name, std::string* why) const;
+  [[nodiscard]] bool removeFile(const std::string& name, std::string* why) const;
   void sync() const;
 
  private:
@@ -60,10 +60,10 @@ std::filesystem::path folderOf(const std::filesystem::path& path);
 // Replaces the file at `path` with `content`, whole or not at all: a new file in its folder,
 // renamed over. A file that stood there keeps its permissions; a new one gets `mode` (less the
 // umask). False with `why` (about the name, without the name itself).
-bool replaceFile(const std::filesystem::path& path, std::span<const std::uint8_t> content, mode_t mode,
-                 std::string* why);
+[[nodiscard]] bool replaceFile(const std::filesystem::path& path, std::span<const std::uint8_t> content, mode_t mode,
+                               std::string* why);
 // Only the checks replaceFile makes before it writes anything.
-bool mayReplaceFile(const std::filesystem::path& path, std::string* why);
+[[nodiscard]] bool mayReplaceFile(const std::filesystem::path& path, std::string* why);
 
 // A log appended to in place, one whole line at a time.
 class AppendLog {
@@ -75,7 +75,7 @@ class AppendLog {
 
   // Opens or makes the file (`mode` less the umask); a link, a folder or any other kind of file
   // at the name is refused.
-  bool open(const std::filesystem::path& path, std::string* why, mode_t mode = 0644);
+  [[nodiscard]] bool open(const std::filesystem::path& path, std::string* why, mode_t mode = 0644);
   bool isOpen() const { return fd_ >= 0; }
   // The file's size now; 0 when it cannot be looked at.
   std::uint64_t size() const;
@@ -86,7 +86,7 @@ class AppendLog {
   // Appends `line` and a line end with one write, after a line end of its own when the file
   // does not end with one (a line cut short before). A write that fails part-way is cut back
   // off, so the file holds the line whole or not at all. Synced.
-  bool append(std::string_view line, std::string* why);
+  [[nodiscard]] bool append(std::string_view line, std::string* why);
 
  private:
   OutputFolder folder_;

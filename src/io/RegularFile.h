@@ -49,6 +49,6 @@ Opened openRegularFile(const std::filesystem::path& path, std::uint64_t limit, O
 // Reads the whole of `file` (file.size() bytes) into `into`. One byte more than the size is
 // asked for: a file that grew or shrank while being read is not taken half, and is refused
 // with "cannot be read (it changed size while being read)". Errors: "cannot be read (<errno>)".
-bool readWhole(const OpenedFile& file, std::uint8_t* into, std::string* why);
+[[nodiscard]] bool readWhole(const OpenedFile& file, std::uint8_t* into, std::string* why);
 
 }  // namespace camfw::io

@@ -19,8 +19,10 @@ inline constexpr camfw::usb::IOReturn kReportNoBuffer = static_cast<camfw::usb::
 // A GET_REPORT that delivered fewer bytes than asked for.
 inline constexpr camfw::usb::IOReturn kReportShortReply = camfw::usb::kIOReturnUnderrun;
 
-camfw::usb::IOReturn usbreq_setFeatureReport(std::int32_t reportId, const std::uint8_t* payload, std::uint64_t length);
-camfw::usb::IOReturn usbreq_getFeatureReport(std::int32_t reportId, std::uint8_t* buffer, std::uint64_t length);
-camfw::usb::IOReturn usbreq_sendControlRequest(camfw::usb::UsbInterface* handle,
-                                               camfw::usb::IOUSBDevRequestTO* request);
-camfw::usb::IOReturn usbreq_getChipID(std::uint8_t* chipID);
+[[nodiscard]] camfw::usb::IOReturn usbreq_setFeatureReport(std::int32_t reportId, const std::uint8_t* payload,
+                                                           std::uint64_t length);
+[[nodiscard]] camfw::usb::IOReturn usbreq_getFeatureReport(std::int32_t reportId, std::uint8_t* buffer,
+                                                           std::uint64_t length);
+[[nodiscard]] camfw::usb::IOReturn usbreq_sendControlRequest(camfw::usb::UsbInterface* handle,
+                                                             camfw::usb::IOUSBDevRequestTO* request);
+[[nodiscard]] camfw::usb::IOReturn usbreq_getChipID(std::uint8_t* chipID);

@@ -136,9 +136,11 @@ bool spi_pageProgram(std::uint32_t address, std::uint32_t length, const std::uin
   if (!spi_writeTransfer(onePiece ? kEndOfTransaction : kMoreFollows, 4, header, onePiece ? length : 0, data)) {
     // No program began, and the latch is set: a piece sent now would reach the flash as a
     // command of its own. Whatever chip select the lost transfer may have left low rises.
-    spi_endTransaction();
-    spi_pollStatus(spi_status::kBusy, 0x00);
-    spi_writeDisable();
+    // Best effort: the page has failed already, and the caller programs it again from its write
+    // enable whatever these leave behind.
+    (void)spi_endTransaction();
+    (void)spi_pollStatus(spi_status::kBusy, 0x00);
+    (void)spi_writeDisable();
     return false;
   }
   if (!onePiece) {
@@ -153,15 +155,17 @@ bool spi_pageProgram(std::uint32_t address, std::uint32_t length, const std::uin
                              data + done)) {
         // The pieces that arrived are programmed; with none, no program began and the latch
         // stays set, so only the busy bit is waited for and the write disable clears the latch.
-        spi_endTransaction();
-        spi_pollStatus(spi_status::kBusy, 0x00);
-        spi_writeDisable();
+        // Best effort, as above: the page has failed already.
+        (void)spi_endTransaction();
+        (void)spi_pollStatus(spi_status::kBusy, 0x00);
+        (void)spi_writeDisable();
         return false;
       }
       done += n;
     }
   }
   if (!spi_pollStatus(spi_status::kBusyAndLatch, 0x00)) return false;
-  spi_writeDisable();
+  // The program is finished and the poll saw the latch clear; the disable only makes sure.
+  (void)spi_writeDisable();
   return true;
 }

@@ -33,6 +33,6 @@ std::uint64_t sflashCapacity(const SFLASH_CHIP_INFO_t& chip);
 // that is in no row. Known: `row` points at the matching row of the table. Unknown: `jedec` has
 // the last id the chip answered with. Silent: a read did not go through.
 enum class ChipIdentity { Known, Unknown, Silent };
-ChipIdentity spi_identifyChipRow(const SFLASH_CHIP_INFO_t** row, std::array<std::uint8_t, 3>* jedec);
-bool spi_identifyChip(SFLASH_PARAM_t* result);
-bool spi_pageProgram(std::uint32_t address, std::uint32_t length, const std::uint8_t* data);
+[[nodiscard]] ChipIdentity spi_identifyChipRow(const SFLASH_CHIP_INFO_t** row, std::array<std::uint8_t, 3>* jedec);
+[[nodiscard]] bool spi_identifyChip(SFLASH_PARAM_t* result);
+[[nodiscard]] bool spi_pageProgram(std::uint32_t address, std::uint32_t length, const std::uint8_t* data);

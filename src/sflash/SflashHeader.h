@@ -16,7 +16,7 @@ enum class SflashHeaderState {
 
 // Reads a stretch of flash in pieces, each read until two reads agree on every byte
 // (spi_readDataStable). False when a piece could not be settled.
-bool sflash_readAgreed(std::uint32_t address, std::uint32_t length, std::uint8_t* out);
+[[nodiscard]] bool sflash_readAgreed(std::uint32_t address, std::uint32_t length, std::uint8_t* out);
 
 // The bytes from address 0 that an update writes last, in one transfer of their own: the boot
 // header and what follows it in that transfer.
@@ -26,11 +26,11 @@ inline constexpr std::uint32_t kSflashBootUnit = 32;
 // through and agree with a second read; `info` is filled only for Read. `bootUnit`, when given,
 // gets the first kSflashBootUnit bytes of the flash whenever they were read (Read and NoFirmware):
 // the same one read transfer as the header alone.
-SflashHeaderState sflash_readFirmwareHeader(HXM4_FW_INFO* info,
-                                            std::array<std::uint8_t, kSflashBootUnit>* bootUnit = nullptr);
+[[nodiscard]] SflashHeaderState sflash_readFirmwareHeader(
+    HXM4_FW_INFO* info, std::array<std::uint8_t, kSflashBootUnit>* bootUnit = nullptr);
 
 // The plain read: one pass, no check of the transfers; a failed read leaves zeros or the
 // record's earlier bytes. Arrival uses sflash_readFirmwareHeader instead.
-bool sflash_readFirmwareInfo(HXM4_FW_INFO* info);
-bool sflash_getFirmwareVersion(std::uint32_t* version);
-bool sflash_getVidPid(std::uint32_t* vid, std::uint32_t* pid);
+[[nodiscard]] bool sflash_readFirmwareInfo(HXM4_FW_INFO* info);
+[[nodiscard]] bool sflash_getFirmwareVersion(std::uint32_t* version);
+[[nodiscard]] bool sflash_getVidPid(std::uint32_t* vid, std::uint32_t* pid);

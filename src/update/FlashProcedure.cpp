@@ -426,9 +426,9 @@ bool verifyFlash(std::span<const std::uint8_t> image, RunEvents& events, UpdateO
   }
 
   // Block protection back on; the results are not what decides the update.
-  spi_setWriteLatch(1);
-  spi_setProtection(1);
-  spi_setWriteLatch(0);
+  (void)spi_setWriteLatch(1);
+  (void)spi_setProtection(1);
+  (void)spi_setWriteLatch(0);
   // Unless the camera went away meanwhile: then the run stops here.
   if (usb::cameraGone()) return failedAt(outcome, static_cast<std::uint32_t>(content.size()));
   return true;

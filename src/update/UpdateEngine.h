@@ -135,7 +135,7 @@ class UpdateEngine {
 
   // Sets up a run and returns at once; false when it could not even be set up (nothing was
   // touched, and no outcome follows).
-  bool start(UpdateJob job);
+  [[nodiscard]] bool start(UpdateJob job);
   // True while a run may be writing a camera.
   bool active() const;
   // Runs set up and not yet finished.
@@ -171,18 +171,18 @@ namespace procedure {
 RunPlan flashPlan(std::span<const std::uint8_t> image);
 RunPlan eepromPlan(std::span<const std::uint8_t> image);
 // Serial flash: the chip is known and the image fits it, before anything is erased.
-bool flashTakesImage(std::span<const std::uint8_t> image, RunEvents& events, UpdateOutcome& outcome);
-bool eraseFlash(std::span<const std::uint8_t> image, RunEvents& events, UpdateOutcome& outcome);
-bool programFlash(std::span<const std::uint8_t> image, RunEvents& events, UpdateOutcome& outcome);
-bool verifyFlash(std::span<const std::uint8_t> image, RunEvents& events, UpdateOutcome& outcome);
+[[nodiscard]] bool flashTakesImage(std::span<const std::uint8_t> image, RunEvents& events, UpdateOutcome& outcome);
+[[nodiscard]] bool eraseFlash(std::span<const std::uint8_t> image, RunEvents& events, UpdateOutcome& outcome);
+[[nodiscard]] bool programFlash(std::span<const std::uint8_t> image, RunEvents& events, UpdateOutcome& outcome);
+[[nodiscard]] bool verifyFlash(std::span<const std::uint8_t> image, RunEvents& events, UpdateOutcome& outcome);
 // EEPROM: write keeping the identity block, verify with bounded retries, write the header.
 // `unverifiedPieceFailed` carries a failed piece below the read-back zone from the writing to
 // the verification.
-bool writeEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware, RunEvents& events,
-                 UpdateOutcome& outcome, std::atomic<bool>& unverifiedPieceFailed);
-bool verifyEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware, RunEvents& events,
-                  UpdateOutcome& outcome, std::atomic<bool>& unverifiedPieceFailed);
-bool finishEeprom(kvHardwareLib& hardware, RunEvents& events, UpdateOutcome& outcome);
+[[nodiscard]] bool writeEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware, RunEvents& events,
+                               UpdateOutcome& outcome, std::atomic<bool>& unverifiedPieceFailed);
+[[nodiscard]] bool verifyEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware, RunEvents& events,
+                                UpdateOutcome& outcome, std::atomic<bool>& unverifiedPieceFailed);
+[[nodiscard]] bool finishEeprom(kvHardwareLib& hardware, RunEvents& events, UpdateOutcome& outcome);
 }  // namespace procedure
 
 }  // namespace camfw

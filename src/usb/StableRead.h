@@ -17,7 +17,8 @@ inline constexpr int kStableReadAttempts = 3;  // reads of one stretch in all, u
 // and the result is true. After `attempts` reads without that, `out` is left as it was and the
 // result is false.
 template <typename ReadOnce>
-bool readUntilTwoAgree(std::uint32_t length, std::uint8_t* out, ReadOnce readOnce, int attempts = kStableReadAttempts) {
+[[nodiscard]] bool readUntilTwoAgree(std::uint32_t length, std::uint8_t* out, ReadOnce readOnce,
+                                     int attempts = kStableReadAttempts) {
   if (length == 0) return true;
   if (out == nullptr) return false;
   std::vector<std::vector<std::uint8_t>> reads;

@@ -60,11 +60,11 @@ struct InterfaceDesc {
 class UsbInterface {
  public:
   virtual ~UsbInterface() = default;
-  virtual IOReturn USBInterfaceOpen() = 0;
+  [[nodiscard]] virtual IOReturn USBInterfaceOpen() = 0;
   virtual IOReturn USBInterfaceClose() = 0;
   // Control request on pipe `pipeRef` (always 0, the default pipe). A device-to-host request
   // that returns 0 has delivered wLength bytes into pData.
-  virtual IOReturn ControlRequestTO(std::uint8_t pipeRef, IOUSBDevRequestTO* request) = 0;
+  [[nodiscard]] virtual IOReturn ControlRequestTO(std::uint8_t pipeRef, IOUSBDevRequestTO* request) = 0;
   virtual InterfaceDesc descriptor() const = 0;
 };
 
@@ -73,9 +73,10 @@ class UsbDevice {
   virtual ~UsbDevice() = default;
   virtual DeviceInfo info() const = 0;
   // All interfaces matching the find request, in descriptor order.
-  virtual IOReturn CreateInterfaceIterator(const InterfaceFind& find, std::vector<InterfaceDesc>* out) = 0;
+  [[nodiscard]] virtual IOReturn CreateInterfaceIterator(const InterfaceFind& find,
+                                                         std::vector<InterfaceDesc>* out) = 0;
   // The interface object for one interface of the iterator.
-  virtual IOReturn CreateInterface(const InterfaceDesc& desc, std::shared_ptr<UsbInterface>* out) = 0;
+  [[nodiscard]] virtual IOReturn CreateInterface(const InterfaceDesc& desc, std::shared_ptr<UsbInterface>* out) = 0;
 };
 
 // Arrivals and removals, always delivered on the main thread, one notification at a time.
@@ -91,14 +92,15 @@ class UsbHost {
   virtual std::vector<DeviceInfo> attachedDevices() = 0;
   // The first attached device with these ids. On failure `out` stays empty and, when given,
   // `why` says in words what went wrong (for example missing permissions and how to fix them).
-  virtual IOReturn openDevice(std::uint16_t vid, std::uint16_t pid, std::shared_ptr<UsbDevice>* out,
-                              std::string* why) = 0;
+  [[nodiscard]] virtual IOReturn openDevice(std::uint16_t vid, std::uint16_t pid, std::shared_ptr<UsbDevice>* out,
+                                            std::string* why) = 0;
   // Exactly this attachment (the id of `device`), so that one of several cameras with the same
   // ids is the one opened; no-device once it has gone away.
-  virtual IOReturn openAttached(const DeviceInfo& device, std::shared_ptr<UsbDevice>* out, std::string* why) = 0;
+  [[nodiscard]] virtual IOReturn openAttached(const DeviceInfo& device, std::shared_ptr<UsbDevice>* out,
+                                              std::string* why) = 0;
   // Starts delivering arrivals and removals (posted to the main thread's event loop).
   // Returns the devices attached at this moment, which the caller evaluates itself.
-  virtual bool startWatching(UsbWatchCallbacks callbacks, std::vector<DeviceInfo>* alreadyAttached) = 0;
+  [[nodiscard]] virtual bool startWatching(UsbWatchCallbacks callbacks, std::vector<DeviceInfo>* alreadyAttached) = 0;
   virtual void stopWatching() = 0;
 };
 

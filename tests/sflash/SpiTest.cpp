@@ -371,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GoneCase{"AlreadyGone", ",unplug-after=1",
                                [] {
                                  std::uint8_t status = 0;
-                                 spi_readStatus(&status);  // the unplugging request
+                                 (void)spi_readStatus(&status);  // the unplugging request
                                  return spi_writeEnable();
                                }}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -416,7 +416,7 @@ class SteppingClock final : public Clock {
 
 TEST_F(SpiTest, ClockSteppingBackRestartsThePollFromTheNewReading) {
   auto camera = plugPattern(",stuck-busy");
-  spi_sectorErase(0);  // from here on the flash stays busy
+  (void)spi_sectorErase(0);  // from here on the flash stays busy, so this erase cannot end well
   const std::uint64_t startNs = clock_->nowNs();
   // One second into the poll the clock goes back two seconds, to before the poll's start.
   auto stepping = std::make_shared<SteppingClock>(clock_, startNs + 1'000'000'000ull, 2'000'000'000ull);

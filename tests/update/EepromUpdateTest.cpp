@@ -524,7 +524,7 @@ TEST_F(EepromUpdateTest, IdentityBlockThatCannotBeReadStopsTheUpdateBeforeAnyWri
   delegate->myHardware = std::make_shared<kvHardwareLib>();
   ASSERT_TRUE(delegate->myHardware->initDevice(camera->vid(), camera->pid(), usb::kUSBAnyValue));
   const std::uint8_t one = old[0x2000];
-  delegate->myHardware->fEEPROMWrite(0x2000, 1, &one);
+  ASSERT_EQ(delegate->myHardware->fEEPROMWrite(0x2000, 1, &one), 0u);
   delegate->UnzippedBinFileData = {image};
   delegate->UnzippedBinFileNames = {"eeprom-camera.bin"};
   delegate->binIndex = 0;
