@@ -213,20 +213,12 @@ Figures runOnce(const char* jedec, const std::filesystem::path& dir, bool system
   }
   host->plug(camera);
 
-  ui::HeadlessWindow window;
-  ui::HeadlessTextField text;
-  ui::HeadlessButton button;
-  ui::HeadlessProgress progress;
-  ui::RecordingAlertFactory alerts;
+  ui::RecordingAlertFactory alerts;  // the confirmation, answered below; no window is needed
   Figures f;
   {
     BenchEvents events;
     UpdateDelegate delegate;
     delegate.events = &events;
-    delegate.setWindow(&window);
-    delegate.button_update = &button;
-    delegate.progressText = &text;
-    delegate.myProgressView = &progress;
     delegate.alerts = &alerts;
     delegate.launchOptions.catalogue.resourceDir = dir;
     const std::uint64_t beforeArrival = camera->requestCount();

@@ -14,6 +14,7 @@
 #include <QUiLoader>
 #include <cstdio>
 
+#include "app/WindowLayout.h"
 #include "io/ShownText.h"
 
 namespace camfw {
@@ -80,6 +81,7 @@ void AppDelegate::installDesktopIdentity() {
 AppDelegate::AppDelegate() {
   core_.alerts = &alertFactory_;
   core_.events = this;
+  app::bindWindowLayout(core_.presenter());
 }
 
 AppDelegate::~AppDelegate() {
@@ -90,6 +92,7 @@ AppDelegate::~AppDelegate() {
   core_.myProgressView = nullptr;
   core_.alerts = nullptr;
   core_.setWindow(nullptr);
+  core_.presenter().layOut = nullptr;
 }
 
 void AppDelegate::onUpdateFinished(const UpdateOutcome&) { runEnded(); }

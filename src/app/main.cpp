@@ -60,12 +60,11 @@ void printLine(const char* kind, const QString& text) {
 }
 
 // Who signed the catalogue in use, or that it is not signed: one line of the program's log.
-void logCatalogueSignature(const camfw::AppState& state) {
-  if (!state.catalogueLoaded || !state.catalogueError.empty()) return;
+void logCatalogueSignature(const camfw::Catalogue& catalogue) {
+  if (!catalogue.present || !catalogue.packageError.empty()) return;
   std::string line = "catalogue: ";
-  if (state.catalogueSignature) {
-    line += "signed by key " + state.catalogueSignature->key + ", release " +
-            std::to_string(state.catalogueSignature->release);
+  if (catalogue.signature) {
+    line += "signed by key " + catalogue.signature->key + ", release " + std::to_string(catalogue.signature->release);
   } else {
     line += "not signed (no trusted key installed or given)";
   }
@@ -162,7 +161,7 @@ int run(int argc, char** argv) {
     // The start-up lays out the compact window before it is centred and shown; the attached
     // cameras are judged once the event loop runs, with the window on the screen.
     delegate.applicationDidFinishLaunching();
-    logCatalogueSignature(delegate.core());
+    logCatalogueSignature(delegate.core().catalogue());
     delegate.showWindow();
     status = QApplication::exec();
   }

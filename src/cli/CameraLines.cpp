@@ -38,7 +38,8 @@ QJsonObject workerJson(const fleet::CameraWorker& worker) {
   o["result"] = json::orNull(QString::fromLatin1(fleet::resultName(worker.result())));
   const std::optional<UpdateOutcome>& outcome = worker.outcome();
   const bool failed = worker.result() == fleet::WorkerResult::Failed && outcome;
-  o["stage"] = failed ? QJsonValue(QString::fromLatin1(stageName(outcome->failedStage))) : QJsonValue(QJsonValue::Null);
+  o["stage"] = failed ? QJsonValue(QString::fromLatin1(Presenter::stageName(outcome->failedStage)))
+                      : QJsonValue(QJsonValue::Null);
   const std::optional<ArrivalVerdict>& verdict = worker.verdict();
   o["versions"] = json::versions(
       worker.versionBefore(), worker.versionAfter(),

@@ -139,10 +139,9 @@ void Terminal::drawBar() {
   barShown_ = true;
 }
 
-// --- text field -----------------------------------------------------------------------------
+// --- status texts ---------------------------------------------------------------------------
 
-void TerminalTextField::setStringValue(const QString& text) {
-  HeadlessTextField::setStringValue(text);
+void TerminalStatus::show(const QString& text) {
   if (!printing || text == last_) return;
   last_ = text;
   terminal_.line(text);

@@ -1,6 +1,6 @@
 #pragma once
-// The toolkit of the command line: the delegate's controls print to the terminal. Status texts
-// become lines, the confirmation sheet becomes a question on the terminal, and each stage of an
+// The command line's side of the delegate: no controls, the presenter's status texts become
+// lines, the confirmation sheet becomes a question on the terminal, and each stage of an
 // update gets a progress bar with the time left (plain lines when standard error is no
 // terminal). With --json standard output is kept for the one JSON document and everything else
 // goes to standard error.
@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "discovery/HeadlessToolkit.h"
 #include "discovery/Toolkit.h"
 
 namespace camfw::cli {
@@ -59,11 +58,11 @@ class Terminal {
   int lastPlainStep_ = 0;
 };
 
-// A status text field whose new texts are printed as lines.
-class TerminalTextField final : public ui::HeadlessTextField {
+// The presenter's status texts, each new one printed as a line.
+class TerminalStatus {
  public:
-  explicit TerminalTextField(Terminal& terminal) : terminal_(terminal) {}
-  void setStringValue(const QString& text) override;
+  explicit TerminalStatus(Terminal& terminal) : terminal_(terminal) {}
+  void show(const QString& text);
   bool printing = false;  // off until the update starts: the verdict is printed in its own words
 
  private:

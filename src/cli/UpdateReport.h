@@ -56,8 +56,8 @@ struct Report {
     o["verdict"] = json::orNull(verdict);
     o["result"] = result;
     o["family"] = eeprom ? QStringLiteral("eeprom") : QStringLiteral("hxm4");
-    o["stage"] =
-        stage == UpdateStage::None ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromLatin1(stageName(stage)));
+    o["stage"] = stage == UpdateStage::None ? QJsonValue(QJsonValue::Null)
+                                            : QJsonValue(QString::fromLatin1(Presenter::stageName(stage)));
     o["device"] = device ? QJsonValue(json::device(*device)) : QJsonValue(QJsonValue::Null);
     o["versions"] = json::versions(cameraVersion, versionAfter(), imageVersion);
     o["image"] = json::orNull(imageName);

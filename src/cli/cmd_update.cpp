@@ -25,7 +25,6 @@
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
 #include "discovery/CameraText.h"
-#include "discovery/HeadlessToolkit.h"
 #include "io/ShownText.h"
 #include "package/Catalogue.h"
 #include "package/CatalogueTrust.h"
@@ -142,7 +141,7 @@ class UpdateCommand {
         eepromImage_(std::move(eepromImage)),
         named_(std::move(named)),
         terminal_(options.json),
-        text_(terminal_),
+        status_(terminal_),
         alerts_(terminal_),
         events_(terminal_) {
     delegate_.events = &events_;
@@ -155,11 +154,9 @@ class UpdateCommand {
   // `camfw install`), and its package may ask for the passphrase.
   int run(bool resourceCatalogue = true) {
     UpdateDelegate& d = delegate_;
-    d.setWindow(&window_);
-    d.button_update = &button_;
-    d.progressText = &text_;
-    d.myProgressView = &progress_;
     d.alerts = &alerts_;
+    // No window: the status texts the presenter shows are printed once the update runs.
+    d.presenter().statusShown = [this](const QString& text) { status_.show(text); };
     d.launchOptions.catalogue.resourceDir = resourceDir(options_);
     if (resourceCatalogue) d.launchOptions.catalogue.passphraseSource = passphraseSource(options_);
     applyTrust(options_, &d.launchOptions.catalogue);
@@ -201,9 +198,9 @@ class UpdateCommand {
 
   void decide() {
     // With the catalogue unopened there is nothing to compare a camera with: never "up to date".
-    if (!delegate_.catalogueError.empty()) {
+    if (!delegate_.catalogueError().empty()) {
       end(kExitFailed, QStringLiteral("error"),
-          text("Cli_Err_Catalogue_Unopened").arg(QString::fromStdString(delegate_.catalogueError)), true);
+          text("Cli_Err_Catalogue_Unopened").arg(QString::fromStdString(delegate_.catalogueError())), true);
       return;
     }
     if (eepromImage_) {
@@ -236,8 +233,8 @@ class UpdateCommand {
     report_.product = v.productName;
     if (v.imageSelected) {
       report_.imageVersion = v.imageVersion;
-      if (v.binIndex >= 0 && static_cast<std::size_t>(v.binIndex) < d.UnzippedBinFileNames.size()) {
-        report_.imageName = QString::fromStdString(d.UnzippedBinFileNames[static_cast<std::size_t>(v.binIndex)]);
+      if (v.binIndex >= 0 && static_cast<std::size_t>(v.binIndex) < d.UnzippedBinFileNames().size()) {
+        report_.imageName = QString::fromStdString(d.UnzippedBinFileNames()[static_cast<std::size_t>(v.binIndex)]);
       }
     }
     const QString chip = QStringLiteral("0x%1%2")
@@ -324,13 +321,13 @@ class UpdateCommand {
     UpdateDelegate& d = delegate_;
     const QString name = QString::fromStdString(*eepromImage_);
     std::int32_t index = -1;
-    for (std::size_t i = 0; i < d.UnzippedBinFileNames.size() && i < d.UnzippedBinFileData.size(); ++i) {
-      if (d.UnzippedBinFileNames[i] == *eepromImage_) index = static_cast<std::int32_t>(i);
+    for (std::size_t i = 0; i < d.UnzippedBinFileNames().size() && i < d.UnzippedBinFileData().size(); ++i) {
+      if (d.UnzippedBinFileNames()[i] == *eepromImage_) index = static_cast<std::int32_t>(i);
     }
     report_.imageName = name;
     if (index < 0) {
       QString names;
-      for (const std::string& n : d.UnzippedBinFileNames)
+      for (const std::string& n : d.UnzippedBinFileNames())
         names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + QString::fromStdString(n);
       report_.verdict = QStringLiteral("no-image");
       end(kExitFailed, QStringLiteral("no-image"),
@@ -350,7 +347,7 @@ class UpdateCommand {
     const std::optional<usb::DeviceInfo>& camera = choice.camera;
     std::string why;
     const std::shared_ptr<const std::vector<std::uint8_t>> image =
-        catalogueImage(d.UnzippedBinFileData, d.UnzippedBinFileSources, static_cast<std::size_t>(index), &why);
+        catalogueImage(d.UnzippedBinFileData(), d.UnzippedBinFileSources(), static_cast<std::size_t>(index), &why);
     if (!image) {
       report_.verdict = QStringLiteral("no-image");
       end(kExitFailed, QStringLiteral("no-image"),
@@ -393,7 +390,7 @@ class UpdateCommand {
   void onAnswered(int code, bool noTerminal) {
     if (code == ui::kAlertFirstButtonReturn) {
       report_.written = true;
-      text_.printing = true;
+      status_.printing = true;
       interrupts_ = std::make_unique<InterruptWatch>([this] { onFirstInterrupt(); }, [this] { onSecondInterrupt(); });
       return;
     }
@@ -451,10 +448,7 @@ class UpdateCommand {
   std::optional<std::string> eepromImage_;
   std::optional<NamedImage> named_;
   Terminal terminal_;
-  ui::HeadlessWindow window_;
-  TerminalTextField text_;
-  ui::HeadlessButton button_;
-  ui::HeadlessProgress progress_;
+  TerminalStatus status_;
   TerminalAlertFactory alerts_;
   Report report_;
   std::unique_ptr<InterruptWatch> interrupts_;

@@ -22,46 +22,30 @@ const char* chipModelText(std::uint8_t chipId) {
   }
 }
 
-CameraDiscovery::CameraDiscovery(AppState& state, DiscoveryListener& listener) : state_(state), listener_(listener) {}
+namespace {
+const std::shared_ptr<const Catalogue>& noCatalogue() {
+  static const std::shared_ptr<const Catalogue> none = std::make_shared<const Catalogue>();
+  return none;
+}
+}  // namespace
+
+CameraDiscovery::CameraDiscovery(DiscoveryListener& listener) : listener_(listener), catalogue_(noCatalogue()) {}
 
 CameraDiscovery::~CameraDiscovery() { unregisterForUSBNotifications(); }
 
 // --- catalogue -------------------------------------------------------------------------------
 
 void CameraDiscovery::prepareData() {
-  AppState& s = state_;
-  if (s.launchOptions.namedImage) {
-    useCatalogue(s.launchOptions.namedImage);
+  if (launchOptions.namedImage) {
+    useCatalogue(launchOptions.namedImage);
     return;
   }
-  Catalogue catalogue = loadCatalogue(s.launchOptions.catalogue);
-  s.UnzippedBinFileData = std::move(catalogue.UnzippedBinFileData);
-  s.UnzippedBinFileSources = std::move(catalogue.UnzippedBinFileSources);
-  s.UnzippedBinFileNames = std::move(catalogue.UnzippedBinFileNames);
-  s.UnzippedBinFileByteLengths = std::move(catalogue.UnzippedBinFileByteLengths);
-  s.myDevicesInfo = std::move(catalogue.myDevicesInfo);
-  s.catalogueLoaded = catalogue.present;
-  s.catalogueSource = catalogue.source;
-  s.catalogueError = catalogue.packageError;
-  s.catalogueSignatureRequired = catalogue.signatureRequired;
-  s.catalogueSignature = catalogue.signature;
-  if (catalogue.forceUpdate) s.forceUpdate = true;
+  useCatalogue(std::make_shared<const Catalogue>(loadCatalogue(launchOptions.catalogue)));
 }
 
 void CameraDiscovery::useCatalogue(std::shared_ptr<const Catalogue> catalogue) {
-  AppState& s = state_;
-  s.UnzippedBinFileData.clear();
-  s.UnzippedBinFileSources.clear();
-  s.UnzippedBinFileNames = catalogue->UnzippedBinFileNames;
-  s.UnzippedBinFileByteLengths = catalogue->UnzippedBinFileByteLengths;
-  s.myDevicesInfo = catalogue->myDevicesInfo;
-  s.catalogueLoaded = catalogue->present;
-  s.catalogueSource = catalogue->source;
-  s.catalogueError = catalogue->packageError;
-  s.catalogueSignatureRequired = catalogue->signatureRequired;
-  s.catalogueSignature = catalogue->signature;
-  if (catalogue->forceUpdate) s.forceUpdate = true;
-  s.sharedCatalogue = std::move(catalogue);
+  if (catalogue->forceUpdate) session_.forceUpdate = true;
+  catalogue_ = std::move(catalogue);
 }
 
 // --- USB notifications -----------------------------------------------------------------------
@@ -70,22 +54,22 @@ bool CameraDiscovery::registerForUSBNotifications() {
   std::weak_ptr<char> alive = alive_;
   usb::UsbWatchCallbacks callbacks;
   callbacks.added = [this, alive](const std::vector<usb::DeviceInfo>& devices) {
-    if (alive.expired() || !state_.runLoopSource) return;
+    if (alive.expired() || !runLoopSource) return;
     DeviceIterator iterator(devices);
     deviceAdded(iterator);
   };
   callbacks.removed = [this, alive](const std::vector<usb::DeviceInfo>& devices) {
-    if (alive.expired() || !state_.runLoopSource) return;
+    if (alive.expired() || !runLoopSource) return;
     DeviceIterator iterator(devices);
     deviceRemoved(iterator);
   };
   std::vector<usb::DeviceInfo> attached;
   if (!usb::host().startWatching(std::move(callbacks), &attached)) return false;
-  state_.runLoopSource = true;
+  runLoopSource = true;
   // The cameras already attached are judged once the event loop runs: the window is up by then,
   // and their texts follow the start-up's own on the main queue.
   postToMain([this, alive, attached = std::move(attached)]() mutable {
-    if (alive.expired() || !state_.runLoopSource) return;
+    if (alive.expired() || !runLoopSource) return;
     DeviceIterator arrivals(std::move(attached));
     deviceAdded(arrivals);
     DeviceIterator removals({});
@@ -95,8 +79,8 @@ bool CameraDiscovery::registerForUSBNotifications() {
 }
 
 void CameraDiscovery::unregisterForUSBNotifications() {
-  if (!state_.runLoopSource) return;
-  state_.runLoopSource = false;
+  if (!runLoopSource) return;
+  runLoopSource = false;
   usb::host().stopWatching();
 }
 
@@ -176,9 +160,9 @@ ArrivalReading readArrival(kvHardwareLib& hardware, const usb::DeviceInfo& devic
 }
 
 void CameraDiscovery::deviceAdded(DeviceIterator& iterator) {
-  AppState* self = &state_;
+  CameraSession* self = &session_;
   while (std::optional<usb::DeviceInfo> device = iterator.IOIteratorNext()) {
-    const std::optional<std::uint64_t>& only = self->launchOptions.onlyDevice;
+    const std::optional<std::uint64_t>& only = launchOptions.onlyDevice;
     if (only && device->id != *only) continue;  // not the camera the user chose
     if (self->connectedDevice && self->connectedDevice->id != device->id && listener_.takesOtherDevices()) {
       // Judged by the listener once the connected camera is no longer being written.
@@ -201,25 +185,23 @@ void CameraDiscovery::deviceAdded(DeviceIterator& iterator) {
   }
 }
 
-namespace {
 // The camera's first bytes against the catalogue image's: the boot header's own transfer is
 // the last write of an update, made only after everything else was read back and found right,
 // so a camera that holds it whole holds what that run wrote.
-bool bootUnitMatches(const AppState& s, std::size_t index) {
-  const std::vector<std::vector<std::uint8_t>>& images =
-      s.sharedCatalogue ? s.sharedCatalogue->UnzippedBinFileData : s.UnzippedBinFileData;
+bool CameraDiscovery::bootUnitMatches(std::size_t index) const {
+  const std::vector<std::vector<std::uint8_t>>& images = catalogue_->UnzippedBinFileData;
   if (index >= images.size()) return true;  // nothing to compare with
   const std::vector<std::uint8_t>& image = images[index];
   if (image.size() <= fwinfo::kImagePrefix) return true;
   const std::size_t n = std::min<std::size_t>(image.size() - fwinfo::kImagePrefix, kSflashBootUnit);
-  const std::array<std::uint8_t, kSflashBootUnit>& camera = s.myHardware->bootUnit();
+  const std::array<std::uint8_t, kSflashBootUnit>& camera = session_.myHardware->bootUnit();
   return std::equal(camera.begin(), camera.begin() + static_cast<std::ptrdiff_t>(n),
                     image.begin() + fwinfo::kImagePrefix);
 }
-}  // namespace
 
 void CameraDiscovery::judgeArrival(const ArrivalReading& reading) {
-  AppState* self = &state_;
+  CameraSession* self = &session_;
+  const Catalogue& catalogue = *catalogue_;
   if (reading.kind == ArrivalReading::Kind::Silent) {
     listener_.deviceSilent(reading.device);
     return;
@@ -243,7 +225,7 @@ void CameraDiscovery::judgeArrival(const ArrivalReading& reading) {
   verdict.productName = removeEndSpaceFrom(cameraText(self->myHardware->GetProductString()));
   verdict.deviceVersion = hasFirmware ? self->myHardware->GetFirmwareVersion() : 0;
 
-  if (!self->catalogueError.empty()) {
+  if (!catalogue.packageError.empty()) {
     verdict.kind = VerdictKind::CatalogueUnavailable;
     listener_.verdictReached(verdict);
     return;
@@ -251,8 +233,9 @@ void CameraDiscovery::judgeArrival(const ArrivalReading& reading) {
 
   const char* model = chipModelText(chip);
   if (model) verdict.chipModel = QString::fromLatin1(model);
-  const bool named = self->launchOptions.namedImage && self->myDevicesInfo.size() == 1 && self->myDevicesInfo[0];
-  const std::int32_t selected = named ? 0 : selectImageForChip(self->UnzippedBinFileNames, self->myDevicesInfo, model);
+  const bool named = launchOptions.namedImage && catalogue.myDevicesInfo.size() == 1 && catalogue.myDevicesInfo[0];
+  const std::int32_t selected =
+      named ? 0 : selectImageForChip(catalogue.UnzippedBinFileNames, catalogue.myDevicesInfo, model);
   if (selected < 0) {
     verdict.kind = VerdictKind::NoImage;
     verdict.forced = self->forceUpdate;
@@ -260,7 +243,7 @@ void CameraDiscovery::judgeArrival(const ArrivalReading& reading) {
     return;
   }
   const auto index = static_cast<std::size_t>(selected);
-  self->binVersion = static_cast<std::uint32_t>(self->myDevicesInfo[index]->firmwareVersion());
+  self->binVersion = static_cast<std::uint32_t>(catalogue.myDevicesInfo[index]->firmwareVersion());
   self->binIndex = selected;
   // The version that asks for any image forces this camera's offer only.
   const bool forced = self->forceUpdate || (hasFirmware && verdict.deviceVersion == kForcedUpdateVersion);
@@ -271,15 +254,14 @@ void CameraDiscovery::judgeArrival(const ArrivalReading& reading) {
 
   // A record of an update of this camera that was never verified outweighs the version the
   // camera reports: its header may already be the new one over a half-written flash.
-  verdict.repair =
-      self->repairStore().find(device->vid, device->pid, chip, device->location, self->launchOptions.repairAnyPort);
+  verdict.repair = repairStore().find(device->vid, device->pid, chip, device->location, launchOptions.repairAnyPort);
   if (verdict.repair) {
     verdict.kind = VerdictKind::Repair;
   } else if (!hasFirmware) {
     verdict.kind = VerdictKind::NoFirmware;
   } else if (self->binVersion > verdict.deviceVersion || forced) {
     verdict.kind = VerdictKind::Offered;
-  } else if (self->binVersion == verdict.deviceVersion && !bootUnitMatches(*self, index)) {
+  } else if (self->binVersion == verdict.deviceVersion && !bootUnitMatches(index)) {
     // The version is the image's, but the run that wrote it was cut in its very last write (or
     // the camera holds another build): it is written again, on any machine.
     verdict.kind = VerdictKind::Differs;
@@ -293,15 +275,13 @@ void CameraDiscovery::judgeArrival(const ArrivalReading& reading) {
 // --- removal ---------------------------------------------------------------------------------
 
 void CameraDiscovery::deviceRemoved(DeviceIterator& iterator) {
-  AppState* self = &state_;
+  CameraSession* self = &session_;
   while (std::optional<usb::DeviceInfo> device = iterator.IOIteratorNext()) {
     // Only the camera we are connected to matters; other devices come and go freely.
     if (!self->connectedDevice || self->connectedDevice->id != device->id) {
       listener_.otherDeviceRemoved(*device);
       continue;
     }
-    self->percentage = 0.0;
-    const bool updateRunning = self->downloadInProgress != 0 && self->downloadCompleted != 1;
     if (self->deviceEstablished) {
       self->myHardware->custom_dealloc();
       self->deviceEstablished = false;
@@ -309,7 +289,7 @@ void CameraDiscovery::deviceRemoved(DeviceIterator& iterator) {
       self->binVersion = 0;
     }
     self->connectedDevice.reset();
-    listener_.cameraRemoved(*device, updateRunning);
+    listener_.cameraRemoved(*device);
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// The application state and the component that watches USB devices: catalogue loading, arrival
-// evaluation and removal. What they find goes to a listener, which shows it.
+// The component that watches USB devices: catalogue loading, arrival evaluation and removal, with
+// the two parts of the state it owns: the catalogue, loaded once and then only read (and shared
+// by every camera of a fleet), and the session of the camera it talks to. What it finds goes to
+// a listener, which shows it.
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -11,7 +13,6 @@
 
 #include "device/kvHardwareLib.h"
 #include "discovery/RepairRecords.h"
-#include "discovery/Toolkit.h"
 #include "package/Catalogue.h"
 #include "usb/UsbHost.h"
 
@@ -97,61 +98,22 @@ struct ArrivalVerdict {
   QString text;  // the status text shown
 };
 
-// The application's state: the catalogue, the device access object, the window's controls and
-// the flags that track a camera and an update. The components share it; everything in it is
-// read and written on the main thread unless marked.
-struct AppState {
-  std::vector<std::vector<std::uint8_t>> UnzippedBinFileData;
-  // Where the plain images of Opt are read from when a camera needs one (see Catalogue).
-  std::vector<CatalogueImageFile> UnzippedBinFileSources;
-  // A catalogue loaded once for several cameras: its images stay there, and UnzippedBinFileData
-  // is then empty.
-  std::shared_ptr<const Catalogue> sharedCatalogue;
-  std::vector<std::string> UnzippedBinFileNames;
-  std::vector<std::uint64_t> UnzippedBinFileByteLengths;
-  bool catalogueLoaded = false;  // false: the lists are absent
-  CatalogueSource catalogueSource = CatalogueSource::None;
-  std::string catalogueError;               // why the catalogue package could not be opened; empty when it could
-  bool catalogueSignatureRequired = false;  // a trusted key was installed or given
-  std::optional<CatalogueSignature> catalogueSignature;  // who signed the catalogue in use
-  std::vector<std::optional<BinFileInfo>> myDevicesInfo;
-  bool runLoopSource = false;  // notifications registered
-
-  ui::Button* button_update = nullptr;
-  ui::TextField* progressText = nullptr;
-  ui::ProgressDisplay* myProgressView = nullptr;
-
-  double percentage = 0.0;  // what the ring shows, 0 to 100
+// One attached camera as discovery knows it: its device access object and connection, the
+// attachment it answered on, the verdict given and the catalogue image chosen for it. Written by
+// discovery on the main thread; the update reads it when a run is set up.
+struct CameraSession {
   std::shared_ptr<kvHardwareLib> myHardware;
-  std::int32_t binIndex = -1;
-  bool deviceEstablished = false;
-  bool forceUpdate = false;  // the catalogue offers its images whatever the cameras' versions
-  std::uint32_t binVersion = 0;
-  std::uint8_t chipID = 0;
-  double executionTime = 0.0;  // seconds, of the last completed update
-  std::int8_t downloadInProgress = 0;
-  std::int8_t downloadCompleted = 0;
-
-  ui::Window* window() const { return window_; }
-  void setWindow(ui::Window* window) { window_ = window; }
-
-  LaunchOptions launchOptions;
-  ui::AlertFactory* alerts = nullptr;
-
   // The attachment of the last camera that arrival connected to and that answered the chip-id
   // exchange: its DeviceInfo id, ids as enumerated and port (the update's record names them).
   // Removal handling acts only when this camera goes away, so unplugging a keyboard or a memory
-  // stick never drops the camera or ends the program while the camera is being written.
+  // stick never drops the camera while it is being written.
   std::optional<usb::DeviceInfo> connectedDevice;
-
-  // The last verdict shown.
-  std::optional<ArrivalVerdict> lastVerdict;
-
-  // The records of unfinished updates, in the folder the launch options name.
-  RepairStore repairStore() const { return RepairStore(launchOptions.stateFolder); }
-
- private:
-  ui::Window* window_ = nullptr;
+  std::int32_t binIndex = -1;  // the catalogue image chosen for the camera's chip
+  std::uint32_t binVersion = 0;
+  std::uint8_t chipID = 0;
+  bool deviceEstablished = false;             // an offered camera is still attached
+  bool forceUpdate = false;                   // the catalogue offers its images whatever the camera's version
+  std::optional<ArrivalVerdict> lastVerdict;  // the last verdict shown
 };
 
 // What arrival and removal found, for the component that shows it.
@@ -165,8 +127,8 @@ class DiscoveryListener {
   // True while an update run may be writing a camera: no arrival may then open another device,
   // since the connection's interface is the one the run writes through.
   virtual bool updateActive() = 0;
-  // The connected camera went away; `updateRunning` when it was being written.
-  virtual void cameraRemoved(const usb::DeviceInfo& device, bool updateRunning) = 0;
+  // The connected camera went away (its session is reset already).
+  virtual void cameraRemoved(const usb::DeviceInfo& device) = 0;
   // True when devices other than the connected camera are the listener's to judge (the window
   // lists every attached camera): they then go to otherDeviceArrived, once no run is writing
   // the connected camera, instead of being passed over or taking the camera's place.
@@ -176,19 +138,30 @@ class DiscoveryListener {
   virtual void otherDeviceRemoved(const usb::DeviceInfo& device) { (void)device; }
 };
 
-// Catalogue loading, the USB notifications, arrival evaluation and removal, on the shared state.
+// Catalogue loading, the USB notifications, arrival evaluation and removal.
 class CameraDiscovery {
  public:
-  CameraDiscovery(AppState& state, DiscoveryListener& listener);
+  explicit CameraDiscovery(DiscoveryListener& listener);
   ~CameraDiscovery();
   CameraDiscovery(const CameraDiscovery&) = delete;
   CameraDiscovery& operator=(const CameraDiscovery&) = delete;
 
   // Catalogue
   void prepareData();
-  // Takes a catalogue already loaded (for several cameras at once) instead of loading one: the
-  // lists and entries are copied, the images are used where they are.
+  // Takes a catalogue already loaded (for several cameras at once) instead of loading one.
   void useCatalogue(std::shared_ptr<const Catalogue> catalogue);
+  // The catalogue in use: empty until one is loaded or taken.
+  const Catalogue& catalogue() const { return *catalogue_; }
+  const std::shared_ptr<const Catalogue>& sharedCatalogue() const { return catalogue_; }
+
+  // What start-up was told: the catalogue's place and trust, the records' folder, the camera chosen.
+  LaunchOptions launchOptions;
+  // The camera this component talks to.
+  CameraSession& session() { return session_; }
+  const CameraSession& session() const { return session_; }
+  // The records of unfinished updates, in the folder the launch options name.
+  RepairStore repairStore() const { return RepairStore(launchOptions.stateFolder); }
+  bool runLoopSource = false;  // notifications registered
 
   // USB notifications. Registration judges the cameras already attached in a step of their own
   // on the main queue, so the window is shown before any camera traffic.
@@ -207,8 +180,10 @@ class CameraDiscovery {
   void judgeArrival(const ArrivalReading& reading);
 
  private:
-  AppState& state_;
+  bool bootUnitMatches(std::size_t index) const;
   DiscoveryListener& listener_;
+  std::shared_ptr<const Catalogue> catalogue_;
+  CameraSession session_;
   std::vector<usb::DeviceInfo> deferredArrivals_;
   // Posted steps and USB callbacks check this token, so none touches a component that is gone.
   std::shared_ptr<char> alive_ = std::make_shared<char>(0);

@@ -149,8 +149,8 @@ QString CameraWorker::imageName() const {
   const std::optional<ArrivalVerdict>& v = delegate_.lastVerdict;
   if (!v || !v->imageSelected || v->binIndex < 0) return QString();
   const auto index = static_cast<std::size_t>(v->binIndex);
-  if (index >= delegate_.UnzippedBinFileNames.size()) return QString();
-  return QString::fromStdString(delegate_.UnzippedBinFileNames[index]);
+  if (index >= delegate_.UnzippedBinFileNames().size()) return QString();
+  return QString::fromStdString(delegate_.UnzippedBinFileNames()[index]);
 }
 
 std::optional<std::uint32_t> CameraWorker::versionBefore() const {

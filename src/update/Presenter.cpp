@@ -13,18 +13,6 @@
 namespace camfw {
 namespace {
 
-struct Layout {
-  double windowHeight;
-  double textX, textY;
-  double buttonX, buttonY;
-};
-
-// Window sizes and control origins in lower-left-origin coordinates.
-constexpr double kWindowWidth = 440;
-constexpr Layout kLarge{300, 20, -30, 120, 30};
-constexpr Layout kCompactRaised{160, 20, 10, 120, 10};
-constexpr Layout kCompactLowered{160, 20, -10, 120, 10};
-
 // Until the run's outcome is known the ring stays short of full, whatever the label would round
 // to: a full ring says the camera has been written and checked.
 constexpr double kBeforeOutcome = 99.0;
@@ -62,17 +50,23 @@ double fraction(std::uint64_t done, std::uint64_t total) {
 
 }  // namespace
 
-Presenter::Presenter(AppState& state) : state_(state) {}
+Presenter::Presenter(const CameraDiscovery& discovery) : discovery_(discovery) {}
 
 void Presenter::useTerminalWording() { gTerminalWording = true; }
 
 // --- status text, progress and layouts --------------------------------------------------------
 
+void Presenter::setStatus(const QString& text) {
+  view_.statusText = text;
+  if (controls.progressText) controls.progressText->setStringValue(text);
+  if (statusShown) statusShown(text);
+}
+
 void Presenter::update_status_text(const QString& text) {
   std::weak_ptr<char> alive = alive_;
   postToMain([this, alive, text] {
     if (alive.expired()) return;
-    if (state_.progressText) state_.progressText->setStringValue(text);
+    setStatus(text);
   });
 }
 
@@ -80,36 +74,19 @@ void Presenter::update_progress_bar(float progress, const QString& statusText) {
   std::weak_ptr<char> alive = alive_;
   postToMain([this, alive, progress, statusText] {
     if (alive.expired()) return;
-    if (state_.progressText) state_.progressText->setStringValue(statusText);
-    if (state_.myProgressView) {
-      state_.myProgressView->setProgress(progress);
-      state_.myProgressView->setNeedsDisplay(true);
+    setStatus(statusText);
+    view_.percentage = progress;
+    if (controls.myProgressView) {
+      controls.myProgressView->setProgress(progress);
+      controls.myProgressView->setNeedsDisplay(true);
     }
   });
 }
 
 void Presenter::resize_app_window(bool large, bool needButton) {
-  const Layout& layout = large ? kLarge : (needButton ? kCompactRaised : kCompactLowered);
-  if (ui::Window* w = state_.window()) {
-    ui::Rect frame = w->frame();
-    // The top edge stays where it is (y grows upward): the window grows and shrinks at the bottom.
-    frame.y += frame.height - layout.windowHeight;
-    frame.width = kWindowWidth;
-    frame.height = layout.windowHeight;
-    w->setFrame(frame, true, true);
-  }
-  if (ui::TextField* text = state_.progressText) {
-    ui::Rect frame = text->frame();
-    frame.x = layout.textX;
-    frame.y = layout.textY;
-    text->setFrame(frame);
-  }
-  if (ui::Button* button = state_.button_update) {
-    ui::Rect frame = button->frame();
-    frame.x = layout.buttonX;
-    frame.y = layout.buttonY;
-    button->setFrame(frame);
-  }
+  view_.large = large;
+  view_.needButton = needButton;
+  if (layOut) layOut(large, needButton);
 }
 
 void Presenter::postResetStep() {
@@ -122,7 +99,10 @@ void Presenter::postResetStep() {
 }
 
 void Presenter::showButton(const QString& title) {
-  if (ui::Button* button = state_.button_update) {
+  view_.buttonTitle = title;
+  view_.buttonHidden = false;
+  view_.buttonEnabled = true;
+  if (ui::Button* button = controls.button_update) {
     button->setTitle(title);
     button->setHidden(false);
     button->setEnabled(true);
@@ -130,15 +110,23 @@ void Presenter::showButton(const QString& title) {
 }
 
 void Presenter::hideButton() {
-  if (ui::Button* button = state_.button_update) {
+  view_.buttonEnabled = false;
+  view_.buttonHidden = true;
+  if (ui::Button* button = controls.button_update) {
     button->setEnabled(false);
     button->setHidden(true);
   }
 }
 
+void Presenter::disableButton() {
+  view_.buttonEnabled = false;
+  if (controls.button_update) controls.button_update->setEnabled(false);
+}
+
 void Presenter::leaveTryAgain() {
   tryAgain_ = false;
-  if (ui::Button* button = state_.button_update) button->setTitle(L("Button_Update"));
+  view_.buttonTitle = L("Button_Update");
+  if (ui::Button* button = controls.button_update) button->setTitle(view_.buttonTitle);
 }
 
 // --- start-up and verdicts --------------------------------------------------------------------
@@ -147,19 +135,22 @@ void Presenter::startUp() {
   resize_app_window(false, false);
   update_status_text(L("Status_Msg_Please_Connect_Your_Cam"));
   hideButton();
-  if (ui::Button* button = state_.button_update) {
+  view_.buttonTitle = L("Button_Update");
+  if (ui::Button* button = controls.button_update) {
     button->setBezelStyle(ui::kBezelStyleTexturedSquare);
-    button->setTitle(L("Button_Update"));
+    button->setTitle(view_.buttonTitle);
   }
-  if (ui::Window* w = state_.window()) w->setTitle(L("Application_Title"));
+  view_.title = L("Application_Title");
+  if (ui::Window* w = controls.window) w->setTitle(view_.title);
 }
 
 // A catalogue that could not be opened is said at once, not left for the first camera.
 void Presenter::catalogueUnavailable() { update_status_text(catalogueUnavailableText()); }
 
 QString Presenter::catalogueUnavailableText() const {
-  if (state_.catalogueSignatureRequired && !state_.catalogueError.empty()) {
-    return L("Status_Msg_Catalogue_Refused").arg(QString::fromStdString(state_.catalogueError));
+  const Catalogue& catalogue = discovery_.catalogue();
+  if (catalogue.signatureRequired && !catalogue.packageError.empty()) {
+    return L("Status_Msg_Catalogue_Refused").arg(QString::fromStdString(catalogue.packageError));
   }
   return L("Status_Msg_Catalogue_Unavailable");
 }
@@ -210,15 +201,15 @@ void Presenter::showVerdict(ArrivalVerdict& verdict) {
 }
 
 void Presenter::askConfirmation(std::function<void()> start) {
-  if (!state_.alerts) return;
-  std::unique_ptr<ui::Alert> alert = state_.alerts->newAlert();
+  if (!alerts) return;
+  std::unique_ptr<ui::Alert> alert = alerts->newAlert();
   alert->addButtonWithTitle(L("Button_OK"));
   alert->addButtonWithTitle(L("Button_Cancel"));
   alert->setMessageText(L("Status_Msg_Proceed_To_Update"));
   alert->setInformativeText(L("Status_Msg_Proceed_To_Update_Warning"));
   alert->setAlertStyle(ui::kAlertStyleQuestion);  // a question, not an error
   std::weak_ptr<char> alive = alive_;
-  alert->beginSheetModalForWindow(state_.window(), [alive, start = std::move(start)](int returnCode) {
+  alert->beginSheetModalForWindow(controls.window, [alive, start = std::move(start)](int returnCode) {
     if (alive.expired()) return;
     if (returnCode == ui::kAlertFirstButtonReturn && start) start();
   });
@@ -226,21 +217,21 @@ void Presenter::askConfirmation(std::function<void()> start) {
 
 void Presenter::cameraRemoved(bool updateRunning) {
   if (updateRunning) {
-    if (state_.alerts) {
-      std::unique_ptr<ui::Alert> alert = state_.alerts->newAlert();
+    if (alerts) {
+      std::unique_ptr<ui::Alert> alert = alerts->newAlert();
       alert->addButtonWithTitle(L("Alert_Camera_Removed_Button"));
       alert->setMessageText(L("Alert_Camera_Removed_Message"));
       alert->setInformativeText(L("Alert_Camera_Removed_Informative"));
       alert->setAlertStyle(ui::kAlertStyleCritical);
       // The program goes on: the camera plugged in again is offered the repair, which its
       // record (written before the first byte) makes sure of. The button only closes the alert.
-      alert->beginSheetModalForWindow(state_.window(), [](int) {});
+      alert->beginSheetModalForWindow(controls.window, [](int) {});
     }
   } else {
     leaveTryAgain();
     update_progress_bar(0.0f, L("Status_Msg_Please_Connect_Your_Cam"));
   }
-  if (state_.button_update) state_.button_update->setEnabled(false);
+  disableButton();
   postResetStep();
 }
 
@@ -276,6 +267,24 @@ QString Presenter::stageText(UpdateStage stage) {
   return warning;
 }
 
+const char* Presenter::stageKey(UpdateStage stage) {
+  switch (stage) {
+    case UpdateStage::Erase:
+      return "Update_Stage_Erase";
+    case UpdateStage::Program:
+      return "Update_Stage_Program";
+    case UpdateStage::Verify:
+      return "Update_Stage_Verify";
+    case UpdateStage::EepromWrite:
+      return "Update_Stage_EEPROM_Write";
+    case UpdateStage::EepromVerify:
+      return "Update_Stage_EEPROM_Verify";
+    case UpdateStage::None:
+      break;
+  }
+  return nullptr;
+}
+
 QString Presenter::stageDoing(UpdateStage stage) {
   const char* key = stageKey(stage);
   return key ? L(key) : QString();
@@ -302,13 +311,13 @@ const QString& Presenter::ringText(UpdateStage stage) {
 QString Presenter::runNotRecorded() {
   notRecorded_ = true;
   ringStageText_.clear();  // the stage's text gets the sentence
-  setRing(state_.percentage, ringText(stage_));
+  setRing(view_.percentage, ringText(stage_));
   return L("Status_Msg_Repair_Not_Recorded");
 }
 
 void Presenter::stageStarted(UpdateStage stage) {
   stage_ = stage;
-  setRing(state_.percentage, ringText(stage));
+  setRing(view_.percentage, ringText(stage));
 }
 
 void Presenter::stageProgress(UpdateStage stage, std::uint64_t done, std::uint64_t total) {
@@ -345,12 +354,10 @@ void Presenter::stageProgress(UpdateStage stage, std::uint64_t done, std::uint64
 // The EEPROM is written again from its start, so the ring goes back with it.
 void Presenter::eepromRetrying() { setRing(0, QStringLiteral("Verification failed. Re-trying update.")); }
 
-void Presenter::eepromVerified() {
-  if (state_.progressText) state_.progressText->setStringValue(QStringLiteral("process completed"));
-}
+void Presenter::eepromVerified() { setStatus(QStringLiteral("process completed")); }
 
 void Presenter::eepromFinished() {
-  setRing(state_.percentage, QStringLiteral("Firmware update completed. please reconnect your device."));
+  setRing(view_.percentage, QStringLiteral("Firmware update completed. please reconnect your device."));
 }
 
 QString Presenter::runFinished(const UpdateOutcome& outcome, bool cameraAttached) {
@@ -378,12 +385,12 @@ QString Presenter::runFinished(const UpdateOutcome& outcome, bool cameraAttached
 }
 
 void Presenter::setRing(double percent, const QString& text) {
-  state_.percentage = percent;
+  view_.percentage = percent;
   // The label is given its text only when that changed; between stages only the ring moves.
-  if (state_.progressText && state_.progressText->stringValue() != text) state_.progressText->setStringValue(text);
-  if (state_.myProgressView) {
-    state_.myProgressView->setProgress(static_cast<float>(percent));
-    state_.myProgressView->setNeedsDisplay(true);
+  if (view_.statusText != text) setStatus(text);
+  if (controls.myProgressView) {
+    controls.myProgressView->setProgress(static_cast<float>(percent));
+    controls.myProgressView->setNeedsDisplay(true);
   }
 }
 

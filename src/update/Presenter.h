@@ -1,29 +1,53 @@
 #pragma once
 // The presenter: the one place that turns what arrival found and what an update run reports into
-// status texts, window layouts, the button and the ring's percentage. The window and the command
-// line show the same texts because both go through it. Main thread only, except the two posting
-// operations.
+// the view model: status texts, the window's layout, the button and the ring's percentage. The
+// window, the command line and a fleet's camera lines show the same texts because all read them
+// here. Main thread only, except the two posting operations.
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "discovery/CameraDiscovery.h"
+#include "discovery/Toolkit.h"
 #include "update/UpdateEngine.h"
 
 namespace camfw {
 
+// What a camera's window shows, as the presenter decides it. A window puts it into its controls,
+// the terminal prints its texts, a fleet's camera lines read its percentage; nothing of it needs
+// a control to exist.
+struct ViewModel {
+  QString statusText;
+  bool large = false;       // the large layout, with the ring; else the compact one
+  bool needButton = false;  // compact: the text raised above the button
+  QString buttonTitle;
+  bool buttonHidden = true;
+  bool buttonEnabled = false;
+  double percentage = 0.0;  // what the ring shows, 0 to 100
+  QString title;            // the window's title
+};
+
+// The window's controls, when there is a window: the presenter keeps them in step with the view
+// model (their sizes and places are the window's own, through Presenter::layOut).
+struct WindowControls {
+  ui::Window* window = nullptr;
+  ui::Button* button_update = nullptr;
+  ui::TextField* progressText = nullptr;
+  ui::ProgressDisplay* myProgressView = nullptr;
+};
+
 class Presenter {
  public:
-  explicit Presenter(AppState& state);
+  // `discovery` gives the catalogue whose state the texts speak of.
+  explicit Presenter(const CameraDiscovery& discovery);
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
 
   // Status text and progress, posted to the main thread in order; they never block.
   void update_status_text(const QString& text);
   void update_progress_bar(float progress, const QString& statusText);
-  // The window's layout, applied at once on the main thread. The window keeps its top edge, so a
-  // taller layout grows downwards from where the window is.
+  // The window's layout, in the view model and, through `layOut`, at once in the window.
   void resize_app_window(bool large, bool needButton);
   void postResetStep();  // the reset step of a removal
 
@@ -63,10 +87,26 @@ class Presenter {
 
   // The ring's percentage over the whole run, each stage weighted by its request count; below
   // 100 until verification has passed.
-  double ringPercent() const { return state_.percentage; }
+  double ringPercent() const { return view_.percentage; }
+
+  // The view model and who is told of it.
+  ViewModel& view() { return view_; }
+  const ViewModel& view() const { return view_; }
+  WindowControls controls;
+  ui::AlertFactory* alerts = nullptr;  // the confirmation and the removal alert; null: none asked
+  // Each status text as it is shown (the terminal prints them).
+  std::function<void(const QString& text)> statusShown;
+  // Lays the window out for the view model's layout; the window's geometry is its own.
+  std::function<void(bool large, bool needButton)> layOut;
+  // The button stays where it is but takes no press (while a camera is judged afresh).
+  void disableButton();
 
   // The status text of a stage ("Erasing…" and the warning not to unplug, ...).
   static QString stageText(UpdateStage stage);
+  // The strings-table key of a stage's text ("Update_Stage_Erase", ...); null for None.
+  static const char* stageKey(UpdateStage stage);
+  // The stage's short name as records and the command line's JSON give it ("erase", ...).
+  static const char* stageName(UpdateStage stage) { return camfw::stageName(stage); }
   // What a stage does, as the failure text names it ("writing the firmware"); empty for None.
   static QString stageDoing(UpdateStage stage);
   // The verdict's text for a camera whose last update did not finish.
@@ -90,11 +130,13 @@ class Presenter {
 
  private:
   void setRing(double percent, const QString& text);
+  void setStatus(const QString& text);
   // stageText(stage), made once per stage of a run: progress events come by the hundred.
   const QString& ringText(UpdateStage stage);
   void showButton(const QString& title);
   void hideButton();
-  AppState& state_;
+  const CameraDiscovery& discovery_;
+  ViewModel view_;
   RunPlan plan_;
   UpdateStage stage_ = UpdateStage::None;  // the stage of the run under way, for the refusal box
   bool tryAgain_ = false;

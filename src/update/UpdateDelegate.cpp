@@ -34,10 +34,9 @@ void UpdateDelegate::applicationDidFinishLaunching() {
   chipID = 0;
   deviceEstablished = false;
   forceUpdate = false;
-  myDevicesInfo.clear();
   myHardware = std::make_shared<kvHardwareLib>();
   prepareData();
-  if (!catalogueError.empty()) presenter_.catalogueUnavailable();
+  if (!catalogueError().empty()) presenter_.catalogueUnavailable();
   registerForUSBNotifications();  // last: cameras already attached are judged on the catalogue
 }
 
@@ -62,7 +61,9 @@ void UpdateDelegate::deviceSilent(const usb::DeviceInfo& device) {
   if (events) events->onDeviceSilent(device);
 }
 
-void UpdateDelegate::cameraRemoved(const usb::DeviceInfo& device, bool updateRunning) {
+void UpdateDelegate::cameraRemoved(const usb::DeviceInfo& device) {
+  percentage = 0.0;
+  const bool updateRunning = engine_.runState().writing();
   presenter_.cameraRemoved(updateRunning);
   if (events) events->onCameraRemoved(device, updateRunning);
 }
@@ -75,7 +76,7 @@ void UpdateDelegate::Patch_Firmware(void* sender) {
     // The failed camera is judged as if it had just arrived: a record of the unfinished run
     // makes it a repair. Nothing is written until the user confirms that.
     presenter_.leaveTryAgain();
-    if (button_update) button_update->setEnabled(false);
+    presenter_.disableButton();
     if (deviceEstablished && myHardware) myHardware->custom_dealloc();
     deviceEstablished = false;
     discovery_.evaluateAttached();
@@ -93,9 +94,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> UpdateDelegate::loadSelectedIma
     *why = "no image is selected for the camera";
     return nullptr;
   }
-  return sharedCatalogue
-             ? catalogueImage(*sharedCatalogue, static_cast<std::size_t>(binIndex), why)
-             : catalogueImage(UnzippedBinFileData, UnzippedBinFileSources, static_cast<std::size_t>(binIndex), why);
+  return catalogueImage(catalogue(), static_cast<std::size_t>(binIndex), why);
 }
 
 std::span<const std::uint8_t> UpdateDelegate::selectedImage() const {
@@ -130,8 +129,8 @@ bool UpdateDelegate::setUpRun(bool eeprom) {
     job.record.pid = myHardware->GetProductID();
   }
   if (!eeprom) job.record.chipId = chipID;
-  if (binIndex >= 0 && static_cast<std::size_t>(binIndex) < UnzippedBinFileNames.size()) {
-    job.record.image = UnzippedBinFileNames[static_cast<std::size_t>(binIndex)];
+  if (binIndex >= 0 && static_cast<std::size_t>(binIndex) < UnzippedBinFileNames().size()) {
+    job.record.image = UnzippedBinFileNames()[static_cast<std::size_t>(binIndex)];
   }
   job.record.version = binVersion;
   if (lastVerdict && lastVerdict->repair) job.repaired = lastVerdict->repair;
@@ -146,11 +145,7 @@ bool UpdateDelegate::setUpRun(bool eeprom) {
   return engine_.start(std::move(job));
 }
 
-void UpdateDelegate::runStarting(const RunPlan& plan) {
-  downloadInProgress = 1;
-  downloadCompleted = 0;
-  presenter_.runStarting(plan);
-}
+void UpdateDelegate::runStarting(const RunPlan& plan) { presenter_.runStarting(plan); }
 
 void UpdateDelegate::runNotRecorded(const std::string& why) {
   const QString text = presenter_.runNotRecorded();
@@ -171,13 +166,6 @@ void UpdateDelegate::runFinished(const UpdateOutcome& finished) {
   UpdateOutcome outcome = finished;
   outcome.text = presenter_.runFinished(outcome, connectedDevice.has_value());
   lastRefusal_ = outcome.refusal;
-  if (outcome.completed) {
-    executionTime = outcome.executionTime;
-    downloadCompleted = 1;
-  }
-  // A failed run says so and no longer counts as running, so that unplugging the camera now
-  // resets the window like any removal.
-  downloadInProgress = 0;
   if (events && !outcome.notInHistory.empty()) events->onRunNotInHistory(outcome.notInHistory);
   if (events) events->onUpdateFinished(outcome);
   evaluateDeferredArrivals();

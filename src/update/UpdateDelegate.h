@@ -1,8 +1,10 @@
 #pragma once
-// The application delegate of both programs: the application state, put together with the
-// components that act on it — camera discovery, the update engine and the presenter. It keeps
-// the names the window's behaviour is known by, as thin forwards to those components; the
-// window and the command line each add their own controls and listen to its events.
+// The application delegate of one camera: camera discovery (which owns the catalogue in use and
+// the camera's session), the update engine (which owns the run state) and the presenter (which
+// owns the view model), put together. It keeps the names the window's behaviour is known by, as
+// references to the part that owns each and thin forwards to those components; the window binds
+// its controls to the presenter, the command line and the fleet read the view model, and all
+// listen to its events.
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -53,7 +55,7 @@ class DelegateEvents {
   virtual void onOtherDeviceRemoved(const usb::DeviceInfo& device) { (void)device; }
 };
 
-class UpdateDelegate : public AppState, private DiscoveryListener, private UpdateObserver {
+class UpdateDelegate : private DiscoveryListener, private UpdateObserver {
  public:
   static constexpr const char* kQueueLabel = UpdateEngine::kQueueLabel;
   static constexpr int kEepromVerifyAttempts = UpdateEngine::kEepromVerifyAttempts;
@@ -125,13 +127,35 @@ class UpdateDelegate : public AppState, private DiscoveryListener, private Updat
   std::function<std::chrono::system_clock::time_point()>& wallClock() { return engine_.wallClock; }
 
   Presenter& presenter() { return presenter_; }
+  const Presenter& presenter() const { return presenter_; }
   CameraDiscovery& discovery() { return discovery_; }
+  const CameraDiscovery& discovery() const { return discovery_; }
+  UpdateEngine& engine() { return engine_; }
+
+  // The catalogue in use, shared and read only: loaded by start-up, or one loaded once for
+  // several cameras (CameraDiscovery::useCatalogue).
+  const Catalogue& catalogue() const { return discovery_.catalogue(); }
+  const std::vector<std::vector<std::uint8_t>>& UnzippedBinFileData() const { return catalogue().UnzippedBinFileData; }
+  const std::vector<CatalogueImageFile>& UnzippedBinFileSources() const { return catalogue().UnzippedBinFileSources; }
+  const std::vector<std::string>& UnzippedBinFileNames() const { return catalogue().UnzippedBinFileNames; }
+  const std::vector<std::uint64_t>& UnzippedBinFileByteLengths() const {
+    return catalogue().UnzippedBinFileByteLengths;
+  }
+  const std::vector<std::optional<BinFileInfo>>& myDevicesInfo() const { return catalogue().myDevicesInfo; }
+  bool catalogueLoaded() const { return catalogue().present; }
+  // Why the catalogue package could not be opened; empty when it could.
+  const std::string& catalogueError() const { return catalogue().packageError; }
+
+  // The window's adapters, when there is a window (the presenter's).
+  ui::Window* window() const { return presenter_.controls.window; }
+  void setWindow(ui::Window* window) { presenter_.controls.window = window; }
+  RepairStore repairStore() const { return discovery_.repairStore(); }
 
  private:
   // DiscoveryListener
   void verdictReached(ArrivalVerdict& verdict) override;
   void deviceSilent(const usb::DeviceInfo& device) override;
-  void cameraRemoved(const usb::DeviceInfo& device, bool updateRunning) override;
+  void cameraRemoved(const usb::DeviceInfo& device) override;
   bool takesOtherDevices() override { return events && events->takesOtherDevices(); }
   void otherDeviceArrived(const usb::DeviceInfo& device) override {
     if (events) events->onOtherDeviceArrived(device);
@@ -158,11 +182,36 @@ class UpdateDelegate : public AppState, private DiscoveryListener, private Updat
   mutable std::shared_ptr<const std::vector<std::uint8_t>> heldImage_;
   bool runStage(const std::function<bool(RunEvents&, UpdateOutcome&)>& stage);
 
-  Presenter presenter_{*this};
-  CameraDiscovery discovery_{*this, *this};
+  CameraDiscovery discovery_{*this};
+  Presenter presenter_{discovery_};
   std::string lastRefusal_;
   std::atomic<bool> unverifiedPieceFailed_{false};
-  UpdateEngine engine_{*this};  // last: it goes first, waiting for its runs
+  UpdateEngine engine_{*this};  // it goes first of the parts, waiting for its runs
+
+ public:
+  // The described names, each bound to the part that owns it (declared after the parts).
+  // Launch options and notifications: discovery's.
+  LaunchOptions& launchOptions = discovery_.launchOptions;
+  bool& runLoopSource = discovery_.runLoopSource;
+  // The camera's session: discovery's.
+  std::shared_ptr<kvHardwareLib>& myHardware = discovery_.session().myHardware;
+  std::optional<usb::DeviceInfo>& connectedDevice = discovery_.session().connectedDevice;
+  std::int32_t& binIndex = discovery_.session().binIndex;
+  std::uint32_t& binVersion = discovery_.session().binVersion;
+  std::uint8_t& chipID = discovery_.session().chipID;
+  bool& deviceEstablished = discovery_.session().deviceEstablished;
+  bool& forceUpdate = discovery_.session().forceUpdate;
+  std::optional<ArrivalVerdict>& lastVerdict = discovery_.session().lastVerdict;
+  // The run state: the engine's.
+  std::int8_t& downloadInProgress = engine_.runState().downloadInProgress;
+  std::int8_t& downloadCompleted = engine_.runState().downloadCompleted;
+  double& executionTime = engine_.runState().executionTime;
+  // The view model and the window's adapters: the presenter's.
+  double& percentage = presenter_.view().percentage;
+  ui::Button*& button_update = presenter_.controls.button_update;
+  ui::TextField*& progressText = presenter_.controls.progressText;
+  ui::ProgressDisplay*& myProgressView = presenter_.controls.myProgressView;
+  ui::AlertFactory*& alerts = presenter_.alerts;
 };
 
 }  // namespace camfw

@@ -19,48 +19,14 @@
 
 namespace camfw {
 
-const char* stageKey(UpdateStage stage) {
-  switch (stage) {
-    case UpdateStage::Erase:
-      return "Update_Stage_Erase";
-    case UpdateStage::Program:
-      return "Update_Stage_Program";
-    case UpdateStage::Verify:
-      return "Update_Stage_Verify";
-    case UpdateStage::EepromWrite:
-      return "Update_Stage_EEPROM_Write";
-    case UpdateStage::EepromVerify:
-      return "Update_Stage_EEPROM_Verify";
-    case UpdateStage::None:
-      break;
-  }
-  return nullptr;
-}
-
-const char* stageName(UpdateStage stage) {
-  switch (stage) {
-    case UpdateStage::Erase:
-      return "erase";
-    case UpdateStage::Program:
-      return "program";
-    case UpdateStage::Verify:
-      return "verify";
-    case UpdateStage::EepromWrite:
-      return "eeprom-write";
-    case UpdateStage::EepromVerify:
-      return "eeprom-verify";
-    case UpdateStage::None:
-      break;
-  }
-  return "";
-}
-
 // One run: its job, queue, semaphore and success flag. The steps hold it, so it lives until the
 // last of them has run.
 struct UpdateEngine::Run final : RunEvents {
-  Run(UpdateJob j, UpdateObserver& o, std::weak_ptr<char> a) : job(std::move(j)), observer(o), alive(std::move(a)) {}
+  Run(UpdateJob j, UpdateObserver& o, RunState& s, std::weak_ptr<char> a)
+      : job(std::move(j)), observer(o), state(s), alive(std::move(a)) {}
   const UpdateJob job;
   UpdateObserver& observer;
+  RunState& state;  // the engine's: main-thread steps only, while `alive` holds
   const std::weak_ptr<char> alive;
   FairSemaphore token{0};
   bool success = false;   // queue steps only
@@ -140,7 +106,7 @@ bool UpdateEngine::start(UpdateJob job) {
   const char* name = job.eeprom ? "-[AppDelegate execute]" : "-[AppDelegate execute_hxm4]";
   std::shared_ptr<Run> run;
   try {
-    run = std::make_shared<Run>(std::move(job), observer_, alive_);
+    run = std::make_shared<Run>(std::move(job), observer_, state_, alive_);
     run->queue = std::make_unique<SerialQueue>(kQueueLabel);
     run->start = wallClock();
   } catch (const std::exception& e) {
@@ -161,6 +127,8 @@ bool UpdateEngine::start(UpdateJob job) {
   postToMain([run, plan] {
     if (run->alive.expired() || run->cancelled) return;
     run->started = true;
+    run->state.downloadInProgress = 1;
+    run->state.downloadCompleted = 0;
     run->observer.runStarting(plan);
     run->token.release();
   });
@@ -323,7 +291,15 @@ void UpdateEngine::finish(const std::shared_ptr<Run>& run) {
   }
   run->ended = true;
   postToMain([run, outcome] {
-    if (!run->alive.expired()) run->observer.runFinished(outcome);
+    if (run->alive.expired()) return;
+    if (outcome.completed) {
+      run->state.executionTime = outcome.executionTime;
+      run->state.downloadCompleted = 1;
+    }
+    // A failed run no longer counts as running, so that unplugging the camera now resets the
+    // window like any removal.
+    run->state.downloadInProgress = 0;
+    run->observer.runFinished(outcome);
   });
 }
 

@@ -17,18 +17,10 @@
 
 #include "device/kvHardwareLib.h"
 #include "discovery/RepairRecords.h"
+#include "update/UpdateStage.h"
 #include "usb/IOReturn.h"
 
 namespace camfw {
-
-// The stages of an update, as the failure text and the command line name them.
-enum class UpdateStage { None, Erase, Program, Verify, EepromWrite, EepromVerify };
-
-// The strings-table key of a stage's text ("Update_Stage_Erase", ...); null for None.
-const char* stageKey(UpdateStage stage);
-// A short name for programs and logs: "erase", "program", "verify", "eeprom-write",
-// "eeprom-verify"; "" for None.
-const char* stageName(UpdateStage stage);
 
 // How a run ended.
 struct UpdateOutcome {
@@ -121,6 +113,15 @@ inline constexpr std::uint64_t kRequestsPerReadBackSector = fwinfo::kSectorSize 
 inline constexpr std::uint64_t kRequestsPerEepromPiece = 1;
 }  // namespace plan
 
+// Whether a run is writing a camera, as the window's close guard and the removal alert ask it.
+// The engine's, on the main thread: set as a run starts and as it ends.
+struct RunState {
+  std::int8_t downloadInProgress = 0;
+  std::int8_t downloadCompleted = 0;
+  double executionTime = 0.0;  // seconds, of the last completed update
+  bool writing() const { return downloadInProgress != 0 && downloadCompleted != 1; }
+};
+
 class UpdateEngine {
  public:
   static constexpr const char* kQueueLabel = "com.zentravio.queue";
@@ -140,6 +141,8 @@ class UpdateEngine {
   bool active() const;
   // Runs set up and not yet finished.
   std::size_t activeRuns();
+  RunState& runState() { return state_; }
+  const RunState& runState() const { return state_; }
 
   // The wall clock a run's time is taken from; the one step of the set-up that may throw.
   std::function<std::chrono::system_clock::time_point()> wallClock = [] { return std::chrono::system_clock::now(); };
@@ -150,6 +153,7 @@ class UpdateEngine {
   static void finish(const std::shared_ptr<Run>& run);
   void pruneFinishedRuns();
   UpdateObserver& observer_;
+  RunState state_;
   std::vector<std::shared_ptr<Run>> runs_;  // touched on the main thread only
   // Posted steps check this token, so none reaches an engine that is gone.
   std::shared_ptr<char> alive_ = std::make_shared<char>(0);

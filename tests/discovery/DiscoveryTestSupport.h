@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/WindowLayout.h"
 #include "discovery/HeadlessToolkit.h"
 #include "package/EncryptedPackage.h"
 #include "package/SyntheticImage.h"
@@ -107,6 +108,7 @@ struct HeadlessApp {
     delegate->progressText = &text;
     delegate->myProgressView = &progress;
     delegate->alerts = &alerts;
+    app::bindWindowLayout(delegate->presenter());
   }
 };
 

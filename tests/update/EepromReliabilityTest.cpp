@@ -46,8 +46,7 @@ class EepromReliabilityTest : public UpdateTest, public ::testing::WithParamInte
     if (!delegate->myHardware->initDevice(camera->vid(), camera->pid(), usb::kUSBAnyValue)) return {true, false};
     delegate->myHardware->GetFirmwareVersion();
     delegate->myHardware->GetProductString();
-    delegate->UnzippedBinFileData = {image_};
-    delegate->UnzippedBinFileNames = {"eeprom-camera.bin"};
+    useImages(*delegate, {"eeprom-camera.bin"}, {image_});
     delegate->binIndex = 0;
     delegate->deviceEstablished = true;
     delegate->execute();

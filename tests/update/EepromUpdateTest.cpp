@@ -71,8 +71,7 @@ class EepromUpdateTest : public UpdateTest {
     EXPECT_TRUE(delegate->myHardware->initDevice(camera->vid(), camera->pid(), usb::kUSBAnyValue));
     EXPECT_FALSE(delegate->myHardware->isHXM4Hardware());
     delegate->myHardware->GetEeprom256Bytes();  // the identity block, read once per camera
-    delegate->UnzippedBinFileData = {image};
-    delegate->UnzippedBinFileNames = {"eeprom-camera.bin"};
+    useImages(*delegate, {"eeprom-camera.bin"}, {image});
     delegate->binIndex = 0;
     delegate->deviceEstablished = true;
     ctl->button.setHidden(false);
@@ -525,8 +524,7 @@ TEST_F(EepromUpdateTest, IdentityBlockThatCannotBeReadStopsTheUpdateBeforeAnyWri
   ASSERT_TRUE(delegate->myHardware->initDevice(camera->vid(), camera->pid(), usb::kUSBAnyValue));
   const std::uint8_t one = old[0x2000];
   ASSERT_EQ(delegate->myHardware->fEEPROMWrite(0x2000, 1, &one), 0u);
-  delegate->UnzippedBinFileData = {image};
-  delegate->UnzippedBinFileNames = {"eeprom-camera.bin"};
+  useImages(*delegate, {"eeprom-camera.bin"}, {image});
   delegate->binIndex = 0;
   delegate->deviceEstablished = true;
   const std::size_t before = camera->requests().size();

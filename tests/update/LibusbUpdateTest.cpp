@@ -67,8 +67,7 @@ TEST_F(LibusbUpdateTest, EepromCameraIsUpdatedOverLibusb) {
 
   delegate->myHardware = std::make_shared<kvHardwareLib>();
   ASSERT_TRUE(delegate->myHardware->initDevice(camera->vid(), camera->pid(), usb::kUSBAnyValue));
-  delegate->UnzippedBinFileData = {image};
-  delegate->UnzippedBinFileNames = {"eeprom-camera.bin"};
+  useImages(*delegate, {"eeprom-camera.bin"}, {image});
   delegate->binIndex = 0;
   delegate->execute();
   const UpdateOutcome outcome = waitForOutcome();

@@ -142,3 +142,68 @@ TEST_F(UpdateTest, AfterAFailureTheButtonTriesAgainByJudgingTheCameraAfresh) {
 
 }  // namespace
 }  // namespace camfw::test
+
+namespace camfw::test {
+namespace {
+
+// What the view model holds is what the window's controls show, after an offer and after a run
+// that completes or fails: whoever shows a camera without controls shows the same.
+class ViewModelTest : public UpdateTest, public ::testing::WithParamInterface<RingCase> {
+ protected:
+  void expectViewIsControls(const char* when) {
+    SCOPED_TRACE(when);
+    const ViewModel& view = delegate->presenter().view();
+    EXPECT_EQ(view.statusText, ctl->text.stringValue());
+    EXPECT_EQ(view.buttonHidden, ctl->button.isHidden());
+    EXPECT_EQ(view.buttonEnabled, ctl->button.isEnabled());
+    EXPECT_EQ(view.buttonTitle, ctl->button.title());
+    EXPECT_FLOAT_EQ(static_cast<float>(view.percentage), ctl->progress.progress());
+    EXPECT_EQ(view.large ? 300 : 160, ctl->window.frame().height);
+    EXPECT_EQ(view.title, ctl->window.title());
+  }
+};
+
+TEST_P(ViewModelTest, HoldsWhatTheControlsShow) {
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  plugFlashCamera(GetParam().options);
+  launch();
+  ASSERT_TRUE(delegate->deviceEstablished);
+  EXPECT_TRUE(delegate->presenter().view().needButton) << "the offer's layout";
+  expectViewIsControls("offered");
+  ASSERT_EQ(update().completed, GetParam().completes);
+  expectViewIsControls("after the run");
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ViewModelTest,
+                         ::testing::Values(RingCase{"Completed", "", true, UpdateStage::None},
+                                           RingCase{"EraseFails", "no-latch", false, UpdateStage::Erase}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(UpdateTest, WithoutControlsTheRunShowsItsTextsAndRingInTheViewModel) {
+  // Only the confirmation: no window, text, button or ring, as the fleet's workers and the
+  // command line have it.
+  delegate->setWindow(nullptr);
+  delegate->button_update = nullptr;
+  delegate->progressText = nullptr;
+  delegate->myProgressView = nullptr;
+  std::vector<QString> shown;
+  delegate->presenter().statusShown = [&](const QString& text) { shown.push_back(text); };
+  addFlashImage("QT40615_v2.bin", 0x0200);
+  plugFlashCamera("");
+  launch();
+  ASSERT_TRUE(delegate->deviceEstablished);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), delegate->lastVerdict->text);
+  const UpdateOutcome outcome = update();
+  ASSERT_TRUE(outcome.completed);
+  const ViewModel& view = delegate->presenter().view();
+  EXPECT_EQ(view.percentage, 100.0);
+  EXPECT_EQ(view.statusText, outcome.text);
+  EXPECT_EQ(shown.back(), outcome.text);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), Presenter::stageText(UpdateStage::Verify)), shown.end());
+  EXPECT_TRUE(view.large);
+  EXPECT_EQ(ctl->journal.entries.size(), 0u) << "no control was reached";
+}
+
+}  // namespace
+}  // namespace camfw::test

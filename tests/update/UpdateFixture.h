@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/WindowLayout.h"
 #include "device/ConsoleLog.h"
 #include "discovery/HeadlessToolkit.h"
 #include "package/SyntheticImage.h"
@@ -182,6 +183,14 @@ class JournalProgress final : public ui::HeadlessProgress {
   Journal& journal_;
 };
 
+// A catalogue of these images in memory, in place of the delegate's.
+inline void useImages(UpdateDelegate& delegate, std::vector<std::string> names, std::vector<Bytes> images) {
+  Catalogue catalogue;
+  catalogue.UnzippedBinFileNames = std::move(names);
+  catalogue.UnzippedBinFileData = std::move(images);
+  delegate.discovery().useCatalogue(std::make_shared<const Catalogue>(std::move(catalogue)));
+}
+
 class RecordingUpdateDelegate final : public UpdateDelegate, private DelegateEvents {
  public:
   RecordingUpdateDelegate() {
@@ -237,6 +246,7 @@ class UpdateTest : public ::testing::Test {
     delegate->progressText = &ctl->text;
     delegate->myProgressView = &ctl->progress;
     delegate->alerts = &ctl->alerts;
+    app::bindWindowLayout(delegate->presenter());
     delegate->launchOptions.catalogue.resourceDir = resources();
     delegate->launchOptions.stateFolder = resources() / "state";  // records of this test only
   }
@@ -284,13 +294,15 @@ class UpdateTest : public ::testing::Test {
 
   // The selected image becomes `image`, held in memory in place of the plain image's file.
   void useImage(const Bytes& image) {
-    delegate->UnzippedBinFileData[static_cast<std::size_t>(delegate->binIndex)] = image;
-    delegate->UnzippedBinFileSources.clear();
+    Catalogue catalogue = delegate->catalogue();
+    catalogue.UnzippedBinFileData[static_cast<std::size_t>(delegate->binIndex)] = image;
+    catalogue.UnzippedBinFileSources.clear();
+    delegate->discovery().useCatalogue(std::make_shared<const Catalogue>(std::move(catalogue)));
   }
   // The selected catalogue image, as a run takes it.
   Bytes selectedCatalogueImage() const {
     std::string why;
-    const auto image = camfw::catalogueImage(delegate->UnzippedBinFileData, delegate->UnzippedBinFileSources,
+    const auto image = camfw::catalogueImage(delegate->UnzippedBinFileData(), delegate->UnzippedBinFileSources(),
                                              static_cast<std::size_t>(delegate->binIndex), &why);
     EXPECT_TRUE(image) << why;
     return image ? *image : Bytes{};
