@@ -24,10 +24,10 @@
 #include <string>
 
 #include "device/ConsoleLog.h"
-#include "discovery/HeadlessToolkit.h"
 #include "package/SyntheticImage.h"
 #include "sim/SimCamera.h"
 #include "sim/SimHost.h"
+#include "update/HeadlessToolkit.h"
 #include "update/UpdateDelegate.h"
 #include "usb/Clock.h"
 #include "usb/UsbHost.h"

@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "discovery/Toolkit.h"
+#include "update/Toolkit.h"
 
 namespace camfw {
 

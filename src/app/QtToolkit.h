@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "discovery/Toolkit.h"
+#include "update/Toolkit.h"
 
 namespace camfw::ui {
 

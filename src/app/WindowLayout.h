@@ -2,8 +2,8 @@
 // The window's geometry: its size and its controls' places for each layout the presenter asks
 // for. The window keeps its top edge, so a taller layout grows downwards from where it is
 // (the window itself keeps it on its screen). Coordinates are lower-left-origin (Toolkit.h).
-#include "discovery/Toolkit.h"
 #include "update/Presenter.h"
+#include "update/Toolkit.h"
 
 namespace camfw::app {
 

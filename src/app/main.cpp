@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "discovery/Toolkit.h"
 #include "launch/ProgramOptions.h"
 #include "launch/Version.h"
+#include "update/Toolkit.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "cli/CameraChoice.h"
 
 #include "device/ConsoleLog.h"
-#include "discovery/Toolkit.h"
+#include "update/Toolkit.h"
 
 namespace camfw::cli {
 namespace {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "discovery/Toolkit.h"
+#include "update/Toolkit.h"
 
 namespace camfw::cli {
 

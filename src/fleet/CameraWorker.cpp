@@ -1,6 +1,6 @@
 #include "fleet/CameraWorker.h"
 
-#include "discovery/Toolkit.h"
+#include "update/Toolkit.h"
 #include "usb/InterfaceHandle.h"
 #include "usb/MainQueue.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "discovery/CameraDiscovery.h"
-#include "discovery/Toolkit.h"
+#include "update/Toolkit.h"
 #include "update/UpdateEngine.h"
 
 namespace camfw {

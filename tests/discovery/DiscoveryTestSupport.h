@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/WindowLayout.h"
-#include "discovery/HeadlessToolkit.h"
 #include "package/EncryptedPackage.h"
 #include "package/SyntheticImage.h"
+#include "update/HeadlessToolkit.h"
 #include "update/UpdateDelegate.h"
 #include "usb/Clock.h"
 

@@ -1,4 +1,4 @@
-#include "discovery/HeadlessToolkit.h"
+#include "update/HeadlessToolkit.h"
 
 namespace camfw::ui {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "discovery/Toolkit.h"
+#include "update/Toolkit.h"
 
 // The strings table "Localizable": one Qt Linguist table per language, compiled into the
 // program as :/camfw/translations/camfw_<language>.qm and keyed by the texts' ids. Lookups

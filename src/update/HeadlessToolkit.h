@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "discovery/Toolkit.h"
+#include "update/Toolkit.h"
 
 namespace camfw::ui {
 
