@@ -12,9 +12,14 @@ if(CAMFW_SANITIZE)
   target_link_options(camfw_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(CAMFW_FUZZ)
-  # Coverage for libFuzzer in every library; the harness programs link libFuzzer itself.
+  # Coverage for libFuzzer in every library; the harness programs link libFuzzer itself. The
+  # ignore list's digest goes on the command line too: a compiler cache sees only the command
+  # line and the sources, and would otherwise hand back objects traced under the old list.
+  set(coverage_ignore ${PROJECT_SOURCE_DIR}/fuzz/coverage-ignore.txt)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${coverage_ignore})
+  file(SHA1 ${coverage_ignore} coverage_ignore_digest)
   target_compile_options(camfw_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
-    -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/coverage-ignore.txt
+    -fsanitize-coverage-ignorelist=${coverage_ignore} -DCAMFW_COVERAGE_IGNORE=${coverage_ignore_digest}
     -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(camfw_options INTERFACE -fsanitize=address,undefined)
 endif()

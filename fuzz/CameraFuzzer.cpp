@@ -11,13 +11,22 @@
 // bit 4 an update after arrival; bits 5-7 how an unplug tears the write under way (an EEPROM
 //   page write, a flash page program or sector erase): 0 not at all, 1 torn=random, else torn=N
 //   with N from byte 3 (times 17 for the flash);
-// bytes 1-2 the fault's N (or P: a flip rate in 1/65536, a loss rate in 1/524288, at most one in
-// eight, as a camera that loses more only spins through its poll windows), byte 3 its seed,
+// bytes 1-2 the fault's N (or P: a flip rate in 1/65536, a loss rate in 1/2097152, at most one in
+// 32: a run at that rate already spends its retries, and one that loses more only costs more
+// requests to fail the same way; the fault script makes bursts), byte 3 its seed,
 // byte 4 the chip id, byte 5 the flash chip (a row of the chips the updater knows, so pages of 32
 // or 256 bytes and 64 or 128 KiB);
-// the rest is the memory from address 0 (what it does not cover stays erased), and after a part
-// separator the image file to update with (cut to 16 KiB; without one, a small image of the
-// project's own making).
+// the rest is the memory from address 0 (what it does not cover stays erased), after a part
+// separator the image file to update with (cut to a sector and a page; without one or with an empty one, a
+// small image of the project's own making), and after another the bus's faults, request by
+// request (FaultScript.h): time-outs, stalls, I/O errors, short replies, requests the camera
+// acted on before their status was lost, and the camera pulled out.
+//
+// Whatever the faults: the host sends nothing to a camera once it said it is gone, and a run
+// ends within a bounded number of requests.
+//
+// One host and one camera of each family serve every input: each input starts its camera
+// afresh (SimCamera::restart), so what an input costs is its camera traffic.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -26,6 +35,7 @@
 #include <string>
 
 #include "CameraFuzzSupport.h"
+#include "FaultScript.h"
 #include "FuzzSupport.h"
 #include "device/ConsoleLog.h"
 #include "device/kvHardwareLib.h"
@@ -37,6 +47,7 @@
 #include "sflash/SflashChip.h"
 #include "sflash/SflashHeader.h"
 #include "sflash/SystemLog.h"
+#include "sim/CameraOptions.h"
 #include "sim/EepromModel.h"
 #include "sim/SimCamera.h"
 #include "sim/SimHost.h"
@@ -49,7 +60,10 @@ using namespace camfw;
 namespace {
 
 constexpr std::size_t kHeadBytes = 6;
-constexpr std::size_t kMaxImage = 16 * 1024 + fwinfo::kImagePrefix;  // a few sectors at most
+// A sector and a page: an image reaches into a second sector, and a run still costs no more
+// than a few thousand requests. Every sector is written and verified alike; more of them would
+// only make each input dearer.
+constexpr std::size_t kMaxImage = 4096 + 256 + fwinfo::kImagePrefix;
 constexpr std::size_t kBootUnit = 32;  // the last write of a run: the boot header's transfer
 
 // Small images made once, a few pages each: an update of one costs some hundred requests.
@@ -69,11 +83,33 @@ const std::vector<std::uint8_t>& defaultImage(bool eeprom) {
   return eeprom ? eepromImage : flash;
 }
 
-// Erased memory with an input's content laid over it from address 0.
-std::vector<std::uint8_t> erasedWith(std::size_t size, const std::uint8_t* content, std::size_t n) {
-  std::vector<std::uint8_t> memory(size, 0xFF);
+// Erased memory with an input's content laid over it from address 0, in a buffer kept from
+// input to input.
+const std::vector<std::uint8_t>& erasedWith(std::size_t size, const std::uint8_t* content, std::size_t n) {
+  static std::vector<std::uint8_t> memory;
+  memory.assign(size, 0xFF);
   std::memcpy(memory.data(), content, std::min(n, size));
   return memory;
+}
+
+// More requests than any run may take, arrival and update together, whatever it lost: a run
+// that finds a camera answering goes through arrival's reads and each stage's units, retried at
+// most the run's retry cap in all, a verification's sectors at most twice more, and a status
+// poll ends with its time-out on the simulated clock. Far above what any input takes; a run past
+// it does not end.
+constexpr std::uint64_t kMaxRequests = 200'000;
+
+// The one host of every input, with one camera of each family on it. A camera that went away
+// during an input is plugged in again for the next.
+struct Bench {
+  std::shared_ptr<sim::SimHost> host = std::make_shared<sim::SimHost>();
+  std::shared_ptr<sim::SimCamera> flash = sim::SimCamera::fromSpec("hxm4,record=0", nullptr);
+  std::shared_ptr<sim::SimCamera> eeprom = sim::SimCamera::fromSpec("eeprom,record=0", nullptr);
+};
+
+Bench& bench() {
+  static Bench* const made = new Bench;  // outlives every input; never torn down under a harness
+  return *made;
 }
 
 bool updateFlash(std::span<const std::uint8_t> image) {
@@ -219,7 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char rate[32];
   std::snprintf(rate, sizeof rate, "%.6f", parameter / 65536.0);
   char lossRate[32];
-  std::snprintf(lossRate, sizeof lossRate, "%.7f", parameter / 524288.0);
+  std::snprintf(lossRate, sizeof lossRate, "%.8f", parameter / 2097152.0);
   switch (fault) {
     case Fault::FailAt:
       description += ",fail=" + std::to_string(parameter + 1);
@@ -237,29 +273,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
   }
   std::string error;
-  const std::shared_ptr<sim::SimCamera> camera = sim::SimCamera::fromSpec(description, &error);
-  if (!camera) {
+  const std::optional<sim::CameraOptions> options = sim::parseCameraOptions(description, &error);
+  if (!options) {
     std::fprintf(stderr, "%s: %s\n", description.c_str(), error.c_str());
-    CAMFW_FUZZ_CHECK(camera != nullptr);
+    CAMFW_FUZZ_CHECK(options.has_value());
   }
+  Bench& on = bench();
+  const std::shared_ptr<sim::SimCamera>& camera = eeprom ? on.eeprom : on.flash;
+  CAMFW_FUZZ_CHECK(camera->restart(*options));
+  on.host->plug(camera);  // back on the bus if the last input pulled it out
   // Erased memory, then the input's content over it; the image to update with after it.
   const std::vector<fuzz::Part> parts = fuzz::splitParts(data + kHeadBytes, size - kHeadBytes);
   const std::span<const std::uint8_t> image =
-      parts.size() > 1 ? std::span<const std::uint8_t>(parts[1].data(), std::min(parts[1].size(), kMaxImage))
-                       : std::span<const std::uint8_t>(defaultImage(eeprom));
-  std::vector<std::uint8_t> memory;
+      parts.size() > 1 && !parts[1].empty()
+          ? std::span<const std::uint8_t>(parts[1].data(), std::min(parts[1].size(), kMaxImage))
+          : std::span<const std::uint8_t>(defaultImage(eeprom));
+  const std::size_t memorySize = eeprom ? camera->eeprom()->size() : camera->flash()->size();
+  const std::vector<std::uint8_t>& memory = erasedWith(memorySize, parts[0].data(), parts[0].size());
   if (eeprom) {
-    memory = erasedWith(camera->eeprom()->size(), parts[0].data(), parts[0].size());
     camera->eeprom()->setMemory(0, memory);
   } else {
-    memory = erasedWith(camera->flash()->size(), parts[0].data(), parts[0].size());
     camera->flash()->setMemory(0, memory);
   }
+  fuzz::FaultScript faults(parts.size() > 2 ? parts[2].data() : nullptr, parts.size() > 2 ? parts[2].size() : 0,
+                           kMaxRequests);
 
-  // A host of this input alone: a host remembers every camera ever plugged into it.
-  auto host = std::make_shared<sim::SimHost>();
-  usb::setHost(host);
-  host->plug(camera);
+  usb::setHost(std::make_shared<fuzz::FaultyHost>(on.host, &faults, [&] { on.host->unplug(camera); }));
   usb::setInterfaceHandle(nullptr);
 
   {
@@ -272,7 +311,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::u16string serial = hardware.GetSerialNumberString();
       for (const std::u16string* text : {&product, &vendor, &serial}) (void)cameraText(*text);
       const std::uint32_t version = hardware.GetFirmwareVersion();
-      const bool exact = fault == Fault::None;
+      const bool exact = fault == Fault::None && faults.empty();
 
       if (!eeprom) {
         CAMFW_FUZZ_CHECK(!answered || chipId == chip);

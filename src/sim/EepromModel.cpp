@@ -10,6 +10,21 @@ namespace camfw::sim {
 EepromModel::EepromModel(EepromConfig config)
     : config_(config), memory_(config.size, 0xFF), flipRng_(config.flipSeed), tornRng_(config.tornSeed) {}
 
+void EepromModel::reset(EepromConfig config) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  config_ = config;
+  memory_.assign(config.size, 0xFF);
+  pointer_ = 0;
+  phase_ = Phase::Idle;
+  written_.clear();
+  cycleUndo_.clear();
+  busyUntilNs_ = 0;
+  stuck_ = false;
+  counters_ = Counters{};
+  flipRng_.seed(config.flipSeed);
+  tornRng_.seed(config.tornSeed);
+}
+
 bool EepromModel::start(Phase phase) {
   if (phase_ == phase) return true;  // the transfer goes on
   if (busyLocked(clock().nowNs())) {

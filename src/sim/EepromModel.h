@@ -40,6 +40,8 @@ class EepromModel {
 
   // Erased memory (all 0xFF), pointer at 0.
   explicit EepromModel(EepromConfig config);
+  // The EEPROM as a new one of this configuration would be, keeping its memory's allocation.
+  void reset(EepromConfig config);
 
   // One piece of an I2C transfer to this chip. A piece continues the transfer when the previous
   // piece went the same way without a stop; otherwise it begins with a (repeated) start. `stop`

@@ -13,6 +13,7 @@
 #include "package/FirmwareInfo.h"
 #include "package/SyntheticImage.h"
 #include "sim/EepromModel.h"
+#include "sim/ReadFaults.h"
 #include "sim/SpiFlashModel.h"
 #include "sim/UsbDescriptors.h"
 #include "usb/Clock.h"
@@ -133,6 +134,37 @@ std::vector<std::uint8_t> syntheticContent(const Key& key, Make make) {
   return at->second;
 }
 
+// --- the memory models as a description sets them up --------------------------------------------
+
+SpiFlashConfig flashConfig(const CameraOptions& options) {
+  SpiFlashConfig config;
+  config.jedec = options.jedec;
+  spiFlashGeometry(options.jedec, &config.pageSize, &config.size);
+  config.eraseNs = options.eraseUs * 1000;
+  config.programNs = options.programUs * 1000;
+  config.statusWriteNs = options.statusWriteUs * 1000;
+  config.stuckBusy = options.stuckBusy;
+  config.noLatch = options.noLatch;
+  config.flipRate = options.flipRead;
+  config.flipSeed = options.seed ^ 0x9E3779B97F4A7C15ull;  // not the stream of fail-rate
+  config.tornBytes = options.tornBytes;
+  config.tornRandom = options.tornRandom;
+  config.tornSeed = options.seed ^ 0xC2B2AE3D27D4EB4Full;  // neither fail-rate's nor flip-read's stream
+  return config;
+}
+
+EepromConfig eepromConfig(const CameraOptions& options) {
+  EepromConfig config;
+  config.writeCycleNs = options.eepromWriteUs * 1000;
+  config.stuckBusy = options.stuckBusy;
+  config.flipRate = options.flipRead;
+  config.flipSeed = options.seed ^ 0x9E3779B97F4A7C15ull;
+  config.tornBytes = options.tornBytes;
+  config.tornRandom = options.tornRandom;
+  config.tornSeed = options.seed ^ 0xC2B2AE3D27D4EB4Full;  // neither fail-rate's nor flip-read's stream
+  return config;
+}
+
 // --- the part both families share: faults, bus time, recording, plugging ----------------------
 
 class CameraCore : public SimCamera {
@@ -162,6 +194,22 @@ class CameraCore : public SimCamera {
     if (plugged_) return;
     plugged_ = true;
     ++attachment_;
+  }
+
+  bool restart(const CameraOptions& options) final {
+    if ((options.family == CameraOptions::Family::Hxm4) != (family() == Family::Hxm4)) return false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      options_ = options;
+      failRng_.seed(options_.seed);
+      count_ = 0;
+      unplugPending_ = options_.unplugAfter != 0;
+      owedNs_ = 0;
+      resetMemoryLocked();
+    }
+    setRecording(options.record);
+    clearRequests();
+    return true;
   }
 
   void setUnplugListener(std::function<void()> listener) override {
@@ -211,7 +259,7 @@ class CameraCore : public SimCamera {
       } else {
         ++count_;
         bool injected = options_.failAt != 0 && count_ == options_.failAt;
-        if (options_.failRate > 0.0 && std::bernoulli_distribution(options_.failRate)(failRng_)) injected = true;
+        if (options_.failRate > 0.0 && drawn(options_.failRate, failRng_)) injected = true;
         if (injected) {
           // The request is lost on the way: the camera sees nothing of it.
           status = usb::kIOReturnNotResponding;
@@ -248,6 +296,8 @@ class CameraCore : public SimCamera {
                                 std::uint32_t* delivered) = 0;
   // Power is gone: an open flash transaction or I2C transfer is dropped without effect.
   virtual void powerOff() = 0;
+  // The memory model and the request state as a new camera of options_ has them, under the lock.
+  virtual void resetMemoryLocked() = 0;
 
   // GET_DESCRIPTOR for the device, the configuration and (serial-flash camera) the HID report.
   usb::IOReturn standardRequest(const usb::IOUSBDevRequestTO& req, std::uint8_t* in, std::uint32_t* delivered) {
@@ -325,6 +375,13 @@ class Hxm4Camera final : public CameraCore {
   void powerOff() override {
     pending_ = Pending::None;
     flash_.powerOff();
+  }
+
+  void resetMemoryLocked() override {
+    flash_.reset(flashConfig(options_));
+    pending_ = Pending::None;
+    readCount_ = 0;
+    readEnds_ = false;
   }
 
  private:
@@ -429,6 +486,7 @@ class EepromCamera final : public CameraCore {
   }
 
   void powerOff() override { eeprom_.powerOff(); }
+  void resetMemoryLocked() override { eeprom_.reset(eepromConfig(options_)); }
 
  private:
   static constexpr std::uint16_t kEepromAddress = 0xA0;
@@ -438,19 +496,7 @@ class EepromCamera final : public CameraCore {
 };
 
 std::shared_ptr<SimCamera> makeHxm4(const CameraOptions& options, std::string* error) {
-  SpiFlashConfig config;
-  config.jedec = options.jedec;
-  spiFlashGeometry(options.jedec, &config.pageSize, &config.size);
-  config.eraseNs = options.eraseUs * 1000;
-  config.programNs = options.programUs * 1000;
-  config.statusWriteNs = options.statusWriteUs * 1000;
-  config.stuckBusy = options.stuckBusy;
-  config.noLatch = options.noLatch;
-  config.flipRate = options.flipRead;
-  config.flipSeed = options.seed ^ 0x9E3779B97F4A7C15ull;  // not the stream of fail-rate
-  config.tornBytes = options.tornBytes;
-  config.tornRandom = options.tornRandom;
-  config.tornSeed = options.seed ^ 0xC2B2AE3D27D4EB4Full;  // neither fail-rate's nor flip-read's stream
+  const SpiFlashConfig config = flashConfig(options);
 
   std::vector<std::uint8_t> content;
   Load loaded = Load::Missing;
@@ -489,14 +535,7 @@ std::shared_ptr<SimCamera> makeHxm4(const CameraOptions& options, std::string* e
 }
 
 std::shared_ptr<SimCamera> makeEeprom(const CameraOptions& options, std::string* error) {
-  EepromConfig config;
-  config.writeCycleNs = options.eepromWriteUs * 1000;
-  config.stuckBusy = options.stuckBusy;
-  config.flipRate = options.flipRead;
-  config.flipSeed = options.seed ^ 0x9E3779B97F4A7C15ull;
-  config.tornBytes = options.tornBytes;
-  config.tornRandom = options.tornRandom;
-  config.tornSeed = options.seed ^ 0xC2B2AE3D27D4EB4Full;  // neither fail-rate's nor flip-read's stream
+  const EepromConfig config = eepromConfig(options);
 
   std::vector<std::uint8_t> content;
   Load loaded = Load::Missing;

@@ -75,6 +75,12 @@ class SimCamera {
   virtual const CameraOptions& options() const = 0;
   // Plugs an unplugged camera in again (power comes back; memory is kept).
   virtual void plugIn() = 0;
+  // Starts the camera afresh, as a new camera of `options` would start: erased memory (memory
+  // files are not read), no request counted or recorded, its faults, times and recording as
+  // `options` say. Whether it is plugged in, and its attachment, stay as they are: a camera that
+  // unplugged itself goes back through its host. False, and nothing changed, for a description
+  // of the other family. Fuzzing starts one camera per input so, keeping its memory allocated.
+  virtual bool restart(const CameraOptions& options) = 0;
   // Changes with every plugIn, so handles of an earlier attachment stay dead.
   virtual std::uint64_t attachment() const = 0;
   // Called (outside the camera's lock, on the thread of the request) when the camera goes away

@@ -53,6 +53,31 @@ SpiFlashModel::SpiFlashModel(SpiFlashConfig config)
       flipRng_(config.flipSeed),
       tornRng_(config.tornSeed) {}
 
+void SpiFlashModel::reset(SpiFlashConfig config) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  config_ = config;
+  memory_.assign(config.size, 0xFF);
+  latch_ = false;
+  storedBits_ = 0;
+  statusPending_ = false;
+  pendingBits_ = 0;
+  busyUntilNs_ = 0;
+  stuck_ = false;
+  counters_ = Counters{};
+  selected_ = false;
+  ignored_ = false;
+  position_ = 0;
+  opcode_ = 0;
+  address_ = 0;
+  statusByte_ = 0;
+  pageData_.assign(config.pageSize, 0xFF);
+  programmed_ = 0;
+  flipRng_.seed(config.flipSeed);
+  operation_.clear();
+  operationFresh_ = false;
+  tornRng_.seed(config.tornSeed);
+}
+
 void SpiFlashModel::write(const std::uint8_t* bytes, std::size_t n) {
   std::lock_guard<std::mutex> lock(mutex_);
   operationFresh_ = false;
@@ -228,7 +253,10 @@ void SpiFlashModel::finishTransaction() {
       const std::uint32_t start = address_ - address_ % kSectorSize;
       const std::uint32_t end = std::min<std::uint32_t>(start + kSectorSize, config_.size);
       beginOperationLocked();
-      for (std::uint32_t a = start; a < end; ++a) operation_.push_back({a, memory_[a], 0xFF});
+      // What a power loss could leave part-way, kept only when one may tear it.
+      if (tears()) {
+        for (std::uint32_t a = start; a < end; ++a) operation_.push_back({a, memory_[a], 0xFF});
+      }
       std::fill(memory_.begin() + start, memory_.begin() + end, std::uint8_t{0xFF});
       latch_ = false;
       ++counters_.erases;
@@ -247,7 +275,7 @@ void SpiFlashModel::finishTransaction() {
       beginOperationLocked();
       const std::uint32_t first = address_ % config_.pageSize;
       const std::size_t sent = std::min<std::size_t>(programmed_, config_.pageSize);
-      for (std::size_t k = 0; k < sent; ++k) {
+      for (std::size_t k = 0; k < sent && tears(); ++k) {
         const std::uint32_t at = base + static_cast<std::uint32_t>((first + k) % config_.pageSize);
         if (at < config_.size)
           operation_.push_back({at, memory_[at], static_cast<std::uint8_t>(memory_[at] & pageData_[at - base])});

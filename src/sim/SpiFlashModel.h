@@ -62,6 +62,8 @@ class SpiFlashModel {
 
   // Erased flash (all 0xFF), status 0.
   explicit SpiFlashModel(SpiFlashConfig config);
+  // The flash as a new one of this configuration would be, keeping its memory's allocation.
+  void reset(SpiFlashConfig config);
 
   // The SPI bus. Chip select goes low with the first byte after a release and stays low until
   // `release`. `write` clocks bytes out to the flash (what comes back is dropped); `read`
@@ -137,6 +139,7 @@ class SpiFlashModel {
   std::mt19937_64 tornRng_;
   void beginOperationLocked();
   void tearLocked();
+  bool tears() const { return config_.tornBytes.has_value() || config_.tornRandom; }
 };
 
 }  // namespace camfw::sim

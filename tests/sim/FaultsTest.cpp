@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "SimTestSupport.h"
+#include "sim/CameraOptions.h"
 #include "sim/EepromModel.h"
+#include "sim/ReadFaults.h"
 #include "sim/SpiFlashModel.h"
 
 namespace camfw::sim::test {
@@ -230,6 +232,113 @@ TEST_F(FaultsTest, ARequestGateHoldsEachRequestBeforeTheCameraSeesIt) {
   camera->setRequestGate(nullptr);
   bus.writeEnable();  // no gate: nothing waits
   EXPECT_EQ(camera->requestCount(), before + 4);
+}
+
+TEST_F(FaultsTest, FaultDrawsAreTheLibrarysBernoulliDraws) {
+  // The same seed keeps giving the same faults: each draw is the one std::bernoulli_distribution
+  // would make, number for number.
+  for (const double rate : {0.0, 1e-7, 0.001, 0.01, 0.125, 0.5, 0.999999, 1.0}) {
+    std::mt19937_64 ours(11);
+    std::mt19937_64 library(11);
+    for (int i = 0; i < 20000; ++i) {
+      ASSERT_EQ(drawn(rate, ours), std::bernoulli_distribution(rate)(library)) << rate << " draw " << i;
+    }
+  }
+}
+
+// Traffic that touches what a camera keeps between requests: the latch, an open transaction,
+// busy times, the memory, the fault streams and the request count.
+struct Traffic {
+  std::vector<usb::IOReturn> statuses;
+  std::vector<Bytes> replies;
+  Bytes memory;
+  std::uint64_t requests = 0;
+  bool plugged = true;
+  bool operator==(const Traffic&) const = default;
+};
+
+Traffic flashTraffic(SimCamera& camera) {
+  HidBus bus(camera);
+  Traffic t;
+  Bytes reply;
+  bus.program(0x2000, Bytes(8, 0x00));  // without a write enable: lands only on a latch left set
+  for (int round = 0; round < 3; ++round) {
+    t.statuses.push_back(bus.setReport(0x87, {0x08, 0, 0, 4}));
+    t.statuses.push_back(bus.getReport(0x93, &reply));
+    t.replies.push_back(reply);
+    bus.writeEnable();
+    bus.erase(0x1000);
+    t.replies.push_back({bus.status()});
+    bus.writeEnable();
+    bus.program(0x1000, Bytes(100, static_cast<std::uint8_t>(0x5A + round)));
+    t.replies.push_back(bus.readData(0x0FF0, 160));
+  }
+  t.memory = camera.flash()->memory();
+  t.requests = camera.requestCount();
+  t.plugged = camera.plugged();
+  return t;
+}
+
+Traffic eepromTraffic(SimCamera& camera) {
+  I2cBus bus(camera);
+  Traffic t;
+  for (int round = 0; round < 3; ++round) {
+    t.statuses.push_back(bus.writeAt(0x0040, Bytes(16, static_cast<std::uint8_t>(round))));
+    t.replies.push_back(bus.readAt(0x0038, 40));
+  }
+  t.memory = camera.eeprom()->memory();
+  t.requests = camera.requestCount();
+  t.plugged = camera.plugged();
+  return t;
+}
+
+TEST_F(FaultsTest, ARestartedCameraIsANewCameraOfItsDescription) {
+  // First a camera of another description, left with a latch set, a transaction open, a write
+  // under way and its faults part-drawn; then started again as `description`.
+  const struct {
+    const char* earlier;
+    const char* description;
+  } cases[] = {
+      {"hxm4,request-us=0", "hxm4,request-us=0"},
+      {"hxm4,request-us=500,fail-rate=0.3,seed=4,flip-read=0.2", "hxm4,request-us=100,fail-rate=0.1,seed=9"},
+      {"hxm4,jedec=c22010,erase-ms=1", "hxm4,jedec=c22210,flip-read=0.05,seed=3,stuck-busy"},
+      {"hxm4,request-us=0,unplug-after=7", "hxm4,request-us=0,unplug-after=40,torn=random,seed=5"},
+      {"hxm4,request-us=0,no-latch,chip=0x11", "hxm4,request-us=0,fail=12,torn=70"},
+      {"eeprom,request-us=0,write-us=9000", "eeprom,request-us=0"},
+      {"eeprom,fail-rate=0.4,seed=2", "eeprom,request-us=10,fail-rate=0.2,seed=6,flip-read=0.1,unplug-after=4,torn=3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    const bool flash = std::string(c.description).starts_with("hxm4");
+    auto traffic = [flash](SimCamera& camera) { return flash ? flashTraffic(camera) : eepromTraffic(camera); };
+    std::string error;
+    const std::optional<CameraOptions> options = parseCameraOptions(c.description, &error);
+    ASSERT_TRUE(options) << error;
+
+    auto reused = makeCamera(c.earlier);
+    (void)traffic(*reused);
+    if (flash) {
+      HidBus bus(*reused);
+      bus.writeEnable();
+      bus.write({0x02, 0x00, 0x10, 0x00, 0x00}, false);  // a page program left open
+    }
+    ASSERT_TRUE(reused->restart(*options));
+    if (!reused->plugged()) reused->plugIn();
+    const std::uint64_t startNs = clock().nowNs();
+    const Traffic again = traffic(*reused);
+
+    clock_->setNs(startNs);
+    auto fresh = makeCamera(c.description);
+    fresh->flash() ? fresh->flash()->setMemory(0, Bytes(fresh->flash()->size(), 0xFF))
+                   : fresh->eeprom()->setMemory(0, Bytes(fresh->eeprom()->size(), 0xFF));
+    clock_->setNs(startNs);
+    EXPECT_TRUE(again == traffic(*fresh));
+    EXPECT_EQ(reused->options().seed, options->seed);
+  }
+  // A camera of one family is never restarted as the other.
+  auto flash = makeCamera("hxm4");
+  EXPECT_FALSE(flash->restart(*parseCameraOptions("eeprom", nullptr)));
+  EXPECT_EQ(flash->family(), SimCamera::Family::Hxm4);
 }
 
 }  // namespace
