@@ -165,7 +165,7 @@ class CameraDiscovery {
 
   // USB notifications. Registration judges the cameras already attached in a step of their own
   // on the main queue, so the window is shown before any camera traffic.
-  bool registerForUSBNotifications();
+  [[nodiscard]] bool registerForUSBNotifications();
   void unregisterForUSBNotifications();
   QString removeEndSpaceFrom(const QString& text) const;
 

@@ -35,9 +35,9 @@ class RepairStore {
   const std::filesystem::path& folder() const { return folder_; }
 
   // Writes the record, replacing one for the same camera and port.
-  bool save(const RepairRecord& record, std::string* error) const;
+  [[nodiscard]] bool save(const RepairRecord& record, std::string* error) const;
   // Removes the record for this camera and port; a missing one is no error.
-  bool remove(const RepairRecord& record, std::string* error) const;
+  [[nodiscard]] bool remove(const RepairRecord& record, std::string* error) const;
   // Every readable record; files that do not parse are passed over.
   std::vector<RepairRecord> all() const;
   // The record of this camera: same ids, chip and port, or, with `anyPort`, the same ids and

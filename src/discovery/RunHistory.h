@@ -24,11 +24,11 @@ class RunHistory {
   // Appends one run as one line, whole or not at all, synced. Refuses a folder that is a
   // symbolic link and a file that is no regular file (a link included) rather than write
   // through it.
-  bool append(const QJsonObject& run, std::string* error) const;
+  [[nodiscard]] bool append(const QJsonObject& run, std::string* error) const;
   // The runs, oldest first. Lines that are not a form-2 run object, or longer than any run can
   // be, are passed over; no file is no run. Fails for a file that cannot be read, and for a
   // link at the file or the folder, which is not followed.
-  bool read(std::vector<QJsonObject>* runs, std::string* error) const;
+  [[nodiscard]] bool read(std::vector<QJsonObject>* runs, std::string* error) const;
 
  private:
   std::filesystem::path folder_;

@@ -37,7 +37,9 @@ void UpdateDelegate::applicationDidFinishLaunching() {
   myHardware = std::make_shared<kvHardwareLib>();
   prepareData();
   if (!catalogueError().empty()) presenter_.catalogueUnavailable();
-  registerForUSBNotifications();  // last: cameras already attached are judged on the catalogue
+  // Last: cameras already attached are judged on the catalogue. Left unchecked on purpose: a
+  // host that cannot be watched leaves the window as it is, asking for a camera.
+  (void)registerForUSBNotifications();
 }
 
 void UpdateDelegate::applicationWillTerminate() { unregisterForUSBNotifications(); }

@@ -88,7 +88,7 @@ class UpdateDelegate : private DiscoveryListener, private UpdateObserver {
 
   // Catalogue and notifications (camera discovery's).
   void prepareData() { discovery_.prepareData(); }
-  bool registerForUSBNotifications() { return discovery_.registerForUSBNotifications(); }
+  [[nodiscard]] bool registerForUSBNotifications() { return discovery_.registerForUSBNotifications(); }
   void unregisterForUSBNotifications() { discovery_.unregisterForUSBNotifications(); }
   QString removeEndSpaceFrom(const QString& text) const { return discovery_.removeEndSpaceFrom(text); }
   void evaluateDeferredArrivals() { discovery_.evaluateDeferredArrivals(); }
@@ -103,17 +103,17 @@ class UpdateDelegate : private DiscoveryListener, private UpdateObserver {
   void execute();
   // The same, saying whether the run could be set up: when it could not, nothing was touched
   // and no outcome follows.
-  bool startRun(bool eeprom) { return setUpRun(eeprom); }
+  [[nodiscard]] bool startRun(bool eeprom) { return setUpRun(eeprom); }
 
   // The procedures on the selected image, for callers that run one stage by itself (on the
   // calling thread; the engine runs them on its queue).
-  bool flashTakesSelectedImage();
-  bool spi_erase_firmware();
-  bool spi_update_firmware();
-  bool spi_verify_firmware();
-  bool update_firmware();
-  bool verify_firmware();
-  bool finalizing_firmware();
+  [[nodiscard]] bool flashTakesSelectedImage();
+  [[nodiscard]] bool spi_erase_firmware();
+  [[nodiscard]] bool spi_update_firmware();
+  [[nodiscard]] bool spi_verify_firmware();
+  [[nodiscard]] bool update_firmware();
+  [[nodiscard]] bool verify_firmware();
+  [[nodiscard]] bool finalizing_firmware();
 
   // Runs set up and not yet finished.
   std::size_t activeRuns() { return engine_.activeRuns(); }
