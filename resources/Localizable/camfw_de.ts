@@ -803,5 +803,153 @@
         <source>(serial-flash camera)</source>
         <translation>(Serial-Flash-Kamera)</translation>
     </message>
+    <message id="List_Row_Camera">
+        <source>Camera</source>
+        <translation>Kamera</translation>
+    </message>
+    <message id="List_Row_Title_Serial">
+        <source>%1, serial %2</source>
+        <translation>%1, Seriennummer %2</translation>
+    </message>
+    <message id="List_Row_Title_Port">
+        <source>%1, port %2</source>
+        <translation>%1, Anschluss %2</translation>
+    </message>
+    <message id="List_Versions">
+        <source>Firmware %1, catalogue %2</source>
+        <translation>Firmware %1, Katalog %2</translation>
+    </message>
+    <message id="List_Versions_No_Image">
+        <source>Firmware %1, none in the catalogue</source>
+        <translation>Firmware %1, keine im Katalog</translation>
+    </message>
+    <message id="List_Versions_No_Firmware">
+        <source>No working firmware, catalogue %1</source>
+        <translation>Keine funktionierende Firmware, Katalog %1</translation>
+    </message>
+    <message id="List_Versions_Catalogue">
+        <source>Catalogue %1</source>
+        <translation>Katalog %1</translation>
+    </message>
+    <message id="List_State_Judging">
+        <source>Reading the camera…</source>
+        <translation>Die Kamera wird gelesen…</translation>
+    </message>
+    <message id="List_State_Offered">
+        <source>Update offered</source>
+        <translation>Aktualisierung verfügbar</translation>
+    </message>
+    <message id="List_State_Repair">
+        <source>Its last update did not finish: writing it again is offered</source>
+        <translation>Ihre letzte Aktualisierung wurde nicht abgeschlossen: erneutes Schreiben verfügbar</translation>
+    </message>
+    <message id="List_State_No_Firmware">
+        <source>Installing the firmware is offered</source>
+        <translation>Installation der Firmware verfügbar</translation>
+    </message>
+    <message id="List_State_Differs">
+        <source>Differs from the catalogue image: writing it again is offered</source>
+        <translation>Weicht vom Katalogabbild ab: erneutes Schreiben verfügbar</translation>
+    </message>
+    <message id="List_State_Up_To_Date">
+        <source>Up to date</source>
+        <translation>Aktuell</translation>
+    </message>
+    <message id="List_State_No_Image">
+        <source>No firmware for its chip in the catalogue</source>
+        <translation>Keine Firmware für ihren Chip im Katalog</translation>
+    </message>
+    <message id="List_State_Unreadable">
+        <source>Could not be read: please reconnect it</source>
+        <translation>Konnte nicht gelesen werden: Bitte schließen Sie sie erneut an</translation>
+    </message>
+    <message id="List_State_Catalogue_Unavailable">
+        <source>Nothing can be offered: the firmware catalogue could not be opened</source>
+        <translation>Nichts verfügbar: Der Firmware-Katalog konnte nicht geöffnet werden</translation>
+    </message>
+    <message id="List_State_Starting">
+        <source>Waiting to start…</source>
+        <translation>Wartet auf den Beginn…</translation>
+    </message>
+    <message id="List_State_Progress">
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message id="List_State_Verified">
+        <source>Verified: firmware %1 installed</source>
+        <translation>Geprüft: Firmware %1 installiert</translation>
+    </message>
+    <message id="List_State_Verified_Plain">
+        <source>Verified</source>
+        <translation>Geprüft</translation>
+    </message>
+    <message id="List_State_Failed">
+        <source>The update failed while %1</source>
+        <translation>Die Aktualisierung ist beim %1 fehlgeschlagen</translation>
+    </message>
+    <message id="List_State_Failed_Plain">
+        <source>The update failed</source>
+        <translation>Die Aktualisierung ist fehlgeschlagen</translation>
+    </message>
+    <message id="List_State_Replug_Serial">
+        <source>Removed while it was being written: plug in the camera with serial %1 again</source>
+        <translation>Während des Schreibens entfernt: Schließen Sie die Kamera mit der Seriennummer %1 wieder an</translation>
+    </message>
+    <message id="List_State_Replug_Port">
+        <source>Removed while it was being written: plug it in again at port %1</source>
+        <translation>Während des Schreibens entfernt: Schließen Sie sie wieder am Anschluss %1 an</translation>
+    </message>
+    <message id="List_Heading_Offered_One">
+        <source>One camera can be updated. Press the button to update it.</source>
+        <translation>Eine Kamera kann aktualisiert werden. Drücken Sie die Schaltfläche, um sie zu aktualisieren.</translation>
+    </message>
+    <message id="List_Heading_Offered_Many">
+        <source>%1 cameras can be updated. Press the button to update them all.</source>
+        <translation>%1 Kameras können aktualisiert werden. Drücken Sie die Schaltfläche, um alle zu aktualisieren.</translation>
+    </message>
+    <message id="List_Heading_Writing_One">
+        <source>Updating one camera. Please do not unplug it or close this window…</source>
+        <translation>Eine Kamera wird aktualisiert. Bitte trennen Sie sie nicht und schließen Sie dieses Fenster nicht…</translation>
+    </message>
+    <message id="List_Heading_Writing_Many">
+        <source>Updating %1 cameras. Please do not unplug them or close this window…</source>
+        <translation>%1 Kameras werden aktualisiert. Bitte trennen Sie sie nicht und schließen Sie dieses Fenster nicht…</translation>
+    </message>
+    <message id="List_Heading_Failed">
+        <source>An update failed. Press the button to check the camera again.</source>
+        <translation>Eine Aktualisierung ist fehlgeschlagen. Drücken Sie die Schaltfläche, um die Kamera erneut zu prüfen.</translation>
+    </message>
+    <message id="List_Heading_Replug">
+        <source>A camera was removed while it was being written. Plug it back in: it will be offered the repair.</source>
+        <translation>Eine Kamera wurde während des Schreibens entfernt. Schließen Sie sie wieder an: Das erneute Schreiben wird dann angeboten.</translation>
+    </message>
+    <message id="List_Heading_Judging">
+        <source>Reading the cameras…</source>
+        <translation>Die Kameras werden gelesen…</translation>
+    </message>
+    <message id="List_Heading_Verified">
+        <source>The updates have been installed and verified. Please reconnect the cameras.</source>
+        <translation>Die Aktualisierungen wurden installiert und geprüft. Bitte schließen Sie die Kameras erneut an.</translation>
+    </message>
+    <message id="List_Heading_Nothing_Offered">
+        <source>No attached camera needs an update.</source>
+        <translation>Keine angeschlossene Kamera braucht eine Aktualisierung.</translation>
+    </message>
+    <message id="List_Confirm_One">
+        <source>Update the firmware of one camera now?</source>
+        <translation>Die Firmware einer Kamera jetzt aktualisieren?</translation>
+    </message>
+    <message id="List_Confirm_Many">
+        <source>Update the firmware of %1 cameras now?</source>
+        <translation>Die Firmware von %1 Kameras jetzt aktualisieren?</translation>
+    </message>
+    <message id="List_Confirm_Warning">
+        <source>They are written at the same time. Do not unplug any of them or close this window until the update has finished. An interrupted update can leave a camera unusable.</source>
+        <translation>Sie werden gleichzeitig beschrieben. Trennen Sie keine davon und schließen Sie dieses Fenster nicht, bis die Aktualisierung abgeschlossen ist. Eine unterbrochene Aktualisierung kann eine Kamera unbrauchbar machen.</translation>
+    </message>
+    <message id="Accessible_Camera_List">
+        <source>Attached cameras</source>
+        <translation>Angeschlossene Kameras</translation>
+    </message>
 </context>
 </TS>

@@ -803,5 +803,153 @@
         <source>(serial-flash camera)</source>
         <translation>(serial-flash camera)</translation>
     </message>
+    <message id="List_Row_Camera">
+        <source>Camera</source>
+        <translation>Camera</translation>
+    </message>
+    <message id="List_Row_Title_Serial">
+        <source>%1, serial %2</source>
+        <translation>%1, serial %2</translation>
+    </message>
+    <message id="List_Row_Title_Port">
+        <source>%1, port %2</source>
+        <translation>%1, port %2</translation>
+    </message>
+    <message id="List_Versions">
+        <source>Firmware %1, catalogue %2</source>
+        <translation>Firmware %1, catalogue %2</translation>
+    </message>
+    <message id="List_Versions_No_Image">
+        <source>Firmware %1, none in the catalogue</source>
+        <translation>Firmware %1, none in the catalogue</translation>
+    </message>
+    <message id="List_Versions_No_Firmware">
+        <source>No working firmware, catalogue %1</source>
+        <translation>No working firmware, catalogue %1</translation>
+    </message>
+    <message id="List_Versions_Catalogue">
+        <source>Catalogue %1</source>
+        <translation>Catalogue %1</translation>
+    </message>
+    <message id="List_State_Judging">
+        <source>Reading the camera…</source>
+        <translation>Reading the camera…</translation>
+    </message>
+    <message id="List_State_Offered">
+        <source>Update offered</source>
+        <translation>Update offered</translation>
+    </message>
+    <message id="List_State_Repair">
+        <source>Its last update did not finish: writing it again is offered</source>
+        <translation>Its last update did not finish: writing it again is offered</translation>
+    </message>
+    <message id="List_State_No_Firmware">
+        <source>Installing the firmware is offered</source>
+        <translation>Installing the firmware is offered</translation>
+    </message>
+    <message id="List_State_Differs">
+        <source>Differs from the catalogue image: writing it again is offered</source>
+        <translation>Differs from the catalogue image: writing it again is offered</translation>
+    </message>
+    <message id="List_State_Up_To_Date">
+        <source>Up to date</source>
+        <translation>Up to date</translation>
+    </message>
+    <message id="List_State_No_Image">
+        <source>No firmware for its chip in the catalogue</source>
+        <translation>No firmware for its chip in the catalogue</translation>
+    </message>
+    <message id="List_State_Unreadable">
+        <source>Could not be read: please reconnect it</source>
+        <translation>Could not be read: please reconnect it</translation>
+    </message>
+    <message id="List_State_Catalogue_Unavailable">
+        <source>Nothing can be offered: the firmware catalogue could not be opened</source>
+        <translation>Nothing can be offered: the firmware catalogue could not be opened</translation>
+    </message>
+    <message id="List_State_Starting">
+        <source>Waiting to start…</source>
+        <translation>Waiting to start…</translation>
+    </message>
+    <message id="List_State_Progress">
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message id="List_State_Verified">
+        <source>Verified: firmware %1 installed</source>
+        <translation>Verified: firmware %1 installed</translation>
+    </message>
+    <message id="List_State_Verified_Plain">
+        <source>Verified</source>
+        <translation>Verified</translation>
+    </message>
+    <message id="List_State_Failed">
+        <source>The update failed while %1</source>
+        <translation>The update failed while %1</translation>
+    </message>
+    <message id="List_State_Failed_Plain">
+        <source>The update failed</source>
+        <translation>The update failed</translation>
+    </message>
+    <message id="List_State_Replug_Serial">
+        <source>Removed while it was being written: plug in the camera with serial %1 again</source>
+        <translation>Removed while it was being written: plug in the camera with serial %1 again</translation>
+    </message>
+    <message id="List_State_Replug_Port">
+        <source>Removed while it was being written: plug it in again at port %1</source>
+        <translation>Removed while it was being written: plug it in again at port %1</translation>
+    </message>
+    <message id="List_Heading_Offered_One">
+        <source>One camera can be updated. Press the button to update it.</source>
+        <translation>One camera can be updated. Press the button to update it.</translation>
+    </message>
+    <message id="List_Heading_Offered_Many">
+        <source>%1 cameras can be updated. Press the button to update them all.</source>
+        <translation>%1 cameras can be updated. Press the button to update them all.</translation>
+    </message>
+    <message id="List_Heading_Writing_One">
+        <source>Updating one camera. Please do not unplug it or close this window…</source>
+        <translation>Updating one camera. Please do not unplug it or close this window…</translation>
+    </message>
+    <message id="List_Heading_Writing_Many">
+        <source>Updating %1 cameras. Please do not unplug them or close this window…</source>
+        <translation>Updating %1 cameras. Please do not unplug them or close this window…</translation>
+    </message>
+    <message id="List_Heading_Failed">
+        <source>An update failed. Press the button to check the camera again.</source>
+        <translation>An update failed. Press the button to check the camera again.</translation>
+    </message>
+    <message id="List_Heading_Replug">
+        <source>A camera was removed while it was being written. Plug it back in: it will be offered the repair.</source>
+        <translation>A camera was removed while it was being written. Plug it back in: it will be offered the repair.</translation>
+    </message>
+    <message id="List_Heading_Judging">
+        <source>Reading the cameras…</source>
+        <translation>Reading the cameras…</translation>
+    </message>
+    <message id="List_Heading_Verified">
+        <source>The updates have been installed and verified. Please reconnect the cameras.</source>
+        <translation>The updates have been installed and verified. Please reconnect the cameras.</translation>
+    </message>
+    <message id="List_Heading_Nothing_Offered">
+        <source>No attached camera needs an update.</source>
+        <translation>No attached camera needs an update.</translation>
+    </message>
+    <message id="List_Confirm_One">
+        <source>Update the firmware of one camera now?</source>
+        <translation>Update the firmware of one camera now?</translation>
+    </message>
+    <message id="List_Confirm_Many">
+        <source>Update the firmware of %1 cameras now?</source>
+        <translation>Update the firmware of %1 cameras now?</translation>
+    </message>
+    <message id="List_Confirm_Warning">
+        <source>They are written at the same time. Do not unplug any of them or close this window until the update has finished. An interrupted update can leave a camera unusable.</source>
+        <translation>They are written at the same time. Do not unplug any of them or close this window until the update has finished. An interrupted update can leave a camera unusable.</translation>
+    </message>
+    <message id="Accessible_Camera_List">
+        <source>Attached cameras</source>
+        <translation>Attached cameras</translation>
+    </message>
 </context>
 </TS>

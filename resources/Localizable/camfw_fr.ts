@@ -803,5 +803,153 @@
         <source>(serial-flash camera)</source>
         <translation>(caméra à mémoire flash série)</translation>
     </message>
+    <message id="List_Row_Camera">
+        <source>Camera</source>
+        <translation>Caméra</translation>
+    </message>
+    <message id="List_Row_Title_Serial">
+        <source>%1, serial %2</source>
+        <translation>%1, numéro de série %2</translation>
+    </message>
+    <message id="List_Row_Title_Port">
+        <source>%1, port %2</source>
+        <translation>%1, port %2</translation>
+    </message>
+    <message id="List_Versions">
+        <source>Firmware %1, catalogue %2</source>
+        <translation>Micrologiciel %1, catalogue %2</translation>
+    </message>
+    <message id="List_Versions_No_Image">
+        <source>Firmware %1, none in the catalogue</source>
+        <translation>Micrologiciel %1, aucun dans le catalogue</translation>
+    </message>
+    <message id="List_Versions_No_Firmware">
+        <source>No working firmware, catalogue %1</source>
+        <translation>Aucun micrologiciel en état de marche, catalogue %1</translation>
+    </message>
+    <message id="List_Versions_Catalogue">
+        <source>Catalogue %1</source>
+        <translation>Catalogue %1</translation>
+    </message>
+    <message id="List_State_Judging">
+        <source>Reading the camera…</source>
+        <translation>Lecture de la caméra…</translation>
+    </message>
+    <message id="List_State_Offered">
+        <source>Update offered</source>
+        <translation>Mise à jour proposée</translation>
+    </message>
+    <message id="List_State_Repair">
+        <source>Its last update did not finish: writing it again is offered</source>
+        <translation>Sa dernière mise à jour n’a pas abouti : une nouvelle écriture est proposée</translation>
+    </message>
+    <message id="List_State_No_Firmware">
+        <source>Installing the firmware is offered</source>
+        <translation>L’installation du micrologiciel est proposée</translation>
+    </message>
+    <message id="List_State_Differs">
+        <source>Differs from the catalogue image: writing it again is offered</source>
+        <translation>Diffère de l’image du catalogue : une nouvelle écriture est proposée</translation>
+    </message>
+    <message id="List_State_Up_To_Date">
+        <source>Up to date</source>
+        <translation>À jour</translation>
+    </message>
+    <message id="List_State_No_Image">
+        <source>No firmware for its chip in the catalogue</source>
+        <translation>Aucun micrologiciel pour sa puce dans le catalogue</translation>
+    </message>
+    <message id="List_State_Unreadable">
+        <source>Could not be read: please reconnect it</source>
+        <translation>N’a pas pu être lue : veuillez la rebrancher</translation>
+    </message>
+    <message id="List_State_Catalogue_Unavailable">
+        <source>Nothing can be offered: the firmware catalogue could not be opened</source>
+        <translation>Rien ne peut être proposé : le catalogue de micrologiciels n’a pas pu être ouvert</translation>
+    </message>
+    <message id="List_State_Starting">
+        <source>Waiting to start…</source>
+        <translation>En attente du début…</translation>
+    </message>
+    <message id="List_State_Progress">
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message id="List_State_Verified">
+        <source>Verified: firmware %1 installed</source>
+        <translation>Vérifiée : micrologiciel %1 installé</translation>
+    </message>
+    <message id="List_State_Verified_Plain">
+        <source>Verified</source>
+        <translation>Vérifiée</translation>
+    </message>
+    <message id="List_State_Failed">
+        <source>The update failed while %1</source>
+        <translation>La mise à jour a échoué à l’étape : %1</translation>
+    </message>
+    <message id="List_State_Failed_Plain">
+        <source>The update failed</source>
+        <translation>La mise à jour a échoué</translation>
+    </message>
+    <message id="List_State_Replug_Serial">
+        <source>Removed while it was being written: plug in the camera with serial %1 again</source>
+        <translation>Retirée pendant l’écriture : rebranchez la caméra de numéro de série %1</translation>
+    </message>
+    <message id="List_State_Replug_Port">
+        <source>Removed while it was being written: plug it in again at port %1</source>
+        <translation>Retirée pendant l’écriture : rebranchez-la sur le port %1</translation>
+    </message>
+    <message id="List_Heading_Offered_One">
+        <source>One camera can be updated. Press the button to update it.</source>
+        <translation>Une caméra peut être mise à jour. Appuyez sur le bouton pour la mettre à jour.</translation>
+    </message>
+    <message id="List_Heading_Offered_Many">
+        <source>%1 cameras can be updated. Press the button to update them all.</source>
+        <translation>%1 caméras peuvent être mises à jour. Appuyez sur le bouton pour les mettre toutes à jour.</translation>
+    </message>
+    <message id="List_Heading_Writing_One">
+        <source>Updating one camera. Please do not unplug it or close this window…</source>
+        <translation>Mise à jour d’une caméra. Veuillez ne pas la débrancher ni fermer cette fenêtre…</translation>
+    </message>
+    <message id="List_Heading_Writing_Many">
+        <source>Updating %1 cameras. Please do not unplug them or close this window…</source>
+        <translation>Mise à jour de %1 caméras. Veuillez ne pas les débrancher ni fermer cette fenêtre…</translation>
+    </message>
+    <message id="List_Heading_Failed">
+        <source>An update failed. Press the button to check the camera again.</source>
+        <translation>Une mise à jour a échoué. Appuyez sur le bouton pour vérifier à nouveau la caméra.</translation>
+    </message>
+    <message id="List_Heading_Replug">
+        <source>A camera was removed while it was being written. Plug it back in: it will be offered the repair.</source>
+        <translation>Une caméra a été retirée pendant l’écriture. Rebranchez-la : une nouvelle écriture lui sera proposée.</translation>
+    </message>
+    <message id="List_Heading_Judging">
+        <source>Reading the cameras…</source>
+        <translation>Lecture des caméras…</translation>
+    </message>
+    <message id="List_Heading_Verified">
+        <source>The updates have been installed and verified. Please reconnect the cameras.</source>
+        <translation>Les mises à jour ont été installées et vérifiées. Veuillez rebrancher les caméras.</translation>
+    </message>
+    <message id="List_Heading_Nothing_Offered">
+        <source>No attached camera needs an update.</source>
+        <translation>Aucune caméra branchée n’a besoin d’une mise à jour.</translation>
+    </message>
+    <message id="List_Confirm_One">
+        <source>Update the firmware of one camera now?</source>
+        <translation>Mettre à jour le micrologiciel d’une caméra maintenant ?</translation>
+    </message>
+    <message id="List_Confirm_Many">
+        <source>Update the firmware of %1 cameras now?</source>
+        <translation>Mettre à jour le micrologiciel de %1 caméras maintenant ?</translation>
+    </message>
+    <message id="List_Confirm_Warning">
+        <source>They are written at the same time. Do not unplug any of them or close this window until the update has finished. An interrupted update can leave a camera unusable.</source>
+        <translation>Elles sont écrites en même temps. N’en débranchez aucune et ne fermez pas cette fenêtre avant la fin de la mise à jour. Une mise à jour interrompue peut rendre une caméra inutilisable.</translation>
+    </message>
+    <message id="Accessible_Camera_List">
+        <source>Attached cameras</source>
+        <translation>Caméras branchées</translation>
+    </message>
 </context>
 </TS>

@@ -404,5 +404,79 @@ static const char* const kStrings[] = {
     QT_TRID_NOOP("Cli_Choice_Line_Eeprom"),
     //% "(serial-flash camera)"
     QT_TRID_NOOP("Cli_Choice_Line_Flash"),
+    //% "Camera"
+    QT_TRID_NOOP("List_Row_Camera"),
+    //% "%1, serial %2"
+    QT_TRID_NOOP("List_Row_Title_Serial"),
+    //% "%1, port %2"
+    QT_TRID_NOOP("List_Row_Title_Port"),
+    //% "Firmware %1, catalogue %2"
+    QT_TRID_NOOP("List_Versions"),
+    //% "Firmware %1, none in the catalogue"
+    QT_TRID_NOOP("List_Versions_No_Image"),
+    //% "No working firmware, catalogue %1"
+    QT_TRID_NOOP("List_Versions_No_Firmware"),
+    //% "Catalogue %1"
+    QT_TRID_NOOP("List_Versions_Catalogue"),
+    //% "Reading the camera…"
+    QT_TRID_NOOP("List_State_Judging"),
+    //% "Update offered"
+    QT_TRID_NOOP("List_State_Offered"),
+    //% "Its last update did not finish: writing it again is offered"
+    QT_TRID_NOOP("List_State_Repair"),
+    //% "Installing the firmware is offered"
+    QT_TRID_NOOP("List_State_No_Firmware"),
+    //% "Differs from the catalogue image: writing it again is offered"
+    QT_TRID_NOOP("List_State_Differs"),
+    //% "Up to date"
+    QT_TRID_NOOP("List_State_Up_To_Date"),
+    //% "No firmware for its chip in the catalogue"
+    QT_TRID_NOOP("List_State_No_Image"),
+    //% "Could not be read: please reconnect it"
+    QT_TRID_NOOP("List_State_Unreadable"),
+    //% "Nothing can be offered: the firmware catalogue could not be opened"
+    QT_TRID_NOOP("List_State_Catalogue_Unavailable"),
+    //% "Waiting to start…"
+    QT_TRID_NOOP("List_State_Starting"),
+    //% "%1 %2"
+    QT_TRID_NOOP("List_State_Progress"),
+    //% "Verified: firmware %1 installed"
+    QT_TRID_NOOP("List_State_Verified"),
+    //% "Verified"
+    QT_TRID_NOOP("List_State_Verified_Plain"),
+    //% "The update failed while %1"
+    QT_TRID_NOOP("List_State_Failed"),
+    //% "The update failed"
+    QT_TRID_NOOP("List_State_Failed_Plain"),
+    //% "Removed while it was being written: plug in the camera with serial %1 again"
+    QT_TRID_NOOP("List_State_Replug_Serial"),
+    //% "Removed while it was being written: plug it in again at port %1"
+    QT_TRID_NOOP("List_State_Replug_Port"),
+    //% "One camera can be updated. Press the button to update it."
+    QT_TRID_NOOP("List_Heading_Offered_One"),
+    //% "%1 cameras can be updated. Press the button to update them all."
+    QT_TRID_NOOP("List_Heading_Offered_Many"),
+    //% "Updating one camera. Please do not unplug it or close this window…"
+    QT_TRID_NOOP("List_Heading_Writing_One"),
+    //% "Updating %1 cameras. Please do not unplug them or close this window…"
+    QT_TRID_NOOP("List_Heading_Writing_Many"),
+    //% "An update failed. Press the button to check the camera again."
+    QT_TRID_NOOP("List_Heading_Failed"),
+    //% "A camera was removed while it was being written. Plug it back in: it will be offered the repair."
+    QT_TRID_NOOP("List_Heading_Replug"),
+    //% "Reading the cameras…"
+    QT_TRID_NOOP("List_Heading_Judging"),
+    //% "The updates have been installed and verified. Please reconnect the cameras."
+    QT_TRID_NOOP("List_Heading_Verified"),
+    //% "No attached camera needs an update."
+    QT_TRID_NOOP("List_Heading_Nothing_Offered"),
+    //% "Update the firmware of one camera now?"
+    QT_TRID_NOOP("List_Confirm_One"),
+    //% "Update the firmware of %1 cameras now?"
+    QT_TRID_NOOP("List_Confirm_Many"),
+    //% "They are written at the same time. Do not unplug any of them or close this window until the update has finished. An interrupted update can leave a camera unusable."
+    QT_TRID_NOOP("List_Confirm_Warning"),
+    //% "Attached cameras"
+    QT_TRID_NOOP("Accessible_Camera_List"),
 };
 // clang-format on

@@ -85,6 +85,7 @@ AppDelegate::AppDelegate() {
 }
 
 AppDelegate::~AppDelegate() {
+  list_.reset();  // its workers wait for runs that have begun writing their cameras
   // The controls go with the window; nothing may reach them through the outlets afterwards.
   core_.events = nullptr;
   core_.button_update = nullptr;
@@ -95,7 +96,30 @@ AppDelegate::~AppDelegate() {
   core_.presenter().layOut = nullptr;
 }
 
-void AppDelegate::onUpdateFinished(const UpdateOutcome&) { runEnded(); }
+void AppDelegate::onUpdateFinished(const UpdateOutcome&) {
+  runEnded();
+  if (list_) list_->singleRunEnded();
+}
+
+void AppDelegate::onOtherDeviceArrived(const usb::DeviceInfo& device) {
+  if (list_) list_->otherDeviceArrived(device);
+}
+
+void AppDelegate::onOtherDeviceRemoved(const usb::DeviceInfo& device) {
+  if (list_) list_->otherDeviceRemoved(device);
+}
+
+void AppDelegate::Patch_Firmware(void* sender) {
+  if (list_ && list_->active()) {
+    list_->buttonPressed();
+    return;
+  }
+  core_.Patch_Firmware(sender);
+}
+
+void AppDelegate::setRowEcho(std::function<void(const QString&)> echo) {
+  if (list_) list_->view()->setEcho(std::move(echo));
+}
 
 void AppDelegate::onRunNotInHistory(const std::string& why) {
   std::fprintf(stderr, "camfw-updater: the run is not in the history (%s)\n", io::shownText(why).c_str());
@@ -143,6 +167,7 @@ bool AppDelegate::loadInterface(const QString& uiFile, QString* error) {
   core_.button_update = qtButton_.get();
   core_.progressText = qtTextField_.get();
   core_.myProgressView = view;
+  list_ = std::make_unique<CameraListMode>(*this);
 
   QObject::connect(button, &QPushButton::clicked, button, [this, button] { Patch_Firmware(button); });
   new CloseGuard(windowWidget_.get(), this);
@@ -158,7 +183,8 @@ bool AppDelegate::loadInterface(const QString& uiFile, QString* error) {
 }
 
 bool AppDelegate::windowMayClose() {
-  const bool writing = core_.downloadInProgress != 0 && core_.downloadCompleted != 1;
+  const bool listWriting = list_ && list_->writing();
+  const bool writing = listWriting || (core_.downloadInProgress != 0 && core_.downloadCompleted != 1);
   if (!writing) return true;
   if (refusal_ && refusal_->isVisible()) {  // a second try while the first box is open: that box says it
     refusal_->raise();
@@ -166,7 +192,7 @@ bool AppDelegate::windowMayClose() {
     return false;
   }
   refusal_ = ui::newMessageBox(ui::kAlertStyleWarning, windowWidget_.get());
-  refusal_->setText(core_.presenter().closeRefusedText());
+  refusal_->setText(listWriting ? list_->closeRefusedText() : core_.presenter().closeRefusedText());
   refusal_->setStandardButtons(QMessageBox::Ok);
   ui::openCentred(refusal_);
   return false;

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/CameraListMode.h"
 #include "app/ProgressView.h"
 #include "app/QtToolkit.h"
 #include "update/UpdateDelegate.h"
@@ -33,7 +34,8 @@ class AppDelegate final : private DelegateEvents {
 
   void applicationDidFinishLaunching() { core_.applicationDidFinishLaunching(); }
   void applicationWillTerminate() { core_.applicationWillTerminate(); }
-  void Patch_Firmware(void* sender) { core_.Patch_Firmware(sender); }
+  // The button's action: the single camera's update, or, in the list, every offered camera's.
+  void Patch_Firmware(void* sender);
   void execute_hxm4() { core_.execute_hxm4(); }
   void execute() { core_.execute(); }
   void resize_app_window(bool large, bool needButton) { core_.resize_app_window(large, needButton); }
@@ -62,10 +64,17 @@ class AppDelegate final : private DelegateEvents {
   ui::QtWindow* qtWindow() const { return qtWindow_.get(); }
   ui::QtButton* qtButton() const { return qtButton_.get(); }
   ui::QtTextField* qtTextField() const { return qtTextField_.get(); }
+  // The list shown while several cameras are attached; null before the interface is loaded.
+  CameraListMode* cameraList() const { return list_.get(); }
+  // Also hands each row of the list whose text changed to `echo`.
+  void setRowEcho(std::function<void(const QString&)> echo);
 
  private:
   void onRunNotInHistory(const std::string& why) override;
   void onUpdateFinished(const UpdateOutcome& outcome) override;
+  bool takesOtherDevices() override { return list_ != nullptr; }
+  void onOtherDeviceArrived(const usb::DeviceInfo& device) override;
+  void onOtherDeviceRemoved(const usb::DeviceInfo& device) override;
 
   UpdateDelegate core_;  // first: it goes last, once nothing of the window is left to reach
   std::unique_ptr<QWidget> windowWidget_;
@@ -77,7 +86,8 @@ class AppDelegate final : private DelegateEvents {
   std::unique_ptr<ui::QtTextField> qtTextField_;
   std::unique_ptr<ui::AnchoredFrame> progressAnchor_;
   ui::QtAlertFactory alertFactory_;
-  QPointer<QMessageBox> refusal_;  // the open box of a refused close
+  QPointer<QMessageBox> refusal_;         // the open box of a refused close
+  std::unique_ptr<CameraListMode> list_;  // before the window goes: its view is a child of it
 };
 
 }  // namespace camfw

@@ -152,9 +152,11 @@ int run(int argc, char** argv) {
       std::fprintf(stderr, "camfw-updater: %s\n", why.toLocal8Bit().constData());
       return camfw::launch::kExitFailed;
     }
-    // For scripts that drive the window: every status text and every box shown, one line each.
+    // For scripts that drive the window: every status text, every row of the list of cameras and
+    // every box shown, one line each.
     if (!qEnvironmentVariableIsEmpty("CAMFW_PRINT_STATUS")) {
       delegate.qtTextField()->setEcho([](const QString& text) { printLine("status", text); });
+      delegate.setRowEcho([](const QString& text) { printLine("row", text); });
       camfw::ui::setMessageEcho([](const QString& text) { printLine("alert", text); });
     }
     QApplication::setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());

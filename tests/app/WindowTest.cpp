@@ -19,6 +19,7 @@
 #include "app/AppTestSupport.h"
 #include "discovery/DiscoveryTestSupport.h"
 #include "sim/SimHost.h"
+#include "sim/SpiFlashModel.h"
 #include "usb/MainQueue.h"
 
 // Readable failures for the geometry types.
@@ -93,6 +94,51 @@ class WindowTest : public ::testing::Test {
     host->plug(camera);
     drainMainQueue();
     return camera;
+  }
+
+  // A camera of firmware `version` with its own serial (none: "") and port, and more options.
+  std::shared_ptr<sim::SimCamera> plugCamera(std::uint16_t version, const std::string& serial, const std::string& port,
+                                             const std::string& more = "") {
+    SyntheticImageSpec image;
+    image.firmwareVersion = version;
+    const std::filesystem::path file = dir() / ("camera-" + port + ".img");
+    test::writeFile(file, makeSyntheticImage(image));
+    std::string spec = "hxm4,chip=0xb3,image=" + file.string() + ",port=" + port;
+    if (!serial.empty()) spec += ",serial=" + serial;
+    if (!more.empty()) spec += "," + more;
+    std::string error;
+    auto camera = sim::SimCamera::fromSpec(spec, &error);
+    EXPECT_TRUE(camera) << error;
+    host->plug(camera);
+    drainMainQueue();
+    return camera;
+  }
+
+  // The list's rows as they read, one line each.
+  std::vector<std::string> rowLines() const {
+    std::vector<std::string> lines;
+    CameraListView* view = delegate->cameraList()->view();
+    for (std::size_t i = 0; i < view->rowCount(); ++i) {
+      const CameraListView::RowWidgets w = view->rowWidgets(i);
+      lines.push_back(w.frame->accessibleName().toStdString());
+    }
+    return lines;
+  }
+  bool listShown() const { return delegate->cameraList()->active() && delegate->cameraList()->view()->isVisible(); }
+
+  // Presses the button and answers the confirmation with its first button; its text, or empty
+  // when no question came.
+  QString pressAndConfirm() {
+    QTest::mouseClick(delegate->updateButton(), Qt::LeftButton);
+    const auto boxes = openBoxes();
+    if (boxes.size() != 1) return QString();
+    QMessageBox* box = boxes.front();
+    const QString text = box->text();
+    for (QAbstractButton* b : box->buttons())
+      if (b->text() == QStringLiteral("Update")) b->click();
+    drainMainQueue();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return text;
   }
 
   // The message boxes on the window that are still open.
@@ -582,6 +628,185 @@ TEST_F(WindowTest, SheetButtonsAnswerInTheOrderTheyWereAdded) {
     drainMainQueue();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// --- several cameras ----------------------------------------------------------------------------
+
+const char* const kOfferedA = "Example Camera, serial CAM-A | Firmware 000100, catalogue 000110 | Update offered";
+const char* const kOfferedB = "Example Camera, serial CAM-B | Firmware 000100, catalogue 000110 | Update offered";
+const char* const kVerifiedA =
+    "Example Camera, serial CAM-A | Firmware 000110, catalogue 000110 | Verified: firmware 000110 installed";
+const char* const kVerifiedB =
+    "Example Camera, serial CAM-B | Firmware 000110, catalogue 000110 | Verified: firmware 000110 installed";
+
+// A second camera beside the first turns the window into a list of both; the button writes
+// both at once after one question that counts them, each row follows its own camera to its
+// end, and the window does not close while they are being written.
+TEST_F(WindowTest, TwoCamerasMakeAListThatUpdatesBothAtOnceEachToItsOwnEnd) {
+  auto a = plugCamera(0x100, "CAM-A", "1-1");
+  EXPECT_FALSE(delegate->cameraList()->active()) << "one camera: the single view, as before";
+  EXPECT_EQ(delegate->statusLabel()->text(),
+            QStringLiteral(
+                "Example Camera is ready to be updated.\nNew firmware 000110 is available (the camera has 000100)."));
+  EXPECT_EQ(delegate->windowWidget()->size(), QSize(440, 160));
+
+  auto b = plugCamera(0x100, "CAM-B", "1-2");
+  ASSERT_TRUE(eventually([&] {
+    return listShown() && rowLines().size() == 2 && rowLines()[0] == kOfferedA && rowLines()[1] == kOfferedB;
+  })) << testing::PrintToString(rowLines());
+  EXPECT_EQ(delegate->statusLabel()->text(),
+            QStringLiteral("2 cameras can be updated. Press the button to update them all."));
+  EXPECT_TRUE(delegate->progressView()->isHidden()) << "each row has its own bar";
+  EXPECT_FALSE(delegate->updateButton()->isHidden());
+  EXPECT_EQ(delegate->updateButton()->text(), QStringLiteral("Update Firmware"));
+  QWidget* window = delegate->windowWidget();
+  EXPECT_EQ(window->width(), 440);
+  EXPECT_EQ(topLeft(), shownTopLeft) << "the list keeps the window's top edge";
+  const QRect list = delegate->cameraList()->view()->geometry();
+  EXPECT_LT(delegate->statusLabel()->geometry().bottom(), list.top());
+  EXPECT_LT(list.bottom(), delegate->updateButton()->geometry().top());
+  EXPECT_LE(delegate->updateButton()->geometry().bottom(), window->height());
+
+  // Each camera's first erase is held until the close has been refused.
+  struct Hold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = true;
+    int reached = 0;
+  };
+  auto hold = std::make_shared<Hold>();
+  const auto holdAtErase = [hold](const std::shared_ptr<sim::SimCamera>& camera) {
+    sim::SpiFlashModel* flash = camera->flash();
+    const std::uint64_t erases = flash->counters().erases;
+    auto once = std::make_shared<bool>(false);
+    camera->setRequestGate([hold, flash, erases, once] {
+      if (isMainThread() || *once || flash->counters().erases == erases) return;
+      *once = true;
+      std::unique_lock<std::mutex> lock(hold->mutex);
+      ++hold->reached;
+      hold->changed.notify_all();
+      hold->changed.wait(lock, [&] { return !hold->held; });
+    });
+  };
+  const auto releaseAll = [hold] {
+    {
+      std::lock_guard<std::mutex> lock(hold->mutex);
+      hold->held = false;
+    }
+    hold->changed.notify_all();
+  };
+  const auto released =
+      std::shared_ptr<void>(nullptr, [releaseAll](void*) { releaseAll(); });  // also on a failed check
+  holdAtErase(a);
+  holdAtErase(b);
+  EXPECT_EQ(pressAndConfirm(), QStringLiteral("Update the firmware of 2 cameras now?"));
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard<std::mutex> lock(hold->mutex);
+    return hold->reached == 2;
+  }));
+  EXPECT_TRUE(delegate->updateButton()->isHidden()) << "nothing to press while they are written";
+  EXPECT_FALSE(window->close());
+  ASSERT_EQ(openBoxes().size(), 1);
+  EXPECT_EQ(openBoxes().front()->text(),
+            QStringLiteral("The update is erasing the flash right now. Closing the window would leave the camera "
+                           "unusable: please wait until the update has finished."));
+  for (const std::string& line : rowLines()) EXPECT_NE(line.find("Erasing… 0%"), std::string::npos) << line;
+  releaseAll();
+  ASSERT_TRUE(eventually([&] {
+    return rowLines() == std::vector<std::string>{kVerifiedA, kVerifiedB};
+  })) << testing::PrintToString(rowLines());
+  EXPECT_TRUE(openBoxes().empty()) << "the refusal closes once nothing is being written";
+  EXPECT_EQ(delegate->statusLabel()->text(),
+            QStringLiteral("The updates have been installed and verified. Please reconnect the cameras."));
+  EXPECT_TRUE(delegate->updateButton()->isHidden());
+  EXPECT_TRUE(window->close()) << "the runs have ended: the window may close";
+}
+
+// A camera pulled out while it is being written keeps its row, which asks for it by its serial,
+// and the alert of the single view says what happened; the other camera goes on to its end. Put
+// back, the camera is offered the repair in its own row, and the button writes it alone.
+TEST_F(WindowTest, ACameraPulledOutDuringItsRunKeepsItsRowUntilItIsBackAndRepaired) {
+  auto a = plugCamera(0x100, "CAM-A", "1-1", "unplug-after=1500");
+  auto b = plugCamera(0x100, "CAM-B", "1-2");
+  ASSERT_TRUE(eventually([&] {
+    return rowLines() == std::vector<std::string>{kOfferedA, kOfferedB};
+  })) << testing::PrintToString(rowLines());
+  EXPECT_EQ(pressAndConfirm(), QStringLiteral("Update the firmware of 2 cameras now?"));
+
+  const std::string replug =
+      "Example Camera, serial CAM-A | Catalogue 000110 | Removed while it was being written: plug in the camera "
+      "with serial CAM-A again";
+  ASSERT_TRUE(eventually([&] {
+    return rowLines() == std::vector<std::string>{replug, kVerifiedB};
+  })) << testing::PrintToString(rowLines());
+  const auto boxes = openBoxes();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes.front()->icon(), QMessageBox::Critical);
+  EXPECT_EQ(boxes.front()->text(), QStringLiteral("The camera was removed while it was being written."));
+  boxes.front()->buttons().front()->click();
+  EXPECT_TRUE(eventually([&] { return openBoxes().empty(); }));
+  EXPECT_EQ(delegate->statusLabel()->text(),
+            QStringLiteral(
+                "A camera was removed while it was being written. Plug it back in: it will be offered the repair."));
+  EXPECT_TRUE(delegate->updateButton()->isHidden()) << "nothing to write until it is back";
+
+  host->plug(a);  // back on its port
+  const std::string repair =
+      "Example Camera, serial CAM-A | Catalogue 000110 | Its last update did not finish: writing it again is offered";
+  ASSERT_TRUE(eventually([&] {
+    return rowLines() == std::vector<std::string>{repair, kVerifiedB};
+  })) << testing::PrintToString(rowLines());
+  EXPECT_EQ(pressAndConfirm(), QStringLiteral("Update the firmware of one camera now?"));
+  ASSERT_TRUE(eventually([&] {
+    return rowLines() == std::vector<std::string>{kVerifiedA, kVerifiedB};
+  })) << testing::PrintToString(rowLines());
+  EXPECT_TRUE(RepairStore(dir() / "state").all().empty()) << "the repair's record is gone once it is verified";
+}
+
+// Cameras plugged in later join the list; one without a serial is named by its port; an idle
+// camera unplugged leaves it; and with one camera left the window is the single view again,
+// that camera judged afresh.
+TEST_F(WindowTest, CamerasJoinAndLeaveTheListAndTheLastOneGetsTheSingleViewBack) {
+  auto a = plugCamera(0x100, "CAM-A", "1-1");
+  auto b = plugCamera(0x110, "CAM-B", "1-2");
+  const char* const upToDateB = "Example Camera, serial CAM-B | Firmware 000110, catalogue 000110 | Up to date";
+  ASSERT_TRUE(eventually([&] {
+    return rowLines() == std::vector<std::string>{kOfferedA, upToDateB};
+  })) << testing::PrintToString(rowLines());
+  EXPECT_EQ(delegate->statusLabel()->text(),
+            QStringLiteral("One camera can be updated. Press the button to update it."));
+  const int twoRows = delegate->windowWidget()->height();
+
+  auto c = plugCamera(0x100, "", "1-3");
+  const char* const offeredC = "Example Camera, port 1-3 | Firmware 000100, catalogue 000110 | Update offered";
+  ASSERT_TRUE(eventually([&] {
+    return rowLines() == std::vector<std::string>{kOfferedA, upToDateB, offeredC};
+  })) << testing::PrintToString(rowLines());
+  EXPECT_GT(delegate->windowWidget()->height(), twoRows) << "the window grows with its rows";
+  EXPECT_EQ(topLeft(), shownTopLeft);
+
+  host->unplug(b);
+  drainMainQueue();
+  EXPECT_TRUE(eventually([&] {
+    return rowLines() == std::vector<std::string>{kOfferedA, offeredC};
+  })) << testing::PrintToString(rowLines());
+  host->unplug(c);
+  ASSERT_TRUE(eventually([&] { return !delegate->cameraList()->active(); }));
+  drainMainQueue();
+  EXPECT_FALSE(delegate->cameraList()->view()->isVisible());
+  EXPECT_FALSE(delegate->progressView()->isHidden());
+  EXPECT_EQ(delegate->statusLabel()->text(),
+            QStringLiteral(
+                "Example Camera is ready to be updated.\nNew firmware 000110 is available (the camera has 000100)."));
+  EXPECT_EQ(delegate->windowWidget()->size(), QSize(440, 160));
+  EXPECT_EQ(delegate->statusLabel()->geometry(), QRect(20, 160 - 10 - 110, 400, 110)) << "the single view's layout";
+  EXPECT_EQ(topLeft(), shownTopLeft);
+
+  // The single view writes it as before.
+  QTest::mouseClick(delegate->updateButton(), Qt::LeftButton);
+  ASSERT_EQ(openBoxes().size(), 1);
+  EXPECT_EQ(openBoxes().front()->text(), QStringLiteral("Update the camera's firmware now?"));
+  openBoxes().front()->reject();
 }
 
 }  // namespace
