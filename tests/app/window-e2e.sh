@@ -7,7 +7,10 @@
 # checks that the camera's flash holds the catalogue image. Then, in a second run, the camera is
 # pulled out while it is being written and put back: the alert says so and its button closes it,
 # the window goes on, and the camera, back on the same port, is offered the repair, which writes
-# it. The window carries its icon and the class its desktop entry names.
+# it. The window carries its icon and the class its desktop entry names. Then, with two cameras,
+# the window lists them, updates both at once after one question and shows each verified; and in
+# the last run one of the two is pulled out and put back while it is written: its row stays,
+# asks for it, and offers its repair once it is back, which writes it.
 #
 #   usage: window-e2e.sh CAMFW_UPDATER CAMFW SOURCE_DIR
 #
@@ -179,4 +182,79 @@ wait_for "confirmation of the repair" find_dialog
 press "$dialog" Return
 wait_for "completion text after the repair" shown "$completed"
 quit_and_verify "the repair"
-echo "window-e2e: updated, confirmed, completed and verified; pulled out, survived, repaired and verified"
+
+# Two cameras: the window lists both, one question counts them, and each row ends verified; each
+# camera then carries the catalogue image.
+row_shown() { grep '^row: ' "$work/out.log" | grep -qF -- "$1"; }
+verify_camera() {
+  "$camfw" verify "${common[@]}" --simulate "hxm4,flash=$1,request-us=200" >"$work/verify.log" 2>&1 ||
+    fail "camera $1 does not match its image after $2: $(cat "$work/verify.log")"
+}
+quit_and_verify_both() {
+  press "$window" ctrl+q
+  local deadline=$((SECONDS + guard)) status=0
+  while kill -0 "$pid" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "camfw-updater did not end within ${guard} s of Ctrl+Q after $1"
+    sleep 0.1
+  done
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "camfw-updater ended with status $status after $1"
+  verify_camera "$work/a.bin" "$1"
+  verify_camera "$work/b.bin" "$1"
+}
+image=$source_dir/resources/demo/QT40615_v0100.bin
+offered_a="serial CAM-A | Firmware 000100, catalogue 000120 | Update offered"
+offered_b="serial CAM-B | Firmware 000100, catalogue 000120 | Update offered"
+verified_a="serial CAM-A | Firmware 000120, catalogue 000120 | Verified: firmware 000120 installed"
+verified_b="serial CAM-B | Firmware 000120, catalogue 000120 | Verified: firmware 000120 installed"
+failed="| The update failed"
+shown() { grep -E '^(status|row): ' "$work/out.log" | grep -qF -- "$1"; }
+rm -f "$work/out.log" "$work"/state/camfw/*.record 2>/dev/null || true
+CAMFW_PRINT_STATUS=1 QT_QPA_PLATFORM=xcb "$updater" "${common[@]}" \
+  --simulate "hxm4,image=$image,port=1-1,serial=CAM-A,flash=$work/a.bin,request-us=200" \
+  --simulate "hxm4,image=$image,port=1-2,serial=CAM-B,flash=$work/b.bin,request-us=200" \
+  >"$work/out.log" 2>"$work/err.log" &
+pid=$!
+window=""
+wait_for "window titled \"$title\"" find_window
+wait_for "the row of CAM-A" row_shown "$offered_a"
+wait_for "the row of CAM-B" row_shown "$offered_b"
+wait_for "the list's text" shown "2 cameras can be updated."
+press "$window" Return
+wait_for "confirmation" find_dialog
+grep -qF "alert: Update the firmware of 2 cameras now?" "$work/out.log" || fail "the question does not count the cameras"
+press "$dialog" Return
+wait_for "CAM-A verified" row_shown "$verified_a"
+wait_for "CAM-B verified" row_shown "$verified_b"
+quit_and_verify_both "the update of two cameras"
+
+# Two cameras, CAM-A pulled out while it is being erased and put back: its row stays and asks for
+# it, CAM-B goes on to its end, and CAM-A back on its port is offered the repair in its row.
+rm -f "$work/a.bin" "$work/b.bin" "$work/out.log"
+CAMFW_PRINT_STATUS=1 QT_QPA_PLATFORM=xcb "$updater" "${common[@]}" \
+  --simulate "hxm4,image=$image,port=1-1,serial=CAM-A,unplug-after=3000,replug-after=1000,flash=$work/a.bin,request-us=200" \
+  --simulate "hxm4,image=$image,port=1-2,serial=CAM-B,flash=$work/b.bin,request-us=200" \
+  >"$work/out.log" 2>"$work/err.log" &
+pid=$!
+window=""
+wait_for "window titled \"$title\"" find_window
+wait_for "the list's text" shown "2 cameras can be updated."
+press "$window" Return
+wait_for "confirmation" find_dialog
+press "$dialog" Return
+wait_for "the removal alert's text" grep -qF -- "alert: $removed" "$work/out.log"
+wait_for "the row kept for CAM-A" row_shown "serial CAM-A | Catalogue 000120 | Removed while it was being written: plug in the camera with serial CAM-A again"
+wait_for "removal alert" find_dialog
+press "$dialog" Return
+wait_for "the alert to close" no_dialog
+wait_for "CAM-B verified" row_shown "$verified_b"
+wait_for "the repair offered in CAM-A's row" row_shown "serial CAM-A | Catalogue 000120 | Its last update did not finish: writing it again is offered"
+wait_for "the list's text" shown "One camera can be updated."
+press "$window" Return
+wait_for "confirmation of the repair" find_dialog
+press "$dialog" Return
+wait_for "CAM-A verified after its repair" row_shown "$verified_a"
+quit_and_verify_both "the repair in the list"
+echo "window-e2e: updated, confirmed, completed and verified; pulled out, survived, repaired and verified;" \
+  "two cameras listed, updated and verified; one pulled out of the list, kept, repaired and verified"
