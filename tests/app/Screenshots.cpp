@@ -1,7 +1,7 @@
 // Renders the window in its states into PNG files:
 //   QT_QPA_PLATFORM=offscreen window_screenshots OUTDIR
-// gives window-waiting, -offer, -erasing, -writing, -verifying, -completed, -up-to-date, -failed
-// and -repair.png. The real delegate runs real updates on simulated cameras: a gate on the
+// gives window-waiting, -offer, -erasing, -writing, -verifying, -completed, -up-to-date, -failed,
+// -repair, -list and -list-writing.png. The real delegate runs real updates on simulated cameras: a gate on the
 // camera holds the run's next request once the flash has reached the stage to be drawn, the
 // window shows everything posted until then, and the picture is taken while the camera waits.
 // A state that cannot be drawn is named on standard error and the exit status is 1.
@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -156,7 +157,9 @@ class Renderer {
   bool ok_ = true;
 };
 
-std::shared_ptr<sim::SimCamera> camera(const std::filesystem::path& dir, std::uint16_t version) {
+// `more`: further options of the simulated camera (its serial, its port).
+std::shared_ptr<sim::SimCamera> camera(const std::filesystem::path& dir, std::uint16_t version,
+                                       const std::string& more = "") {
   SyntheticImageSpec image;
   image.firmwareVersion = version;
   image.product = "Example Camera";
@@ -164,7 +167,8 @@ std::shared_ptr<sim::SimCamera> camera(const std::filesystem::path& dir, std::ui
   const std::filesystem::path file = dir / ("camera-" + std::to_string(version) + ".img");
   test::writeFile(file, makeSyntheticImage(image));
   std::string error;
-  auto made = sim::SimCamera::fromSpec("hxm4,chip=0xb3,image=" + file.string(), &error);
+  auto made =
+      sim::SimCamera::fromSpec("hxm4,chip=0xb3,image=" + file.string() + (more.empty() ? "" : "," + more), &error);
   if (!made) std::fprintf(stderr, "window_screenshots: %s\n", error.c_str());
   return made;
 }
@@ -275,5 +279,51 @@ int main(int argc, char** argv) {
   failing->flash()->setStuckBusy(false);
   host->plug(failing);
   renderer.save("window-repair.png");
+  host->unplug(failing);
+  test::drainMainQueue();
+
+  // Three cameras: the list, two offered and one up to date; then the two written at once, each
+  // held halfway through its writing.
+  auto first = camera(dir, 0x100, "serial=CAM-A,port=1-1");
+  auto second = camera(dir, 0x100, "serial=CAM-B,port=1-2");
+  auto third = camera(dir, 0x110, "port=1-3");
+  if (!first || !second || !third) return 1;
+  for (const auto& c : {first, second, third}) {
+    host->plug(c);
+    test::drainMainQueue();
+  }
+  const auto rowsRead = [&] {
+    const std::vector<CameraRow> rows = delegate.cameraList()->rows();
+    return delegate.cameraList()->active() && rows.size() == 3 &&
+           std::none_of(rows.begin(), rows.end(),
+                        [](const CameraRow& r) { return r.state == CameraRow::State::Judging; });
+  };
+  if (renderer.waitUntil(rowsRead)) {
+    renderer.save("window-list.png");
+  } else {
+    renderer.miss("window-list.png", "the list of three cameras did not come");
+  }
+  {
+    Holder holdFirst(first), holdSecond(second);
+    sim::SpiFlashModel& a = *first->flash();
+    sim::SpiFlashModel& b = *second->flash();
+    const std::uint64_t aBase = a.counters().programs, bBase = b.counters().programs;
+    holdFirst.arm([&a, aBase] { return a.counters().programs >= aBase + kPages / 2; });
+    holdSecond.arm([&b, bBase] { return b.counters().programs >= bBase + kPages / 4; });
+    if (!renderer.startUpdate()) renderer.miss("window-list-writing.png", "no button to press, or no confirmation");
+    const bool held = renderer.waitUntil(
+        [&] { return (holdFirst.holding() || holdFirst.gaveUp()) && (holdSecond.holding() || holdSecond.gaveUp()); });
+    if (held && holdFirst.holding() && holdSecond.holding()) {
+      renderer.save("window-list-writing.png");
+    } else {
+      renderer.miss("window-list-writing.png", "the runs never got there");
+    }
+    holdFirst.release();
+    holdSecond.release();
+    const bool ended = renderer.waitUntil([&] { return !delegate.cameraList()->writing(); });
+    if (!ended) renderer.miss("the list's runs", "they did not end");
+    first->setRequestGate(nullptr);
+    second->setRequestGate(nullptr);
+  }
   return renderer.ok() ? 0 : 1;
 }
