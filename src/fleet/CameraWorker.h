@@ -93,6 +93,8 @@ class CameraWorker final : private DelegateEvents {
   const std::optional<UpdateOutcome>& outcome() const { return outcome_; }
   QString imageName() const;
   double percent() const { return delegate_.percentage; }  // the ring's value over the whole run
+  // What a window would show of this camera: its status text, the ring's percentage, the button.
+  const ViewModel& view() const { return delegate_.presenter().view(); }
   UpdateStage stage() const { return stage_; }
   bool removedWhileWriting() const { return removedWhileWriting_; }
   // What the camera carries now, as far as is known: the verified image's version after a

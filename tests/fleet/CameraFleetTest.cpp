@@ -70,6 +70,7 @@ TEST_F(CameraFleetTest, EachAttachmentGetsOneWorkerAndARemovalReachesOnlyItsOwn)
   runUntil([&] { return a->result() != fleet::WorkerResult::Pending; });
   EXPECT_EQ(a->result(), fleet::WorkerResult::Completed);
   EXPECT_EQ(a->percent(), 100.0) << "the ring's value, with no ring to show it";
+  EXPECT_EQ(a->view().statusText, a->outcome()->text) << "the completion, as a window would show it";
   EXPECT_EQ(b->percent(), 0.0);
 
   // The idle second camera goes away: its worker hears it, the first's does not.
