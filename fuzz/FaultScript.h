@@ -8,9 +8,10 @@
 //   bits 0-2  0 time-out (the host waits the request's time-out), 1 stall, 2 I/O error,
 //             3 not responding, 4 short reply (a read gets half its bytes; a write goes through),
 //             5 the camera is pulled out before the request, 6 the camera answers this one and
-//             is pulled out right after, 7 time-out
+//             is pulled out right after, 7 no fault: a pause of 256 requests times one more
+//             than bits 4-7, so that a script reaches past arrival
 //   bit 3     the camera acted on the request before its status was lost (the write reached the
-//             flash, the read was taken off it); not for 5
+//             flash, the read was taken off it); for 0 to 3
 //   bits 4-7  the same fault on that many more requests after it (a burst)
 //
 // What every run must keep, whatever the faults: once any call on the camera said it is gone,
@@ -49,7 +50,7 @@ class FaultScript {
     while (fault_.last < requests_ && at_ + 1 < size_) {
       const std::uint8_t kind = script_[at_ + 1];
       fault_.first = fault_.last + script_[at_] + 1u;
-      fault_.last = fault_.first + (kind >> 4);
+      fault_.last = fault_.first + ((kind & 7u) == 7 ? 256u * ((kind >> 4) + 1u) - 1u : kind >> 4);
       fault_.kind = kind;
       at_ += 2;
     }
@@ -90,6 +91,7 @@ class FaultyInterface final : public usb::UsbInterface {
     const unsigned what = fault->kind & 7u;
     const bool acted = (fault->kind & 8u) != 0;
     const bool toHost = (request->bmRequestType & 0x80u) != 0;
+    if (what == 7) return noted(inner_->ControlRequestTO(pipeRef, request));
     if (what == 5) {
       pullOut_();
       return noted(inner_->ControlRequestTO(pipeRef, request));
@@ -104,9 +106,8 @@ class FaultyInterface final : public usb::UsbInterface {
       if (toHost && status == usb::kIOReturnSuccess) request->wLenDone /= 2;
       return noted(status);
     }
-    static constexpr usb::IOReturn kLost[8] = {
-        usb::kIOReturnTimeout, usb::kIOUSBPipeStalled, usb::kIOReturnIOError, usb::kIOReturnNotResponding,
-        usb::kIOReturnSuccess, usb::kIOReturnSuccess,  usb::kIOReturnSuccess, usb::kIOReturnTimeout};
+    static constexpr usb::IOReturn kLost[4] = {usb::kIOReturnTimeout, usb::kIOUSBPipeStalled, usb::kIOReturnIOError,
+                                               usb::kIOReturnNotResponding};
     if (acted) {
       const usb::IOReturn status = inner_->ControlRequestTO(pipeRef, request);
       if (status != usb::kIOReturnSuccess) return noted(status);

@@ -8,7 +8,8 @@
 //   bit 4     the camera goes right after answering (the close reports no device)
 //   bits 5-6  bus time of the request: 1, 10, 100 or 600 ms (600: past the HID time-out)
 //   bit 7     the camera is gone before the request (the open reports no device)
-// Once the script has run out the camera is gone.
+// Once the script has run out the camera is gone. A camera that is gone stays gone, and a
+// request sent to it after it said so is a broken promise of the host.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "usb/Clock.h"
 #include "usb/UsbHost.h"
 
@@ -26,20 +28,22 @@ class ScriptedInterface final : public usb::UsbInterface {
   ScriptedInterface(const std::uint8_t* script, std::size_t size) : mScript(script), mSize(size) {}
 
   usb::IOReturn USBInterfaceOpen() override {
-    if (mAt >= mSize) return usb::kIOReturnNoDevice;
+    if (mGone || mAt >= mSize) return gone();
     mControl = mScript[mAt++];
     static constexpr std::uint64_t kBusMs[4] = {1, 10, 100, 600};
     clock().sleepNs(kBusMs[(mControl >> 5) & 3u] * 1'000'000ull);
-    if ((mControl & 0x80u) != 0) return usb::kIOReturnNoDevice;
+    if ((mControl & 0x80u) != 0) return gone();
     if ((mControl & 0x08u) != 0) return usb::kIOReturnExclusiveAccess;
     return usb::kIOReturnSuccess;
   }
 
   usb::IOReturn USBInterfaceClose() override {
-    return (mControl & 0x10u) != 0 ? usb::kIOReturnNoDevice : usb::kIOReturnSuccess;
+    if (mGone) return usb::kIOReturnNoDevice;
+    return (mControl & 0x10u) != 0 ? gone() : usb::kIOReturnSuccess;
   }
 
   usb::IOReturn ControlRequestTO(std::uint8_t, usb::IOUSBDevRequestTO* request) override {
+    CAMFW_FUZZ_CHECK(!mGone);  // the host was told the camera is gone
     static constexpr usb::IOReturn kStatus[8] = {
         usb::kIOReturnSuccess,  usb::kIOReturnSuccess,       usb::kIOReturnSuccess, usb::kIOReturnSuccess,
         usb::kIOUSBPipeStalled, usb::kIOReturnNotResponding, usb::kIOReturnTimeout, usb::kIOReturnIOError};
@@ -61,10 +65,16 @@ class ScriptedInterface final : public usb::UsbInterface {
   usb::InterfaceDesc descriptor() const override { return usb::InterfaceDesc{}; }
 
  private:
+  usb::IOReturn gone() {
+    mGone = true;
+    return usb::kIOReturnNoDevice;
+  }
+
   const std::uint8_t* mScript;
   std::size_t mSize;
   std::size_t mAt = 0;
   std::uint8_t mControl = 0;
+  bool mGone = false;
 };
 
 // Writes the script of a conversation with a real (simulated) camera: every request as it went.

@@ -214,10 +214,11 @@ class RecordingHost final : public usb::UsbHost {
 
 // Runs `talk` against a simulated camera with a synthetic 12 KiB image and returns the
 // camera's replies as a script, after the two bytes that choose the harness's operation.
+// `faults` are the simulated camera's own (fail=N counts the connection's requests too).
 template <typename Talk>
-Bytes recordConversation(std::uint8_t operation, std::uint8_t readLength, Talk talk) {
+Bytes recordConversation(std::uint8_t operation, std::uint8_t readLength, Talk talk, const std::string& faults = "") {
   std::string error;
-  const auto camera = sim::SimCamera::fromSpec("hxm4,record=0", &error);
+  const auto camera = sim::SimCamera::fromSpec("hxm4,record=0" + faults, &error);
   camera->flash()->setMemory(0, withoutPrefix(image(0, false, 0x0120, 12 * 1024)));
   auto simHost = std::make_shared<sim::SimHost>();
   simHost->plug(camera);
@@ -272,10 +273,18 @@ void hidSeeds() {
           (void)spi_sectorErase(0x1000);
           (void)spi_pageProgram(0x1000, static_cast<std::uint32_t>(page.size()), page.data());
         }));
-  write("hid_replies", "update-100-bytes", recordConversation(5, 100, [] {
-          UpdateOutcome outcome;
-          fuzz::updateFlashStages(fuzz::patternImage(100), outcome);
-        }));
+  const auto update = [](std::uint8_t length) {
+    return [length] {
+      UpdateOutcome outcome;
+      fuzz::updateFlashStages(fuzz::patternImage(length), outcome);
+    };
+  };
+  write("hid_replies", "update-100-bytes", recordConversation(5, 100, update(100)));
+  // Lost requests (recorded as I/O errors) in the erase, a page and the read-back: the units
+  // are retried. The connection takes the camera's first 586 requests.
+  write("hid_replies", "update-250-bytes-lossy", recordConversation(5, 250, update(250), ",fail-rate=0.03,seed=5"));
+  write("hid_replies", "update-250-bytes-lost-request", recordConversation(5, 250, update(250), ",fail=600"));
+  write("hid_replies", "update-250-bytes-unplugged", recordConversation(5, 250, update(250), ",unplug-after=650"));
   setSystemLogSink({});
   setClock(nullptr);
 }
@@ -360,7 +369,7 @@ int main(int argc, char** argv) {
   write("camera", "hxm4-synthetic", concat({{0, 0, 0, 1, 0xB3, 0}, flash}));
   write("camera", "hxm4-erased", {0, 0, 0, 1, 0xB3, 0});
   write("camera", "hxm4-lost-request", concat({{1 << 1, 0, 40, 1, 0xB3, 0}, flash}));
-  write("camera", "hxm4-fail-rate", concat({{2 << 1, 0x10, 0x00, 7, 0xB3, 0}, flash}));
+  write("camera", "hxm4-fail-rate", concat({{2 << 1, 0x50, 0x00, 7, 0xB3, 0}, flash}));
   write("camera", "hxm4-flip-read", concat({{3 << 1, 0x00, 0x40, 3, 0xB3, 0}, flash}));
   write("camera", "hxm4-unplugged", concat({{4 << 1, 0x01, 0x00, 1, 0xB3, 0}, flash}));
   SyntheticEepromSpec eeprom;
@@ -376,7 +385,7 @@ int main(int argc, char** argv) {
   write("camera", "update-hxm4-erased", {kUpdate, 0, 0, 1, 0xB3, 0});
   write("camera", "update-hxm4-32-byte-pages", {kUpdate, 0, 0, 1, 0xB3, 1});
   write("camera", "update-hxm4-lost-request", concat({{kUpdate | 1 << 1, 0x03, 0x00, 1, 0xB3, 0}, flash}));
-  write("camera", "update-hxm4-fail-rate", concat({{kUpdate | 2 << 1, 0x14, 0x00, 9, 0xB3, 0}, flash}));
+  write("camera", "update-hxm4-fail-rate", concat({{kUpdate | 2 << 1, 0x50, 0x00, 9, 0xB3, 0}, flash}));
   write("camera", "update-hxm4-unplugged", concat({{kUpdate | 4 << 1, 0x03, 0x80, 1, 0xB3, 0}, flash}));
   write("camera", "update-hxm4-torn-random", concat({{kUpdate | 4 << 1 | 1 << 5, 0x03, 0x80, 5, 0xB3, 0}, flash}));
   write("camera", "update-hxm4-torn-136", concat({{kUpdate | 4 << 1 | 2 << 5, 0x03, 0x80, 8, 0xB3, 0}, flash}));
@@ -384,10 +393,36 @@ int main(int argc, char** argv) {
         concat({{kUpdate, 0, 0, 1, 0xB3, 0}, fuzz::joinParts({flash, image(0, false, 0x0200, 600)})}));
   write("camera", "update-eeprom", concat({{1 | kUpdate, 0, 0, 1, 0, 0}, memory}));
   write("camera", "update-eeprom-lost-request", concat({{1 | kUpdate | 1 << 1, 0, 60, 1, 0, 0}, memory}));
-  write("camera", "update-eeprom-unplugged", concat({{1 | kUpdate | 4 << 1, 0, 90, 1, 0, 0}, memory}));
+  write("camera", "update-eeprom-unplugged", concat({{1 | kUpdate | 4 << 1, 0, 50, 1, 0, 0}, memory}));
   // Bits 5-7: the unplug tears the page write under way, a drawn part of it or byte 3's count.
-  write("camera", "update-eeprom-torn-random", concat({{1 | kUpdate | 4 << 1 | 1 << 5, 0, 90, 3, 0, 0}, memory}));
-  write("camera", "update-eeprom-torn-9", concat({{1 | kUpdate | 4 << 1 | 2 << 5, 0, 90, 9, 0, 0}, memory}));
+  write("camera", "update-eeprom-torn-random", concat({{1 | kUpdate | 4 << 1 | 1 << 5, 0, 50, 3, 0, 0}, memory}));
+  write("camera", "update-eeprom-torn-9", concat({{1 | kUpdate | 4 << 1 | 2 << 5, 0, 50, 9, 0, 0}, memory}));
+  // A third part: the bus's faults request by request (FaultScript.h), with the harness's own
+  // image. Arrival of this flash takes 588 requests (a pause of 512 and then some reaches past
+  // it), the chip check and the erase the next 60, the pages and their read-back the rest; the
+  // EEPROM's arrival takes 36.
+  const auto withFaults = [&](std::uint8_t head, const Bytes& content, const Bytes& script) {
+    return concat(
+        {{head, 0, 0, 1, static_cast<std::uint8_t>(head & 1 ? 0 : 0xB3), 0}, fuzz::joinParts({content, {}, script})});
+  };
+  constexpr std::uint8_t kPause512 = 7 | 1 << 4, kTimeOut = 0, kStall = 1, kIoError = 2, kShortReply = 4,
+                         kPulledOut = 5, kActed = 8;
+  write("camera", "update-hxm4-time-out-in-the-erase", withFaults(kUpdate, flash, {0, kPause512, 87, kTimeOut}));
+  write("camera", "update-hxm4-stalls-in-a-page", withFaults(kUpdate, flash, {0, kPause512, 167, kStall | 2 << 4}));
+  write("camera", "update-hxm4-acted-then-lost",
+        withFaults(kUpdate, flash, {0, kPause512, 107, kIoError | kActed, 80, kTimeOut | kActed}));
+  write("camera", "update-hxm4-time-out-then-pulled-out",
+        withFaults(kUpdate, flash, {0, kPause512, 187, kTimeOut, 1, kPulledOut}));
+  write("camera", "update-hxm4-short-reply-at-arrival", withFaults(kUpdate, flash, {0, kShortReply, 200, kShortReply}));
+  write("camera", "update-hxm4-burst-past-the-retries",
+        withFaults(kUpdate, flash, {0, kPause512, 187, kIoError | 15 << 4}));
+  Bytes everywhere = {0, kPause512};
+  for (int i = 0; i < 30; ++i) everywhere.insert(everywhere.end(), {11, static_cast<std::uint8_t>(i % 4)});
+  write("camera", "update-hxm4-lossy-everywhere", withFaults(kUpdate, flash, everywhere));
+  write("camera", "update-eeprom-time-out", withFaults(1 | kUpdate, memory, {40, kTimeOut}));
+  write("camera", "update-eeprom-pulled-out", withFaults(1 | kUpdate, memory, {50, kPulledOut}));
+  write("camera", "update-eeprom-acted-then-lost",
+        withFaults(1 | kUpdate, memory, {45, kTimeOut | kActed, 10, kIoError | kActed}));
 
   hidSeeds();
   return 0;
