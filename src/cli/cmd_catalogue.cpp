@@ -1,6 +1,5 @@
 // camfw catalogue: the firmware catalogue as the updater loads it at start-up, listed from each
 // image's header without keeping the images.
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "cli/TerminalUi.h"
 #include "discovery/JsonForm.h"
 #include "io/ShownText.h"
+#include "launch/JsonText.h"
 #include "package/Catalogue.h"
 
 namespace camfw::cli {
@@ -28,6 +28,28 @@ constexpr const char* kUsage =
     "  --json                  print one JSON document\n"
     "  --resources DIR         the resource folder (default: the installed one)\n"
     "  --passphrase-file FILE  the package passphrase setting (default: the installed one)\n" CAMFW_TRUST_OPTIONS_HELP;
+
+// What the listing says of one image: its family and version from its header, and its USB ids
+// when it is a serial-flash image.
+struct ImageRow {
+  const BinFileInfo* entry = nullptr;
+  const char* family = nullptr;
+  std::optional<std::uint32_t> version;
+};
+
+ImageRow imageRow(const Catalogue& catalogue, std::size_t i) {
+  ImageRow row;
+  const std::optional<BinFileInfo>& entry = catalogue.myDevicesInfo[i];
+  if (entry) {
+    row.entry = &*entry;
+    row.family = "hxm4";
+    row.version = static_cast<std::uint32_t>(entry->firmwareVersion());
+  } else if (i < catalogue.eepromVersions.size() && catalogue.eepromVersions[i]) {
+    row.family = "eeprom";
+    row.version = catalogue.eepromVersions[i];
+  }
+  return row;
+}
 
 }  // namespace
 
@@ -66,33 +88,9 @@ int cmd_catalogue(std::vector<std::string> args) {
   // Only the headers are listed: each image is looked at as it is read and let go.
   const Catalogue catalogue = loadCatalogueEntries(options);
 
-  QJsonArray images;
-  for (std::size_t i = 0; i < catalogue.UnzippedBinFileNames.size(); ++i) {
-    QJsonObject image;
-    image["index"] = static_cast<qint64>(i);
-    image["name"] = QString::fromStdString(catalogue.UnzippedBinFileNames[i]);
-    image["length"] = static_cast<qint64>(catalogue.UnzippedBinFileByteLengths[i]);
-    const std::optional<BinFileInfo>& entry = catalogue.myDevicesInfo[i];
-    const bool eeprom = !entry && i < catalogue.eepromVersions.size() && catalogue.eepromVersions[i].has_value();
-    image["family"] = entry    ? QJsonValue(QStringLiteral("hxm4"))
-                      : eeprom ? QJsonValue(QStringLiteral("eeprom"))
-                               : QJsonValue(QJsonValue::Null);
-    std::optional<std::uint32_t> version;
-    if (entry) version = static_cast<std::uint32_t>(entry->firmwareVersion());
-    if (eeprom) version = catalogue.eepromVersions[i];
-    image["firmware_version"] = json::version(version);
-    image["vid"] =
-        entry ? QJsonValue(json::idText(static_cast<std::uint16_t>(entry->vid()))) : QJsonValue(QJsonValue::Null);
-    image["pid"] =
-        entry ? QJsonValue(json::idText(static_cast<std::uint16_t>(entry->pid()))) : QJsonValue(QJsonValue::Null);
-    images.append(image);
-  }
-  QJsonArray problems;
   for (const std::string& p : options.trust.problems) {
     std::fprintf(stderr, "camfw: catalogue: %s\n", io::shownText(p).c_str());
-    problems.append(QString::fromStdString(p));
   }
-  for (const std::string& p : catalogue.problems) problems.append(QString::fromStdString(p));
   QJsonObject trust;
   trust["folder"] = QString::fromStdString(options.trust.folder.string());
   trust["folder_keys"] = static_cast<qint64>(options.trust.folderKeyFiles);
@@ -108,17 +106,43 @@ int cmd_catalogue(std::vector<std::string> args) {
 
   const bool ok = catalogue.packageError.empty();
   if (common.json) {
-    QJsonObject o;
-    o["ok"] = ok;
-    if (!ok) o["error"] = QString::fromStdString(catalogue.packageError);
-    o["resources"] = QString::fromStdString(options.resourceDir.string());
-    o["source"] = toString(catalogue.source);
-    o["force_update"] = catalogue.forceUpdate;
-    o["trust"] = trust;
-    o["signature"] = signature;
-    o["images"] = images;
-    o["problems"] = problems;
-    printJson(o);
+    // Written as it goes: a catalogue lists thousands of images, and their problems.
+    launch::JsonText out;
+    std::size_t bytes = 1024;  // an image's record is some 250 bytes besides its name
+    for (const std::string& name : catalogue.UnzippedBinFileNames) bytes += 256 + name.size();
+    for (const std::string& p : catalogue.problems) bytes += 16 + p.size();
+    out.reserve(bytes);
+    if (!ok) out.key("error").string(catalogue.packageError);
+    out.key("force_update").boolean(catalogue.forceUpdate);
+    out.key("format").integer(launch::kJsonFormat);
+    out.key("images").beginArray();
+    for (std::size_t i = 0; i < catalogue.UnzippedBinFileNames.size(); ++i) {
+      const ImageRow row = imageRow(catalogue, i);
+      out.beginObject();
+      out.key("family");
+      row.family ? out.string(row.family) : out.null();
+      out.key("firmware_version");
+      row.version ? out.string(json::versionText(*row.version)) : out.null();
+      out.key("index").integer(static_cast<std::int64_t>(i));
+      out.key("length").integer(static_cast<std::int64_t>(catalogue.UnzippedBinFileByteLengths[i]));
+      out.key("name").string(catalogue.UnzippedBinFileNames[i]);
+      out.key("pid");
+      row.entry ? out.string(json::idText(static_cast<std::uint16_t>(row.entry->pid()))) : out.null();
+      out.key("vid");
+      row.entry ? out.string(json::idText(static_cast<std::uint16_t>(row.entry->vid()))) : out.null();
+      out.endObject();
+    }
+    out.endArray();
+    out.key("ok").boolean(ok);
+    out.key("problems").beginArray();
+    for (const std::string& p : options.trust.problems) out.string(p);
+    for (const std::string& p : catalogue.problems) out.string(p);
+    out.endArray();
+    out.key("resources").string(options.resourceDir.string());
+    out.key("signature").value(signature);
+    out.key("source").string(toString(catalogue.source));
+    out.key("trust").value(trust);
+    out.print();
   } else {
     // Texts from the folder and the signature pass the gate; the labels are the user's language.
     const auto say = [](const QString& line) { std::printf("%s\n", line.toLocal8Bit().constData()); };
@@ -139,19 +163,18 @@ int cmd_catalogue(std::vector<std::string> args) {
       say(text("Cli_Catalogue_Comment").arg(shown(comment)));
     }
     say(text("Cli_Catalogue_Images").arg(static_cast<qulonglong>(catalogue.UnzippedBinFileNames.size())));
-    for (const QJsonValue& v : images) {
-      const QJsonObject image = v.toObject();
-      const QString start = QStringLiteral("  %1  %2 ")
-                                .arg(image["index"].toInteger(), 2)
-                                .arg(io::shownText(image["name"].toString()), -32);
-      const QString length = QStringLiteral("%1").arg(image["length"].toInteger(), 8);
-      const QString family = image["family"].toString();
-      const QString version = image["firmware_version"].toString();
-      if (family == QStringLiteral("hxm4")) {
-        say(start +
-            text("Cli_Catalogue_Image_Sflash").arg(length, version, image["vid"].toString(), image["pid"].toString()));
-      } else if (family == QStringLiteral("eeprom")) {
-        say(start + text("Cli_Catalogue_Image_Eeprom").arg(length, version));
+    for (std::size_t i = 0; i < catalogue.UnzippedBinFileNames.size(); ++i) {
+      const ImageRow row = imageRow(catalogue, i);
+      const QString start =
+          QStringLiteral("  %1  %2 ").arg(static_cast<qint64>(i), 2).arg(shown(catalogue.UnzippedBinFileNames[i]), -32);
+      const QString length = QStringLiteral("%1").arg(static_cast<qint64>(catalogue.UnzippedBinFileByteLengths[i]), 8);
+      if (row.entry) {
+        say(start + text("Cli_Catalogue_Image_Sflash")
+                        .arg(length, json::versionText(*row.version),
+                             json::idText(static_cast<std::uint16_t>(row.entry->vid())),
+                             json::idText(static_cast<std::uint16_t>(row.entry->pid()))));
+      } else if (row.version) {
+        say(start + text("Cli_Catalogue_Image_Eeprom").arg(length, json::versionText(*row.version)));
       } else {
         say(start + text("Cli_Catalogue_Image_No_Header").arg(length));
       }

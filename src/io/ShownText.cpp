@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QChar>
 #include <QStringList>
+#include <algorithm>
 
 namespace camfw::io {
 namespace {
@@ -18,7 +19,17 @@ bool acts(char32_t c) {
   return QChar::category(c) == QChar::Other_Control || c == 0x2028 || c == 0x2029 || isBidiControl(c);
 }
 
+// Printable ASCII is shown as it is: the common case of names, paths and the program's own
+// words, which is checked without decoding anything.
+bool printableAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+bool printableAscii(const QString& text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+}
+
 QString kept(const QString& decoded) {
+  if (printableAscii(decoded)) return decoded;
   QString out;
   out.reserve(decoded.size());
   for (qsizetype i = 0; i < decoded.size(); ++i) {
@@ -46,12 +57,14 @@ QString kept(const QString& decoded) {
 QString shownText(const QString& text) { return kept(text); }
 
 QString shownLines(const QString& text) {
+  if (printableAscii(text)) return text;
   QStringList lines = text.split(QLatin1Char('\n'));
   for (QString& line : lines) line = kept(line);
   return lines.join(QLatin1Char('\n'));
 }
 
 std::string shownText(std::string_view text) {
+  if (printableAscii(text)) return std::string(text);
   // Qt's decoder turns every invalid sequence into U+FFFD.
   return kept(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))).toStdString();
 }

@@ -255,10 +255,15 @@ void CbcRangeDecryptor::begin(const std::uint8_t* previous) {
   static const std::uint8_t kZeroIv[kBlock] = {};
   EVP_CIPHER_CTX* ctx = mContext->ctx.get();
   const std::uint8_t* iv = previous ? previous : kZeroIv;
-  // The cipher and its key schedule are set up once per file; every later run of blocks only
-  // sets its IV, which a catalogue of thousands of images does once per image.
+  // The cipher and its key schedule are set up once per file. A later run of blocks, which a
+  // catalogue of thousands of images starts once or twice per image, only needs the chain to go
+  // on from `iv`: decrypting `iv` itself as a block leaves it as the chain's last ciphertext
+  // block, at the cost of one block, where setting the IV anew goes through the cipher's
+  // parameter lookup each time. What that block decrypts to is thrown away.
   if (mContext->keyed) {
-    if (EVP_DecryptInit_ex(ctx, nullptr, nullptr, nullptr, iv) != 1) raise(Failure::IllegalParameter);
+    std::uint8_t discarded[kBlock];
+    update(iv, kBlock, discarded);
+    OPENSSL_cleanse(discarded, sizeof discarded);
     return;
   }
   ERR_clear_error();

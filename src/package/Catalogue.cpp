@@ -1,7 +1,6 @@
 #include "package/Catalogue.h"
 
 #include <algorithm>
-#include <iostream>
 #include <span>
 #include <system_error>
 
@@ -18,17 +17,19 @@ namespace {
 
 constexpr std::size_t kPrefixSize = 4;
 
-void logProblem(Catalogue& catalogue, bool log, const std::string& line) {
-  if (log) std::cerr << "camfw: catalogue: " << io::shownText(line) << '\n';
-  catalogue.problems.push_back(line);
+void logProblem(Catalogue& catalogue, package::CatalogueLog& log, std::string line) {
+  log.line(line);
+  catalogue.problems.push_back(std::move(line));
 }
 
 // A catalogue that the trust rules refuse is no catalogue at all: nothing of it is offered.
-void refuse(Catalogue& catalogue, bool log, const std::string& why) {
-  if (log) std::cerr << "camfw: catalogue: " << io::shownText(why) << '\n';
+void refuse(Catalogue& catalogue, package::CatalogueLog& log, const std::string& why) {
+  log.line(why);
   const bool required = catalogue.signatureRequired;
   std::vector<std::string> problems = std::move(catalogue.problems);
+  const package::CatalogueFiles* files = catalogue.files;
   catalogue = Catalogue{};
+  catalogue.files = files;
   catalogue.signatureRequired = required;
   catalogue.problems = std::move(problems);
   catalogue.packageError = why;
@@ -38,14 +39,14 @@ void refuse(Catalogue& catalogue, bool log, const std::string& why) {
 // nothing to check. Otherwise the manifest must be signed by a trusted key, every file it lists
 // must be there at the size it lists, and its release must be no older than the one already
 // used here under that key. False when the catalogue is refused.
-bool admitCatalogue(const CatalogueOptions& options, Catalogue& catalogue,
+bool admitCatalogue(const CatalogueOptions& options, Catalogue& catalogue, package::CatalogueLog& log,
                     std::optional<package::VerifiedManifest>* verified) {
   catalogue.signatureRequired = options.trust.required();
   if (!catalogue.signatureRequired) return true;
   package::VerifiedManifest manifest;
   std::string why;
   if (!package::verifyManifest(options.resourceDir, options.trust, &manifest, &why)) {
-    refuse(catalogue, options.log, why);
+    refuse(catalogue, log, why);
     return false;
   }
   for (const package::ManifestFile& file : manifest.manifest.files) {
@@ -54,11 +55,11 @@ bool admitCatalogue(const CatalogueOptions& options, Catalogue& catalogue,
     const fs::file_status status = fs::status(path, ec);
     const std::string listed = std::string(", which ") + package::kManifestName + " lists";
     if (!fs::exists(status)) {
-      refuse(catalogue, options.log, path.string() + ": missing" + listed);
+      refuse(catalogue, log, path.string() + ": missing" + listed);
     } else if (!fs::is_regular_file(status)) {
-      refuse(catalogue, options.log, path.string() + ": not a regular file" + listed);
+      refuse(catalogue, log, path.string() + ": not a regular file" + listed);
     } else if (const std::uintmax_t size = fs::file_size(path, ec); ec || size != file.size) {
-      refuse(catalogue, options.log,
+      refuse(catalogue, log,
              path.string() + ": is " + (ec ? "of unknown size" : std::to_string(size) + " bytes") + ", where " +
                  package::kManifestName + " lists " + std::to_string(file.size));
     } else {
@@ -69,9 +70,9 @@ bool admitCatalogue(const CatalogueOptions& options, Catalogue& catalogue,
   const package::ReleaseRecords records(options.stateFolder);
   std::string problem;
   const std::optional<std::uint64_t> highest = records.highest(manifest.keyId, &problem);
-  if (!problem.empty()) logProblem(catalogue, options.log, problem);
+  if (!problem.empty()) logProblem(catalogue, log, problem);
   if (highest && manifest.manifest.release < *highest && !options.allowOlderCatalogue) {
-    refuse(catalogue, options.log,
+    refuse(catalogue, log,
            (options.resourceDir / package::kManifestName).string() + ": release " +
                std::to_string(manifest.manifest.release) + " is older than the catalogue already used here (release " +
                std::to_string(*highest) + " signed by key " + package::minisignKeyIdText(manifest.keyId) +
@@ -84,7 +85,8 @@ bool admitCatalogue(const CatalogueOptions& options, Catalogue& catalogue,
 
 // A signed catalogue that was used: who signed it, and its release recorded for the rollback
 // check when the program writes cameras.
-void acceptSigned(const CatalogueOptions& options, Catalogue& catalogue, const package::VerifiedManifest& manifest) {
+void acceptSigned(const CatalogueOptions& options, Catalogue& catalogue, package::CatalogueLog& log,
+                  const package::VerifiedManifest& manifest) {
   if (!catalogue.packageError.empty()) return;
   catalogue.signature = CatalogueSignature{package::minisignKeyIdText(manifest.keyId), manifest.manifest.release,
                                            manifest.trustedComment};
@@ -93,17 +95,19 @@ void acceptSigned(const CatalogueOptions& options, Catalogue& catalogue, const p
   if (!package::ReleaseRecords(options.stateFolder).record(manifest.keyId, manifest.manifest.release, &error)) {
     // Said whether or not the catalogue's problems are shown: without the record an older
     // catalogue would be taken here later without a word.
-    logProblem(catalogue, true, "the release of the catalogue is not recorded: " + error);
+    const std::string line = "the release of the catalogue is not recorded: " + error;
+    if (!log.on()) package::CatalogueLog(true).line(line);
+    logProblem(catalogue, log, line);
   }
 }
 
 // The plain images of one exact-case extension in Opt, sorted by file name.
-std::vector<fs::path> lookup(const fs::path& folder, const std::string& extension) {
+std::vector<fs::path> lookup(const std::vector<package::CatalogueFiles::Entry>& entries, const std::string& extension) {
   std::vector<fs::path> found;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code typeEc;
-    if (it->path().extension().native() == "." + extension && !it->is_directory(typeEc)) found.push_back(it->path());
+  for (const package::CatalogueFiles::Entry& entry : entries) {
+    if (entry.path.extension().native() == "." + extension && entry.kind != package::CatalogueFiles::Kind::Folder) {
+      found.push_back(entry.path);
+    }
   }
   std::sort(found.begin(), found.end(),
             [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
@@ -151,7 +155,7 @@ std::optional<std::uint32_t> eepromImageVersion(std::span<const std::uint8_t> fi
 namespace {
 
 // One entry per image, at the image's own index, so the lists stay aligned.
-void buildEntries(Catalogue& catalogue, bool log) {
+void buildEntries(Catalogue& catalogue, package::CatalogueLog& log) {
   catalogue.myDevicesInfo.clear();
   catalogue.eepromVersions.clear();
   for (std::size_t i = 0; i < catalogue.UnzippedBinFileNames.size(); ++i) {
@@ -175,7 +179,8 @@ struct SeenEntries {
     eepromVersions.emplace_back();
     entries.push_back(entryOf(file, &reasons.back(), &eepromVersions.back()));
   }
-  void moveInto(Catalogue& catalogue, bool log) {
+  void moveInto(Catalogue& catalogue, package::CatalogueLog& log) {
+    catalogue.problems.reserve(catalogue.problems.size() + reasons.size());
     for (std::size_t i = 0; i < reasons.size(); ++i) {
       if (!reasons[i].empty()) logProblem(catalogue, log, catalogue.UnzippedBinFileNames[i] + ": " + reasons[i]);
     }
@@ -186,7 +191,7 @@ struct SeenEntries {
 
 // An image name that could act on a terminal, a log or a rule file once shown, or that is not
 // UTF-8, is not offered: one problem line, with the name as it can be shown.
-bool nameOffered(Catalogue& catalogue, bool log, const std::string& name) {
+bool nameOffered(Catalogue& catalogue, package::CatalogueLog& log, const std::string& name) {
   const std::string why = io::imageNameRefusal(name);
   if (why.empty()) return true;
   logProblem(catalogue, log, io::shownText(name) + ": left out: " + why);
@@ -195,7 +200,7 @@ bool nameOffered(Catalogue& catalogue, bool log, const std::string& name) {
 
 // The images of a package whose names are not offered leave all the lists (and the entries
 // worked out for them, when `seen`), so one index still addresses them all.
-void leaveOutRefusedNames(Catalogue& catalogue, bool log, SeenEntries* seen) {
+void leaveOutRefusedNames(Catalogue& catalogue, package::CatalogueLog& log, SeenEntries* seen) {
   for (std::size_t i = catalogue.UnzippedBinFileNames.size(); i-- > 0;) {
     if (nameOffered(catalogue, log, catalogue.UnzippedBinFileNames[i])) continue;
     const auto at = [i](auto& list) {
@@ -218,11 +223,13 @@ void leaveOutRefusedNames(Catalogue& catalogue, bool log, SeenEntries* seen) {
 // version. False when Opt holds no image file. With a signed catalogue, only the images its
 // manifest lists are taken, each checked on the bytes of that pass; one that differs refuses the
 // whole catalogue.
-bool readOptImages(const CatalogueOptions& options, Catalogue& catalogue, const package::ListedFiles& listed,
-                   SeenEntries& seen) {
+bool readOptImages(const CatalogueOptions& options, Catalogue& catalogue, package::CatalogueLog& log,
+                   const package::ListedFiles& listed, SeenEntries& seen) {
   std::vector<fs::path> plain;
+  std::vector<package::CatalogueFiles::Entry> entries;
+  package::filesOr(options.files).list(options.resourceDir / "Opt", &entries);
   for (const char* extension : {"BIN", "bin", "Bin"}) {
-    std::vector<fs::path> found = lookup(options.resourceDir / "Opt", extension);
+    std::vector<fs::path> found = lookup(entries, extension);
     plain.insert(plain.end(), found.begin(), found.end());
   }
   std::erase_if(plain, [&listed](const fs::path& p) { return !listed.listed("Opt/" + p.filename().string()); });
@@ -231,15 +238,15 @@ bool readOptImages(const CatalogueOptions& options, Catalogue& catalogue, const 
   catalogue.present = true;
   for (const fs::path& path : plain) {
     const std::string name = path.filename().string();
-    if (!nameOffered(catalogue, options.log, name)) continue;
+    if (!nameOffered(catalogue, log, name)) continue;
     package::ImageIndex index;
     std::string why;
-    if (!package::indexImageFile(path, &index, &why)) {
-      logProblem(catalogue, options.log, name + ": left out: " + why);
+    if (!package::indexImageFile(path, &index, &why, options.files)) {
+      logProblem(catalogue, log, name + ": left out: " + why);
       continue;
     }
     if (!listed.checkDigest("Opt/" + name, path, index.size, index.sha256, &why)) {
-      refuse(catalogue, options.log, why);
+      refuse(catalogue, log, why);
       seen = SeenEntries{};
       return true;
     }
@@ -256,14 +263,16 @@ bool readOptImages(const CatalogueOptions& options, Catalogue& catalogue, const 
 
 Catalogue loadCatalogue(const CatalogueOptions& options) {
   Catalogue catalogue;
+  catalogue.files = options.files;
+  package::CatalogueLog log(options.log);
   std::optional<package::VerifiedManifest> manifest;
-  if (!admitCatalogue(options, catalogue, &manifest)) {
+  if (!admitCatalogue(options, catalogue, log, &manifest)) {
     options.passphrase.wipe();
     return catalogue;
   }
-  const package::ListedFiles listed{manifest ? &manifest->manifest : nullptr, &catalogue.problems, options.log};
+  const package::ListedFiles listed{manifest ? &manifest->manifest : nullptr, &catalogue.problems, &log};
   SeenEntries seen;
-  const bool fromOpt = readOptImages(options, catalogue, listed, seen);
+  const bool fromOpt = readOptImages(options, catalogue, log, listed, seen);
   // Plain images are read again only when a camera needs one: an empty place each.
   if (fromOpt) catalogue.UnzippedBinFileData.resize(catalogue.UnzippedBinFileNames.size());
   if (!fromOpt) {
@@ -271,15 +280,15 @@ Catalogue loadCatalogue(const CatalogueOptions& options) {
     std::string error;
     const auto status = options.passphraseSource && !options.passphrase.has_value()
                             ? package::loadPackage(options.resourceDir, options.passphraseSource, &lists, &error,
-                                                   manifest ? &listed : nullptr)
+                                                   manifest ? &listed : nullptr, options.files)
                             : package::loadPackage(options.resourceDir, options.passphrase, &lists, &error,
-                                                   manifest ? &listed : nullptr);
+                                                   manifest ? &listed : nullptr, options.files);
     switch (status) {
       case package::PackageStatus::Absent:
         break;
       case package::PackageStatus::Refused:
         // A package that cannot be used counts as none: every camera then finds no image.
-        if (options.log) std::cerr << "camfw: catalogue: " << io::shownText(error) << '\n';
+        log.line(error);
         catalogue.packageError = error;
         break;
       case package::PackageStatus::Loaded:
@@ -288,7 +297,7 @@ Catalogue loadCatalogue(const CatalogueOptions& options) {
         catalogue.UnzippedBinFileData = std::move(lists.images);
         catalogue.UnzippedBinFileNames = std::move(lists.names);
         catalogue.UnzippedBinFileByteLengths = std::move(lists.lengths);
-        leaveOutRefusedNames(catalogue, options.log, nullptr);
+        leaveOutRefusedNames(catalogue, log, nullptr);
         break;
     }
   }
@@ -296,38 +305,40 @@ Catalogue loadCatalogue(const CatalogueOptions& options) {
   // Not needed any more, whichever source the images came from.
   options.passphrase.wipe();
   if (fromOpt) {
-    seen.moveInto(catalogue, options.log);
+    seen.moveInto(catalogue, log);
   } else {
-    buildEntries(catalogue, options.log);
+    buildEntries(catalogue, log);
   }
-  if (manifest) acceptSigned(options, catalogue, *manifest);
+  if (manifest) acceptSigned(options, catalogue, log, *manifest);
   return catalogue;
 }
 
 Catalogue loadCatalogueEntries(const CatalogueOptions& options) {
   Catalogue catalogue;
+  catalogue.files = options.files;
+  package::CatalogueLog log(options.log);
   std::optional<package::VerifiedManifest> manifest;
-  if (!admitCatalogue(options, catalogue, &manifest)) {
+  if (!admitCatalogue(options, catalogue, log, &manifest)) {
     options.passphrase.wipe();
     return catalogue;
   }
-  const package::ListedFiles listed{manifest ? &manifest->manifest : nullptr, &catalogue.problems, options.log};
+  const package::ListedFiles listed{manifest ? &manifest->manifest : nullptr, &catalogue.problems, &log};
   SeenEntries seen;
-  const bool fromOpt = readOptImages(options, catalogue, listed, seen);
+  const bool fromOpt = readOptImages(options, catalogue, log, listed, seen);
   if (!fromOpt) {
     package::PackageIndex index;
     std::string error;
     const auto visit = [&seen](std::size_t, std::span<const std::uint8_t> image) { seen.add(image); };
     const auto status = options.passphraseSource && !options.passphrase.has_value()
                             ? package::visitPackage(options.resourceDir, options.passphraseSource, visit, &index,
-                                                    &error, manifest ? &listed : nullptr)
+                                                    &error, manifest ? &listed : nullptr, options.files)
                             : package::visitPackage(options.resourceDir, options.passphrase, visit, &index, &error,
-                                                    manifest ? &listed : nullptr);
+                                                    manifest ? &listed : nullptr, options.files);
     switch (status) {
       case package::PackageStatus::Absent:
         break;
       case package::PackageStatus::Refused:
-        if (options.log) std::cerr << "camfw: catalogue: " << io::shownText(error) << '\n';
+        log.line(error);
         catalogue.packageError = error;
         seen = SeenEntries{};  // the images of a package that cannot be used have no entries
         break;
@@ -336,21 +347,22 @@ Catalogue loadCatalogueEntries(const CatalogueOptions& options) {
         catalogue.present = true;
         catalogue.UnzippedBinFileNames = std::move(index.names);
         catalogue.UnzippedBinFileByteLengths = std::move(index.lengths);
-        leaveOutRefusedNames(catalogue, options.log, &seen);
+        leaveOutRefusedNames(catalogue, log, &seen);
         break;
     }
   }
 
   options.passphrase.wipe();
   if (!catalogue.packageError.empty()) seen = SeenEntries{};
-  seen.moveInto(catalogue, options.log);
-  if (manifest) acceptSigned(options, catalogue, *manifest);
+  seen.moveInto(catalogue, log);
+  if (manifest) acceptSigned(options, catalogue, log, *manifest);
   return catalogue;
 }
 
 std::shared_ptr<const std::vector<std::uint8_t>> catalogueImage(const std::vector<std::vector<std::uint8_t>>& data,
                                                                 const std::vector<CatalogueImageFile>& sources,
-                                                                std::size_t index, std::string* why) {
+                                                                std::size_t index, std::string* why,
+                                                                const package::CatalogueFiles* files) {
   // Bytes in the list (a package's images, a file named on the command line) are the image, held
   // by the list for its lifetime: no copy. A plain image has an empty place there.
   const bool held = index < data.size() && (!data[index].empty() || index >= sources.size());
@@ -362,7 +374,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> catalogueImage(const std::vecto
   const CatalogueImageFile& source = sources[index];
   auto bytes = std::make_shared<std::vector<std::uint8_t>>();
   std::string reason;
-  if (!package::readImageFile(source.path, bytes.get(), &reason)) {
+  if (!package::readImageFile(source.path, bytes.get(), &reason, files)) {
     *why = io::shownText(source.path.string()) + ": " + reason;
     return nullptr;
   }

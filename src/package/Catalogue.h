@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "package/CatalogueFiles.h"
 #include "package/CatalogueTrust.h"
 #include "package/EncryptedPackage.h"
 #include "package/Passphrase.h"
@@ -73,6 +74,8 @@ struct Catalogue {
   bool signatureRequired = false;
   // Set when the catalogue's manifest was signed by a trusted key and the catalogue was used.
   std::optional<CatalogueSignature> signature;
+  // Where UnzippedBinFileSources are read again (CatalogueOptions::files).
+  const package::CatalogueFiles* files = nullptr;
 };
 
 struct CatalogueOptions {
@@ -94,6 +97,9 @@ struct CatalogueOptions {
   // opened, so a catalogue of plain images never reads the passphrase file. Its error refuses
   // the package.
   package::PassphraseSource passphraseSource = {};
+  // Where the folder's files are found: null for the real folders, which is what every program
+  // reads; the fuzz harness gives a folder held in memory, which must outlive the catalogue.
+  const package::CatalogueFiles* files = nullptr;
 };
 
 // Whether these bytes are an EEPROM camera's image: they begin with the four bytes that make an
@@ -121,10 +127,11 @@ Catalogue loadCatalogueEntries(const CatalogueOptions& options);
 // indexed with, so that what is written is what was looked at. Null with `why` otherwise.
 std::shared_ptr<const std::vector<std::uint8_t>> catalogueImage(const std::vector<std::vector<std::uint8_t>>& data,
                                                                 const std::vector<CatalogueImageFile>& sources,
-                                                                std::size_t index, std::string* why);
+                                                                std::size_t index, std::string* why,
+                                                                const package::CatalogueFiles* files = nullptr);
 inline std::shared_ptr<const std::vector<std::uint8_t>> catalogueImage(const Catalogue& catalogue, std::size_t index,
                                                                        std::string* why) {
-  return catalogueImage(catalogue.UnzippedBinFileData, catalogue.UnzippedBinFileSources, index, why);
+  return catalogueImage(catalogue.UnzippedBinFileData, catalogue.UnzippedBinFileSources, index, why, catalogue.files);
 }
 
 const char* toString(CatalogueSource source);  // "none", "opt", "package"

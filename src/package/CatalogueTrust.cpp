@@ -14,9 +14,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <system_error>
 
@@ -75,10 +75,19 @@ std::string errnoText() { return std::strerror(errno); }
 
 }  // namespace
 
+const EVP_MD* sha256Digest() {
+  // Kept for the whole process, as the library keeps its own implicit ones.
+  static const EVP_MD* const kDigest = [] {
+    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched ? fetched : EVP_sha256();
+  }();
+  return kDigest;
+}
+
 Sha256 sha256Of(const std::uint8_t* data, std::size_t size) {
   Sha256 digest{};
   unsigned int length = 0;
-  EVP_Digest(data, size, digest.data(), &length, EVP_sha256(), nullptr);
+  EVP_Digest(data, size, digest.data(), &length, sha256Digest(), nullptr);
   return digest;
 }
 
@@ -395,10 +404,24 @@ bool manifestOfFiles(const fs::path& resourceDir, const std::vector<std::string>
   return true;
 }
 
+void CatalogueLog::line(std::string_view text) {
+  if (!mOn) return;
+  mText += "camfw: catalogue: ";
+  mText += io::shownText(text);
+  mText += '\n';
+}
+
+void CatalogueLog::flush() {
+  if (mText.empty()) return;
+  std::fwrite(mText.data(), 1, mText.size(), stderr);
+  std::fflush(stderr);
+  mText.clear();
+}
+
 bool ListedFiles::listed(const std::string& relative) const {
   if (!manifest || manifest->find(relative)) return true;
   const std::string line = relative + ": ignored: not listed in " + kManifestName;
-  if (log) std::cerr << "camfw: catalogue: " << io::shownText(line) << '\n';
+  if (log) log->line(line);
   if (problems) problems->push_back(line);
   return false;
 }
@@ -450,7 +473,7 @@ bool hashOpenFile(int fd, Sha256* digest, FileStamp* stamp, std::string* why) {
     return false;
   }
   std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), sha256Digest(), nullptr) != 1) {
     *why = "cannot be hashed";
     return false;
   }

@@ -5,6 +5,8 @@
 // one trusted key is installed or given, a catalogue is used only when that signature is valid
 // for a trusted key, each file it uses matches the manifest on the very bytes read, and its
 // release is not older than the highest one used on this machine under that key.
+#include <openssl/types.h>
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +30,9 @@ inline constexpr const char* kTrustedKeysFolder = "trusted-keys";
 using Sha256 = std::array<std::uint8_t, 32>;
 
 Sha256 sha256Of(const std::uint8_t* data, std::size_t size);
+// SHA-256 as fetched once for the process: each implicit fetch by name costs a lookup in the
+// library's tables, which a catalogue of thousands of plain images would pay per image.
+const EVP_MD* sha256Digest();
 std::string hexOf(const Sha256& digest);  // lower-case
 
 struct ManifestFile {
@@ -110,12 +115,31 @@ class ReleaseRecords {
   std::filesystem::path folder_;
 };
 
+// The catalogue's lines on standard error ("camfw: catalogue: " and the line through
+// io::shownText), gathered while it loads and written at once when it is done: a catalogue of
+// thousands of images that are not firmware has a line for each.
+class CatalogueLog {
+ public:
+  explicit CatalogueLog(bool on) : mOn(on) {}
+  ~CatalogueLog() { flush(); }
+  CatalogueLog(const CatalogueLog&) = delete;
+  CatalogueLog& operator=(const CatalogueLog&) = delete;
+
+  bool on() const { return mOn; }
+  void line(std::string_view text);
+  void flush();
+
+ private:
+  bool mOn = false;
+  std::string mText;
+};
+
 // What the package loader checks each of its files against: the verified manifest. The files of
 // the lookup that it does not list are left out, each with a problem line.
 struct ListedFiles {
   const CatalogueManifest* manifest = nullptr;
   std::vector<std::string>* problems = nullptr;
-  bool log = false;  // also print each problem line to standard error
+  CatalogueLog* log = nullptr;  // where each problem line is also said, if anywhere
 
   // Whether `relative` (a name as the manifest writes it) is listed; one that is not gets its
   // problem line.

@@ -21,6 +21,7 @@
 #include "io/RegularFile.h"
 #include "package/Aes.h"
 #include "package/BinaryPlistReader.h"
+#include "package/CatalogueFiles.h"
 #include "package/CatalogueTrust.h"
 #include "package/KeyedArchive.h"
 #include "package/Passphrase.h"
@@ -48,12 +49,11 @@ bool sizeWithin(std::uint64_t size, std::uint64_t limit, std::string* why) {
 }
 
 // Each file's size against its bound, before the passphrase is used or anything is read.
-bool packageFileSizesWithin(const std::vector<fs::path>& files, std::string& err) {
+bool packageFileSizesWithin(const CatalogueFiles& folder, const std::vector<fs::path>& files, std::string& err) {
   for (std::size_t i = 0; i < files.size() && i < kMaxPackageFileSize.size(); ++i) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(files[i], ec);
+    const std::optional<std::uint64_t> size = folder.size(files[i]);
     std::string why;
-    if (!ec && !sizeWithin(size, kMaxPackageFileSize[i], &why)) {
+    if (size && !sizeWithin(*size, kMaxPackageFileSize[i], &why)) {
       err = files[i].string() + ": " + why;
       return false;
     }
@@ -118,8 +118,9 @@ struct FileBytes {
 };
 
 // Opens a package file for reading: only a regular file, of at most `limit` bytes.
-bool openBounded(const fs::path& path, std::uint64_t limit, io::OpenedFile* file, std::string* why) {
-  switch (io::openRegularFile(path, limit, file, why)) {
+bool openBounded(const CatalogueFiles& files, const fs::path& path, std::uint64_t limit, CatalogueFile* file,
+                 std::string* why) {
+  switch (files.open(path, limit, file, why)) {
     case io::Opened::Yes:
       return true;
     case io::Opened::Folder:
@@ -136,14 +137,15 @@ bool openBounded(const fs::path& path, std::uint64_t limit, io::OpenedFile* file
   return false;
 }
 
-bool readWhole(const fs::path& path, std::uint64_t limit, FileBytes* out, std::string* why) {
-  io::OpenedFile file;
-  if (!openBounded(path, limit, &file, why)) return false;
+bool readWhole(const CatalogueFiles& files, const fs::path& path, std::uint64_t limit, FileBytes* out,
+               std::string* why) {
+  CatalogueFile file;
+  if (!openBounded(files, path, limit, &file, why)) return false;
   FileBytes bytes;
   bytes.size = static_cast<std::size_t>(file.size());
   bytes.data.reset(new std::uint8_t[bytes.size == 0 ? 1 : bytes.size]);
   aes::adviseLargeBuffer(bytes.data.get(), bytes.size);
-  if (!io::readWhole(file, bytes.data.get(), why)) return false;
+  if (!file.readWhole(bytes.data.get(), why)) return false;
   *out = std::move(bytes);
   return true;
 }
@@ -155,10 +157,10 @@ bool checkListed(const ListedFiles* listed, const fs::path& path, const FileByte
 
 // Reads one package file whole and decrypts it over its own bytes: one buffer of the file's
 // size, not two. `plain->size` is the plaintext's length.
-bool openFile(const fs::path& path, std::uint64_t limit, const PackageKey& key, FileBytes* plain, std::string* error,
-              const ListedFiles* listed) {
+bool openFile(const CatalogueFiles& files, const fs::path& path, std::uint64_t limit, const PackageKey& key,
+              FileBytes* plain, std::string* error, const ListedFiles* listed) {
   std::string why;
-  if (!readWhole(path, limit, plain, &why)) {
+  if (!readWhole(files, path, limit, plain, &why)) {
     *error = path.string() + ": " + why;
     return false;
   }
@@ -179,11 +181,12 @@ bool openFile(const fs::path& path, std::uint64_t limit, const PackageKey& key, 
 }
 
 template <typename T, typename Unarchive>
-bool loadList(const fs::path& path, std::uint64_t limit, const PackageKey& key, const char* what, Unarchive unarchive,
-              std::vector<T>* out, std::string* error, const ListedFiles* listed) {
+bool loadList(const CatalogueFiles& files, const fs::path& path, std::uint64_t limit, const PackageKey& key,
+              const char* what, Unarchive unarchive, std::vector<T>* out, std::string* error,
+              const ListedFiles* listed) {
   try {
     FileBytes plain;
-    if (!openFile(path, limit, key, &plain, error, listed)) return false;
+    if (!openFile(files, path, limit, key, &plain, error, listed)) return false;
     std::string why;
     // The decrypted archive goes as soon as it is parsed, before its elements are copied out.
     if (!unarchive(plain.data.get(), plain.size, out, &why, [&plain] { plain = FileBytes{}; })) {
@@ -204,21 +207,18 @@ bool loadList(const fs::path& path, std::uint64_t limit, const PackageKey& key, 
 class EncryptedFileSource final : public PlistSource {
  public:
   EncryptedFileSource() = default;
-  ~EncryptedFileSource() override {
-    if (mFd >= 0) ::close(mFd);
-  }
+  ~EncryptedFileSource() override = default;
   EncryptedFileSource(const EncryptedFileSource&) = delete;
   EncryptedFileSource& operator=(const EncryptedFileSource&) = delete;
 
   // False with `why` set when the file cannot be read; throws aes::CryptoException when it
   // does not decrypt (its size, or the padding of its last block).
-  bool open(const fs::path& path, std::string_view key, std::string* why, const ListedFiles* listed) {
-    io::OpenedFile file;
-    if (!openBounded(path, kMaxPackageFileSize[0], &file, why)) return false;
-    mFileSize = file.size();
-    mFd = file.release();
+  bool open(const CatalogueFiles& files, const fs::path& path, std::string_view key, std::string* why,
+            const ListedFiles* listed) {
+    if (!openBounded(files, path, kMaxPackageFileSize[0], &mFile, why)) return false;
+    mFileSize = mFile.size();
     if (listed && !checkListedOpenFile(*listed, path, why)) return false;
-    (void)::posix_fadvise(mFd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (mFile.fd() >= 0) (void)::posix_fadvise(mFile.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     aes::CbcRangeDecryptor::checkCiphertextSize(mFileSize);
     mCipher.emplace(key);
     std::uint8_t last[kBlock];
@@ -230,15 +230,25 @@ class EncryptedFileSource final : public PlistSource {
   std::uint64_t size() const override { return mPlainSize; }
 
   // The file is read a range at a time, so it is hashed whole through the one descriptor before
-  // anything is decrypted, and again once everything was read: bytes that changed in between
-  // refuse it.
+  // anything is decrypted, its size and change times kept. Once everything was read they are
+  // compared again: a file written to in between (the kernel sets its change time on every
+  // write, which no one can set back) is refused, so what was decrypted is what was hashed,
+  // without hashing the file a second time.
   bool checkListedOpenFile(const ListedFiles& listed, const fs::path& path, std::string* why) {
     const ManifestFile* file = listed.manifest ? listed.manifest->find(path.filename().string()) : nullptr;
     if (!file) return true;
     mListed = file;
     return hashMatches(why);
   }
-  bool stillListed(std::string* why) { return !mListed || hashMatches(why); }
+  bool stillListed(std::string* why) {
+    if (!mListed) return true;
+    FileStamp now;
+    if (!mFile.stamp(&now) || !(now == mHashedStamp)) {
+      *why = "cannot be read (it changed while being read)";
+      return false;
+    }
+    return true;
+  }
 
   bool read(std::uint64_t offset, std::size_t n, std::uint8_t* out, std::string* why) override {
     if (offset > mPlainSize || n > mPlainSize - offset) {
@@ -299,28 +309,21 @@ class EncryptedFileSource final : public PlistSource {
 
   // Reads exactly `n` bytes at `offset`; a short read means the file shrank under us.
   bool readExactly(std::uint64_t offset, std::size_t n, std::uint8_t* out, std::string* why) {
-    while (n > 0) {
-      const ssize_t got = ::pread(mFd, out, n, static_cast<off_t>(offset));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        *why = std::string("cannot be read (") + std::strerror(errno) + ")";
-        return false;
-      }
-      if (got == 0) {
-        *why = "cannot be read (it changed size while being read)";
-        return false;
-      }
-      out += got;
-      offset += static_cast<std::uint64_t>(got);
-      n -= static_cast<std::size_t>(got);
-    }
-    return true;
+    return mFile.readExactly(offset, n, out, why);
   }
 
   // The ciphertext at [pos, pos + n) for n <= kAhead, from a read-ahead buffer: the archive's
   // objects and the images are read from the start of the file on, so one large read serves
   // many of them. A few buffers, as for the decrypted windows.
   const std::uint8_t* ahead(std::uint64_t pos, std::size_t n, std::string* why) {
+    // A file in memory is its own read-ahead.
+    if (mFile.bytes() != nullptr) {
+      if (pos > mFileSize || n > mFileSize - pos) {
+        *why = "cannot be read (it changed size while being read)";
+        return nullptr;
+      }
+      return mFile.bytes() + pos;
+    }
     Window* a = nullptr;
     for (Window& candidate : mAhead) {
       if (pos >= candidate.start && pos + n <= candidate.start + candidate.size) a = &candidate;
@@ -388,8 +391,8 @@ class EncryptedFileSource final : public PlistSource {
 
   bool hashMatches(std::string* why) {
     Sha256 digest{};
-    FileStamp stamp;
-    if (!hashOpenFile(mFd, &digest, &stamp, why)) return false;
+    FileStamp& stamp = mHashedStamp;
+    if (!mFile.hash(&digest, &stamp, why)) return false;
     if (stamp.size != mListed->size) {
       *why = "is " + std::to_string(stamp.size) + " bytes, where " + kManifestName + " lists " +
              std::to_string(mListed->size);
@@ -403,7 +406,8 @@ class EncryptedFileSource final : public PlistSource {
   }
 
   const ManifestFile* mListed = nullptr;
-  int mFd = -1;
+  FileStamp mHashedStamp;  // the file as it was hashed
+  CatalogueFile mFile;
   std::uint64_t mFileSize = 0;
   std::uint64_t mPlainSize = 0;
   std::optional<aes::CbcRangeDecryptor> mCipher;
@@ -429,13 +433,13 @@ class EncryptedFileSource final : public PlistSource {
 // archive, a plaintext that is no property list) goes the way of the other two lists.
 // With `visit`, each image is handed to it as it is read and `out` gets an empty place for it,
 // so that no more than one image is held.
-bool loadImages(const fs::path& path, const PackageKey& key, std::vector<Bytes>* out, std::string* error,
-                const ImageVisitor* visit, const ListedFiles* listed) {
+bool loadImages(const CatalogueFiles& files, const fs::path& path, const PackageKey& key, std::vector<Bytes>* out,
+                std::string* error, const ImageVisitor* visit, const ListedFiles* listed) {
   bool binary = false;
   try {
     EncryptedFileSource source;
     std::string why;
-    if (!source.open(path, key.text(), &why, listed)) {
+    if (!source.open(files, path, key.text(), &why, listed)) {
       *error = path.string() + ": " + why;
       return false;
     }
@@ -467,7 +471,7 @@ bool loadImages(const fs::path& path, const PackageKey& key, std::vector<Bytes>*
     return false;
   }
   if (binary) return true;
-  if (!loadList(path, kMaxPackageFileSize[0], key, "data", unarchiveDataList, out, error, listed)) return false;
+  if (!loadList(files, path, kMaxPackageFileSize[0], key, "data", unarchiveDataList, out, error, listed)) return false;
   for (std::size_t i = 0; visit && i < out->size(); ++i) {
     (*visit)(i, (*out)[i]);
     (*out)[i] = Bytes{};
@@ -491,21 +495,23 @@ std::optional<Bytes> sealed(const std::optional<Bytes>& archive, const Bytes& ke
   }
 }
 
-PackageStatus loadLists(const fs::path& resourceDir, const PassphraseSource& source, PackageLists* out,
-                        std::string& err, const ImageVisitor* visit, const ListedFiles* listed) {
+PackageStatus loadLists(const CatalogueFiles& folder, const fs::path& resourceDir, const PassphraseSource& source,
+                        PackageLists* out, std::string& err, const ImageVisitor* visit, const ListedFiles* listed) {
   std::vector<fs::path> files;
-  std::error_code ec;
-  for (fs::directory_iterator it(resourceDir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code typeEc;
-    if (it->path().extension() == ".resource" && it->is_regular_file(typeEc)) files.push_back(it->path());
+  std::vector<CatalogueFiles::Entry> entries;
+  const bool listedWhole = folder.list(resourceDir, &entries);
+  for (const CatalogueFiles::Entry& entry : entries) {
+    if (entry.path.extension() == ".resource" && entry.kind == CatalogueFiles::Kind::Regular) {
+      files.push_back(entry.path);
+    }
   }
   // A signed catalogue's package is made of the files its manifest lists, whatever lies beside them.
   if (listed) std::erase_if(files, [listed](const fs::path& f) { return !listed->listed(f.filename().string()); });
-  if (ec || files.size() != 3) return PackageStatus::Absent;
+  if (!listedWhole || files.size() != 3) return PackageStatus::Absent;
   std::sort(files.begin(), files.end(),
             [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
 
-  if (!packageFileSizesWithin(files, err)) return PackageStatus::Refused;
+  if (!packageFileSizesWithin(folder, files, err)) return PackageStatus::Refused;
   Passphrase passphrase;
   if (!source(&passphrase, &err)) return PackageStatus::Refused;
   // Used once, whatever happens below: every copy of the setting is wiped on the way out.
@@ -528,9 +534,11 @@ PackageStatus loadLists(const fs::path& resourceDir, const PassphraseSource& sou
   }
 
   PackageLists lists;
-  if (!loadImages(files[0], key, &lists.images, &err, visit, listed) ||
-      !loadList(files[1], kMaxPackageFileSize[1], key, "strings", unarchiveStringList, &lists.names, &err, listed) ||
-      !loadList(files[2], kMaxPackageFileSize[2], key, "numbers", unarchiveNumberList, &lists.lengths, &err, listed)) {
+  if (!loadImages(folder, files[0], key, &lists.images, &err, visit, listed) ||
+      !loadList(folder, files[1], kMaxPackageFileSize[1], key, "strings", unarchiveStringList, &lists.names, &err,
+                listed) ||
+      !loadList(folder, files[2], kMaxPackageFileSize[2], key, "numbers", unarchiveNumberList, &lists.lengths, &err,
+                listed)) {
     return PackageStatus::Refused;
   }
   if (lists.images.size() != lists.names.size() || lists.images.size() != lists.lengths.size()) {
@@ -735,18 +743,18 @@ bool packageNameStorable(const std::string& name, std::string* why) {
 }
 
 PackageStatus loadPackage(const fs::path& resourceDir, const Passphrase& passphrase, PackageLists* out,
-                          std::string* error, const ListedFiles* listed) {
+                          std::string* error, const ListedFiles* listed, const CatalogueFiles* files) {
   std::string scratch;
   std::string& err = error ? *error : scratch;
-  const PackageStatus status = loadLists(resourceDir, given(passphrase), out, err, nullptr, listed);
+  const PackageStatus status = loadLists(filesOr(files), resourceDir, given(passphrase), out, err, nullptr, listed);
   passphrase.wipe();
   return status;
 }
 
 PackageStatus loadPackage(const fs::path& resourceDir, const PassphraseSource& source, PackageLists* out,
-                          std::string* error, const ListedFiles* listed) {
+                          std::string* error, const ListedFiles* listed, const CatalogueFiles* files) {
   std::string scratch;
-  return loadLists(resourceDir, source, out, error ? *error : scratch, nullptr, listed);
+  return loadLists(filesOr(files), resourceDir, source, out, error ? *error : scratch, nullptr, listed);
 }
 
 PackageStatus loadPackage(const fs::path& resourceDir, const std::string* passphrase, PackageLists* out,
@@ -755,18 +763,20 @@ PackageStatus loadPackage(const fs::path& resourceDir, const std::string* passph
 }
 
 PackageStatus visitPackage(const fs::path& resourceDir, const Passphrase& passphrase, const ImageVisitor& visit,
-                           PackageIndex* out, std::string* error, const ListedFiles* listed) {
-  const PackageStatus status = visitPackage(resourceDir, given(passphrase), visit, out, error, listed);
+                           PackageIndex* out, std::string* error, const ListedFiles* listed,
+                           const CatalogueFiles* files) {
+  const PackageStatus status = visitPackage(resourceDir, given(passphrase), visit, out, error, listed, files);
   passphrase.wipe();
   return status;
 }
 
 PackageStatus visitPackage(const fs::path& resourceDir, const PassphraseSource& source, const ImageVisitor& visit,
-                           PackageIndex* out, std::string* error, const ListedFiles* listed) {
+                           PackageIndex* out, std::string* error, const ListedFiles* listed,
+                           const CatalogueFiles* files) {
   std::string scratch;
   std::string& err = error ? *error : scratch;
   PackageLists lists;
-  const PackageStatus status = loadLists(resourceDir, source, &lists, err, &visit, listed);
+  const PackageStatus status = loadLists(filesOr(files), resourceDir, source, &lists, err, &visit, listed);
   if (status == PackageStatus::Loaded && out) {
     out->imageCount = lists.images.size();
     out->names = std::move(lists.names);

@@ -15,6 +15,7 @@
 namespace camfw::package {
 
 struct ListedFiles;
+class CatalogueFiles;
 // The largest names or lengths file read (a list of thousands of images is a few hundred KiB),
 // and the largest images file: each file's size is checked before it is read.
 inline constexpr std::uint64_t kMaxListFileSize = std::uint64_t{4} << 20;
@@ -40,16 +41,19 @@ enum class PackageStatus {
 // The passphrase is wiped, for every copy of the setting, as soon as the key is made from it, and
 // before this returns in any case: it is used once.
 // With `listed`, only the files a signed catalogue's manifest lists are looked up, and each is
-// checked against it on the bytes read, before it is decrypted.
+// checked against it on the bytes read, before it is decrypted. `files`: where the folder's files
+// are found (null: the real folders).
 PackageStatus loadPackage(const std::filesystem::path& resourceDir, const Passphrase& passphrase, PackageLists* out,
-                          std::string* error, const ListedFiles* listed = nullptr);
+                          std::string* error, const ListedFiles* listed = nullptr,
+                          const CatalogueFiles* files = nullptr);
 // The same with a passphrase the caller keeps (null: no setting).
 PackageStatus loadPackage(const std::filesystem::path& resourceDir, const std::string* passphrase, PackageLists* out,
                           std::string* error);
 
 // The same with the passphrase asked of `source` when a package is there.
 PackageStatus loadPackage(const std::filesystem::path& resourceDir, const PassphraseSource& source, PackageLists* out,
-                          std::string* error, const ListedFiles* listed = nullptr);
+                          std::string* error, const ListedFiles* listed = nullptr,
+                          const CatalogueFiles* files = nullptr);
 
 // What a package holds besides its images, for a reader that looks at each image once.
 struct PackageIndex {
@@ -68,7 +72,7 @@ using ImageVisitor = std::function<void(std::size_t index, std::span<const std::
 // passphrase is wiped as loadPackage wipes it.
 PackageStatus visitPackage(const std::filesystem::path& resourceDir, const Passphrase& passphrase,
                            const ImageVisitor& visit, PackageIndex* out, std::string* error,
-                           const ListedFiles* listed = nullptr);
+                           const ListedFiles* listed = nullptr, const CatalogueFiles* files = nullptr);
 // The same with a passphrase the caller keeps (null: no setting).
 PackageStatus visitPackage(const std::filesystem::path& resourceDir, const std::string* passphrase,
                            const ImageVisitor& visit, PackageIndex* out, std::string* error);
@@ -76,7 +80,7 @@ PackageStatus visitPackage(const std::filesystem::path& resourceDir, const std::
 // The same with the passphrase asked of `source` when a package is there.
 PackageStatus visitPackage(const std::filesystem::path& resourceDir, const PassphraseSource& source,
                            const ImageVisitor& visit, PackageIndex* out, std::string* error,
-                           const ListedFiles* listed = nullptr);
+                           const ListedFiles* listed = nullptr, const CatalogueFiles* files = nullptr);
 
 // Writes the three files into `outDir`, named so that the lookup lists them in the right order.
 // Refuses two images of one name and a name the package cannot keep as it is, before anything

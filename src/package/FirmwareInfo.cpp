@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -19,9 +20,10 @@ std::uint32_t u24(std::uint8_t low, std::uint8_t mid, std::uint8_t high) {
 }
 
 std::string hex(std::uint64_t value) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(value));
-  return buf;
+  char buf[24] = {'0', 'x'};
+  const auto end = std::to_chars(buf + 2, buf + sizeof buf, value, 16).ptr;
+  std::transform(buf + 2, end, buf + 2, [](char c) { return c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c; });
+  return std::string(buf, end);
 }
 
 }  // namespace

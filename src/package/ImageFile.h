@@ -9,6 +9,8 @@
 
 namespace camfw::package {
 
+class CatalogueFiles;
+
 // The 4-byte prefix and a flash of 24-bit addresses; EEPROM images (16-bit addresses) are
 // smaller still.
 inline constexpr std::uint64_t kMaxImageFileSize = 4 + (std::uint64_t{1} << 24);
@@ -16,7 +18,8 @@ inline constexpr std::uint64_t kMaxImageFileSize = 4 + (std::uint64_t{1} << 24);
 // Reads the whole file into `out`. False with `why` ("cannot be read (...)", "too large: ...")
 // for anything that is not a regular file of at most kMaxImageFileSize bytes; such a file is
 // never read.
-bool readImageFile(const std::filesystem::path& path, std::vector<std::uint8_t>* out, std::string* why);
+bool readImageFile(const std::filesystem::path& path, std::vector<std::uint8_t>* out, std::string* why,
+                   const CatalogueFiles* files = nullptr);
 
 // What indexing an image keeps of it: its first bytes, its size and the SHA-256 of all of it.
 struct ImageIndex {
@@ -32,6 +35,8 @@ inline constexpr std::size_t kImageHeadSize = 4 + 0x10000;
 
 // One pass over the file, a piece at a time, as readImageFile reads it (the same refusals): its
 // size, its SHA-256 and its first kImageHeadSize bytes, without ever holding it whole.
-bool indexImageFile(const std::filesystem::path& path, ImageIndex* out, std::string* why);
+// `files`: where the file is found (null: the real folders).
+bool indexImageFile(const std::filesystem::path& path, ImageIndex* out, std::string* why,
+                    const CatalogueFiles* files = nullptr);
 
 }  // namespace camfw::package
