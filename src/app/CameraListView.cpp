@@ -87,6 +87,13 @@ void CameraListView::fill(Shown& shown, const Row& row, bool fresh) {
 
 void CameraListView::setRows(const std::vector<Row>& rows) {
   auto* layout = static_cast<QVBoxLayout*>(content_->layout());
+  // Most calls only move a percentage: the same rows in the same order keep their places.
+  bool sameRows = rows.size() == rows_.size();
+  for (std::size_t i = 0; sameRows && i < rows.size(); ++i) sameRows = rows[i].key == rows_[i].row.key;
+  if (sameRows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) fill(rows_[i], rows[i], false);
+    return;
+  }
   std::vector<Shown> next;
   next.reserve(rows.size());
   for (const Row& row : rows) {
