@@ -436,6 +436,9 @@ void CameraListMode::layOut() {
   QLabel* label = app_.statusLabel();
   const int textHeight = std::max(label->heightForWidth(kTextWidth), label->fontMetrics().height());
   view_->setFixedWidth(kTextWidth);
+  // Up to kVisibleRows the list is as tall as its rows: no scroll bar, not even for the moment
+  // a row has grown before the window has.
+  view_->setVerticalScrollBarPolicy(view_->rowCount() > kVisibleRows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   const int listHeight = view_->heightFor(kVisibleRows, kTextWidth);
   const bool buttonShown = !app_.updateButton()->isHidden();
   const int buttonSpace = buttonShown ? kButtonHeight + kGap : 0;

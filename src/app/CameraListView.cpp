@@ -1,6 +1,7 @@
 #include "app/CameraListView.h"
 
 #include <QFrame>
+#include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,6 +27,27 @@ QLabel* newLabel(QWidget* parent, bool bold) {
 }
 
 }  // namespace
+
+RowBar::RowBar(QWidget* parent) : QWidget(parent) {
+  setFixedHeight(6);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void RowBar::setValue(int percent) {
+  const int value = std::clamp(percent, 0, 100);
+  if (value == value_) return;
+  value_ = value;
+  update();
+}
+
+void RowBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect all = rect();
+  painter.fillRect(all, palette().color(QPalette::Mid));
+  QRect done = all;
+  done.setWidth(all.width() * value_ / 100);
+  painter.fillRect(done, palette().color(QPalette::Highlight));
+}
 
 CameraListView::CameraListView(QWidget* parent) : QScrollArea(parent), content_(new QWidget) {
   setObjectName(QStringLiteral("cameraList"));
@@ -53,10 +75,7 @@ CameraListView::RowWidgets CameraListView::makeRow() {
   w.title = newLabel(frame, true);
   w.versions = newLabel(frame, false);
   w.state = newLabel(frame, false);
-  w.bar = new QProgressBar(frame);
-  w.bar->setRange(0, 100);
-  w.bar->setTextVisible(false);
-  w.bar->setFixedHeight(6);
+  w.bar = new RowBar(frame);
   w.bar->setAccessibleName(ui::localizedStringForKey(QStringLiteral("Accessible_Progress_Ring"), QString()));
   layout->addWidget(w.title);
   layout->addWidget(w.versions);

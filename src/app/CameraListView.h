@@ -3,7 +3,6 @@
 // and, while it is written, a bar of its own. It scrolls once it holds more rows than fit.
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QWidget>
 #include <cstdint>
@@ -13,6 +12,21 @@
 #include "update/CameraListText.h"
 
 namespace camfw {
+
+// A row's bar: the share written so far, in the palette's highlight over a track in its mid
+// colour, so that it reads on a light and a dark theme alike.
+class RowBar final : public QWidget {
+ public:
+  explicit RowBar(QWidget* parent = nullptr);
+  void setValue(int percent);
+  int value() const { return value_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int value_ = 0;
+};
 
 class CameraListView final : public QScrollArea {
  public:
@@ -42,7 +56,7 @@ class CameraListView final : public QScrollArea {
     QLabel* title = nullptr;
     QLabel* versions = nullptr;
     QLabel* state = nullptr;
-    QProgressBar* bar = nullptr;
+    RowBar* bar = nullptr;
   };
   RowWidgets rowWidgets(std::size_t index) const;
 

@@ -657,6 +657,9 @@ TEST_F(WindowTest, TwoCamerasMakeAListThatUpdatesBothAtOnceEachToItsOwnEnd) {
   EXPECT_EQ(delegate->statusLabel()->text(),
             QStringLiteral("2 cameras can be updated. Press the button to update them all."));
   EXPECT_TRUE(delegate->progressView()->isHidden()) << "each row has its own bar";
+  QAccessibleInterface* listed = QAccessible::queryAccessibleInterface(delegate->cameraList()->view());
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->text(QAccessible::Name), QStringLiteral("Attached cameras"));
   EXPECT_FALSE(delegate->updateButton()->isHidden());
   EXPECT_EQ(delegate->updateButton()->text(), QStringLiteral("Update Firmware"));
   QWidget* window = delegate->windowWidget();
