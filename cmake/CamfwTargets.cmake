@@ -13,8 +13,9 @@ if(CAMFW_SANITIZE)
 endif()
 if(CAMFW_FUZZ)
   # Coverage for libFuzzer in every library; the harness programs link libFuzzer itself. The
-  # ignore list's digest goes on the command line too: a compiler cache sees only the command
-  # line and the sources, and would otherwise hand back objects traced under the old list.
+  # ignore list's digest goes on the command line, so that a changed list makes every object
+  # again (scripts/fuzz also has ccache hash the list: a compiler cache in preprocessor mode
+  # would otherwise hand back objects traced under the old one).
   set(coverage_ignore ${PROJECT_SOURCE_DIR}/fuzz/coverage-ignore.txt)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${coverage_ignore})
   file(SHA1 ${coverage_ignore} coverage_ignore_digest)

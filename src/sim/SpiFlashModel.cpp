@@ -255,7 +255,8 @@ void SpiFlashModel::finishTransaction() {
       beginOperationLocked();
       // What a power loss could leave part-way, kept only when one may tear it.
       if (tears()) {
-        for (std::uint32_t a = start; a < end; ++a) operation_.push_back({a, memory_[a], 0xFF});
+        operation_.resize(end - start);
+        for (std::uint32_t a = start; a < end; ++a) operation_[a - start] = {a, memory_[a], 0xFF};
       }
       std::fill(memory_.begin() + start, memory_.begin() + end, std::uint8_t{0xFF});
       latch_ = false;
