@@ -29,7 +29,7 @@ class AppDelegate final : private DelegateEvents {
   AppDelegate(const AppDelegate&) = delete;
   AppDelegate& operator=(const AppDelegate&) = delete;
 
-  // The application's state and components.
+  // The core: discovery with the catalogue and the camera's session, the engine, the presenter.
   UpdateDelegate& core() { return core_; }
 
   void applicationDidFinishLaunching() { core_.applicationDidFinishLaunching(); }

@@ -1,8 +1,9 @@
 #pragma once
-// The desktop toolkit operations that the delegate calls: window, status text field, update
+// The desktop toolkit operations that the presenter drives: window, status text field, update
 // button, progress view, sheet alerts and the strings table "Localizable". The window program
-// gives Qt Widgets behind them; the command line gives terminal output. Coordinates have their
-// origin at the lower-left corner with y growing upward, for the screen and the content area.
+// gives Qt Widgets behind the controls; the command line has none and answers the alerts on the
+// terminal. Coordinates have their origin at the lower-left corner with y growing upward, for
+// the screen and the content area.
 #include <QString>
 #include <functional>
 #include <memory>
