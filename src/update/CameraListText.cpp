@@ -133,6 +133,8 @@ QString cameraListHeading(const std::vector<CameraRow>& rows) {
   if (hasState(rows, State::Failed)) return L("List_Heading_Failed");
   if (hasState(rows, State::Replug)) return L("List_Heading_Replug");
   if (hasState(rows, State::Judging)) return L("List_Heading_Judging");
+  // Nothing can be offered to any camera: the window says why, as it does for one camera.
+  if (hasState(rows, State::CatalogueUnavailable)) return L("Status_Msg_Catalogue_Unavailable");
   if (hasState(rows, State::Verified)) return L("List_Heading_Verified");
   return L("List_Heading_Nothing_Offered");
 }

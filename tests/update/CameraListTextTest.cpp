@@ -182,6 +182,9 @@ const HeadingCase kHeadings[] = {
      {State::Verified, State::Verified, State::UpToDate},
      "The updates have been installed and verified. Please reconnect the cameras."},
     {"nothing to do", {State::UpToDate, State::NoImage}, "No attached camera needs an update."},
+    {"no catalogue to offer anything from",
+     {State::CatalogueUnavailable, State::CatalogueUnavailable},
+     "The firmware catalogue could not be opened, so no firmware can be offered. Please reinstall the application."},
 };
 
 TEST(CameraListTextTest, TheHeadingSaysWhatCanBeDoneOrWhatIsGoingOn) {
