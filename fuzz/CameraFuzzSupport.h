@@ -43,8 +43,10 @@ class QuietEvents final : public RunEvents {
 // The stages of a serial-flash update in the update engine's order: the chip check and the
 // erase, the programming, the verification. True when every one passed; `outcome` says where a
 // run stopped.
-inline bool updateFlashStages(std::span<const std::uint8_t> image, UpdateOutcome& outcome) {
-  startRetryAccount();  // as the engine does for each run: one input's retries never cap the next's
+// `retryCap` is the run's, the engine's unless an input asks for fewer.
+inline bool updateFlashStages(std::span<const std::uint8_t> image, UpdateOutcome& outcome,
+                              std::uint32_t retryCap = kRunRetryCap) {
+  startRetryAccount(retryCap);  // as the engine does for each run: one input's retries never cap the next's
   QuietEvents events;
   return procedure::flashTakesImage(image, events, outcome) && procedure::eraseFlash(image, events, outcome) &&
          procedure::programFlash(image, events, outcome) && procedure::verifyFlash(image, events, outcome);

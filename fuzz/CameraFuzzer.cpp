@@ -14,8 +14,9 @@
 // bytes 1-2 the fault's N (or P: a flip rate in 1/65536, a loss rate in 1/2097152, at most one in
 // 32: a run at that rate already spends its retries, and one that loses more only costs more
 // requests to fail the same way; the fault script makes bursts), byte 3 its seed,
-// byte 4 the chip id, byte 5 the flash chip (a row of the chips the updater knows, so pages of 32
-// or 256 bytes and 64 or 128 KiB);
+// byte 4 the chip id, byte 5 bits 0-3 the flash chip (a row of the chips the updater knows, so
+// pages of 32 or 256 bytes and 64 or 128 KiB) and bits 4-7 the update's retry cap: 0 the
+// engine's, else 4 times their value, so that a run of a small image reaches its cap too;
 // the rest is the memory from address 0 (what it does not cover stays erased), after a part
 // separator the image file to update with (cut to a sector and a page; without one or with an empty one, a
 // small image of the project's own making), and after another the bus's faults, request by
@@ -112,13 +113,13 @@ Bench& bench() {
   return *made;
 }
 
-bool updateFlash(std::span<const std::uint8_t> image) {
+bool updateFlash(std::span<const std::uint8_t> image, std::uint32_t retryCap) {
   UpdateOutcome outcome;
-  return fuzz::updateFlashStages(image, outcome);
+  return fuzz::updateFlashStages(image, outcome, retryCap);
 }
 
-bool updateEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware) {
-  startRetryAccount();
+bool updateEeprom(std::span<const std::uint8_t> image, kvHardwareLib& hardware, std::uint32_t retryCap) {
+  startRetryAccount(retryCap);
   fuzz::QuietEvents events;
   UpdateOutcome outcome;
   std::atomic<bool> unverifiedPieceFailed{false};
@@ -238,7 +239,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned chip = data[4];
   const bool update = (data[0] & 0x10u) != 0;
 
-  const SFLASH_CHIP_INFO_t& flashChip = sflashChipTable[data[5] % kSflashChipCount];
+  const SFLASH_CHIP_INFO_t& flashChip = sflashChipTable[(data[5] & 0x0Fu) % kSflashChipCount];
+  const std::uint32_t retryCap = (data[5] >> 4) != 0 ? 4u * (data[5] >> 4) : kRunRetryCap;
   char jedec[16];
   std::snprintf(jedec, sizeof jedec, "%02x%02x%02x", flashChip.ManufacturerID, flashChip.MemoryType,
                 flashChip.MemoryCapacity);
@@ -339,7 +341,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (update) {
         // A camera that finished must hold the image, whatever was lost on the way; a read
         // that flips bits may let a difference of those very bits pass, as the stages accept.
-        const bool finished = eeprom ? updateEeprom(image, hardware) : updateFlash(image);
+        const bool finished = eeprom ? updateEeprom(image, hardware, retryCap) : updateFlash(image, retryCap);
         if (fault != Fault::FlipRead) {
           if (eeprom) {
             checkEepromRun(finished, memory, camera->eeprom()->memory(), image);

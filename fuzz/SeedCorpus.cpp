@@ -419,6 +419,13 @@ int main(int argc, char** argv) {
   Bytes everywhere = {0, kPause512};
   for (int i = 0; i < 30; ++i) everywhere.insert(everywhere.end(), {11, static_cast<std::uint8_t>(i % 4)});
   write("camera", "update-hxm4-lossy-everywhere", withFaults(kUpdate, flash, everywhere));
+  // A lost request every ten or so all through an update of 128 pages of 32 bytes onto an
+  // erased flash: most pages are retried, and the run's retries (a cap of 60) run out.
+  Bytes everyFew;
+  for (int i = 0; i < 600; ++i) everyFew.insert(everyFew.end(), {static_cast<std::uint8_t>(9 + i % 3), kIoError});
+  write(
+      "camera", "update-hxm4-retries-up-to-the-cap",
+      concat({{kUpdate, 0, 0, 1, 0xB3, 1 | 15 << 4}, fuzz::joinParts({{}, image(0, false, 0x0200, 4096), everyFew})}));
   write("camera", "update-eeprom-time-out", withFaults(1 | kUpdate, memory, {40, kTimeOut}));
   write("camera", "update-eeprom-pulled-out", withFaults(1 | kUpdate, memory, {50, kPulledOut}));
   write("camera", "update-eeprom-acted-then-lost",
