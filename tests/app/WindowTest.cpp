@@ -103,11 +103,11 @@ class WindowTest : public ::testing::Test {
     image.firmwareVersion = version;
     const std::filesystem::path file = dir() / ("camera-" + port + ".img");
     test::writeFile(file, makeSyntheticImage(image));
-    std::string spec = "hxm4,chip=0xb3,image=" + file.string() + ",port=" + port;
-    if (!serial.empty()) spec += ",serial=" + serial;
-    if (!more.empty()) spec += "," + more;
+    std::string options = "hxm4,chip=0xb3,image=" + file.string() + ",port=" + port;
+    if (!serial.empty()) options += ",serial=" + serial;
+    if (!more.empty()) options += "," + more;
     std::string error;
-    auto camera = sim::SimCamera::fromSpec(spec, &error);
+    auto camera = sim::SimCamera::fromSpec(options, &error);
     EXPECT_TRUE(camera) << error;
     host->plug(camera);
     drainMainQueue();

@@ -86,10 +86,9 @@ press() {
   xdotool key --clearmodifiers "$2"
 }
 
-# quit_and_verify WHAT: Ctrl+Q, with nothing being written, ends the program normally (which
-# also writes the camera's flash back to its file), and the camera then carries exactly the
-# catalogue's image.
-quit_and_verify() {
+# quit_program WHAT: Ctrl+Q, with nothing being written, ends the program normally (which also
+# writes the cameras' flash back to their files).
+quit_program() {
   press "$window" ctrl+q
   # Here the program's end is what is waited for, not a failure.
   local deadline=$((SECONDS + guard)) status=0
@@ -100,8 +99,19 @@ quit_and_verify() {
   wait "$pid" || status=$?
   pid=""
   [ "$status" -eq 0 ] || fail "camfw-updater ended with status $status after $1"
-  "$camfw" verify "${common[@]}" --simulate "hxm4,flash=$work/flash.bin,request-us=200" >"$work/verify.log" 2>&1 ||
-    fail "the camera does not match its image after $1: $(cat "$work/verify.log")"
+}
+
+# verify_camera FLASH WHAT: the camera whose flash is kept in FLASH carries exactly the
+# catalogue's image.
+verify_camera() {
+  "$camfw" verify "${common[@]}" --simulate "hxm4,flash=$1,request-us=200" >"$work/verify.log" 2>&1 ||
+    fail "camera $1 does not match its image after $2: $(cat "$work/verify.log")"
+}
+
+# quit_and_verify WHAT: the program ends, and the one camera carries the catalogue's image.
+quit_and_verify() {
+  quit_program "$1"
+  verify_camera "$work/flash.bin" "$1"
 }
 
 # A catalogue of its own and a camera whose flash is kept in the run's folder; the state
@@ -186,20 +196,8 @@ quit_and_verify "the repair"
 # Two cameras: the window lists both, one question counts them, and each row ends verified; each
 # camera then carries the catalogue image.
 row_shown() { grep '^row: ' "$work/out.log" | grep -qF -- "$1"; }
-verify_camera() {
-  "$camfw" verify "${common[@]}" --simulate "hxm4,flash=$1,request-us=200" >"$work/verify.log" 2>&1 ||
-    fail "camera $1 does not match its image after $2: $(cat "$work/verify.log")"
-}
 quit_and_verify_both() {
-  press "$window" ctrl+q
-  local deadline=$((SECONDS + guard)) status=0
-  while kill -0 "$pid" 2>/dev/null; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "camfw-updater did not end within ${guard} s of Ctrl+Q after $1"
-    sleep 0.1
-  done
-  wait "$pid" || status=$?
-  pid=""
-  [ "$status" -eq 0 ] || fail "camfw-updater ended with status $status after $1"
+  quit_program "$1"
   verify_camera "$work/a.bin" "$1"
   verify_camera "$work/b.bin" "$1"
 }
