@@ -42,6 +42,7 @@ CameraRow cameraRowOf(const fleet::CameraWorker& worker, bool replug) {
   row.port = worker.device().location;
   if (verdict && verdict->imageSelected) row.catalogueVersion = verdict->imageVersion;
   row.cameraVersion = worker.versionBefore();
+  row.notRecorded = worker.runNotRecorded();
   if (replug) {
     // Half written: what it carries is not known until it is read again.
     row.state = State::Replug;
@@ -113,7 +114,8 @@ void CameraListMode::ensureFleet() {
   fleet_->onJudged = [this](fleet::CameraWorker& worker) { judged(worker); };
   fleet_->onChanged = [this](fleet::CameraWorker&) { refresh(); };
   fleet_->onFinished = [this](fleet::CameraWorker& worker) { finished(worker); };
-  fleet_->onNotRecorded = [](fleet::CameraWorker& worker, const QString& text, const std::string& why) {
+  fleet_->onNotRecorded = [this](fleet::CameraWorker& worker, const QString& text, const std::string& why) {
+    refresh();  // the row says it too
     std::fprintf(stderr, "camfw-updater: %s: %s (%s)\n", io::shownText(worker.device().location).c_str(),
                  io::shownText(text).toUtf8().constData(), io::shownText(why).c_str());
   };

@@ -214,6 +214,7 @@ void CameraWorker::onStageProgress(UpdateStage stage, std::uint64_t done, std::u
 }
 
 void CameraWorker::onRunNotRecorded(const QString& text, const std::string& why) {
+  runNotRecorded_ = true;
   listener_.notRecorded(*this, text, why);
 }
 

@@ -97,6 +97,8 @@ class CameraWorker final : private DelegateEvents {
   const ViewModel& view() const { return delegate_.presenter().view(); }
   UpdateStage stage() const { return stage_; }
   bool removedWhileWriting() const { return removedWhileWriting_; }
+  // Its run goes on without the record that lets an interrupted update be repaired here.
+  bool runNotRecorded() const { return runNotRecorded_; }
   // What the camera carries now, as far as is known: the verified image's version after a
   // completed run, the version it reported when nothing was written, nothing otherwise.
   std::optional<std::uint32_t> versionAfter() const;
@@ -126,6 +128,7 @@ class CameraWorker final : private DelegateEvents {
   bool reinstalling_ = false;
   bool runStarted_ = false;
   bool removedWhileWriting_ = false;
+  bool runNotRecorded_ = false;
   WorkerResult result_ = WorkerResult::Pending;
   UpdateStage stage_ = UpdateStage::None;
   std::optional<UpdateOutcome> outcome_;

@@ -117,10 +117,21 @@ QString CameraRowText::line() const {
   QStringList parts{title};
   if (!versions.isEmpty()) parts << versions;
   if (!state.isEmpty()) parts << state;
-  return parts.join(QStringLiteral(" | "));
+  QString joined = parts.join(QStringLiteral(" | "));
+  joined.replace(QLatin1Char('\n'), QLatin1Char(' '));  // one line, also with the not-recorded warning
+  return joined;
 }
 
-CameraRowText cameraRowText(const CameraRow& row) { return {titleText(row), versionsText(row), stateText(row)}; }
+CameraRowText cameraRowText(const CameraRow& row) {
+  using State = CameraRow::State;
+  QString state = stateText(row);
+  // As the single view does for its camera: once a run could not be recorded, its row says that
+  // a cut-short update will not be recognised here for a repair, until the turn has ended well.
+  const bool runOpen = row.state == State::Starting || row.state == State::Writing || row.state == State::Failed ||
+                       row.state == State::Replug;
+  if (row.notRecorded && runOpen) state += QLatin1Char('\n') + L("Status_Msg_Repair_Not_Recorded");
+  return {titleText(row), versionsText(row), state};
+}
 
 QString cameraListHeading(const std::vector<CameraRow>& rows) {
   using State = CameraRow::State;

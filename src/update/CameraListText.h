@@ -40,6 +40,8 @@ struct CameraRow {
   UpdateStage stage = UpdateStage::None;          // Writing
   double percent = 0;                             // Writing: the whole run's, 0 to 100
   UpdateStage failedStage = UpdateStage::None;    // Failed
+  // Its run could not write the record that lets an interrupted update be repaired here.
+  bool notRecorded = false;
 };
 
 // A row's three lines.

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -140,6 +142,28 @@ TEST_F(CameraWorkerTest, TheArrivingAttachmentIsTheOneJudgedAndWritten) {
   EXPECT_EQ(workers.back()->result(), fleet::WorkerResult::Completed);
   EXPECT_EQ(flashStart(cameras_.back(), flashImage().size()), flashImage());
   EXPECT_EQ(flashStart(cameras_.front(), flashImage().size()), before);
+}
+
+// The records' folder is a file here: the camera is written all the same, and its worker says
+// that this run has no record (the list's row warns from it), which the other camera's does not.
+TEST_F(CameraWorkerTest, ARunThatCouldNotBeRecordedSaysSo) {
+  CountingListener listener;
+  auto workers = workersFor({"", ""}, listener);
+  ASSERT_EQ(workers.size(), 2u);
+  judgeAll(workers);
+  std::ofstream(resources() / "state") << "a file where the folder of records should be";
+  workers.front()->write();
+  QDeadlineTimer guard(std::chrono::seconds(120));
+  while (workers.front()->result() == fleet::WorkerResult::Pending && !guard.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  std::filesystem::remove(resources() / "state");
+  workers.back()->write();
+  waitForAll(workers);
+  EXPECT_EQ(workers.front()->result(), fleet::WorkerResult::Completed);
+  EXPECT_TRUE(workers.front()->runNotRecorded());
+  EXPECT_EQ(workers.back()->result(), fleet::WorkerResult::Completed);
+  EXPECT_FALSE(workers.back()->runNotRecorded());
 }
 
 TEST_F(CameraWorkerTest, ACameraThatIsNoSerialFlashCameraIsLeftAlone) {

@@ -126,6 +126,32 @@ const RowCase kRows[] = {
     {"a product and serial from the camera lose their control characters and keep placeholders",
      with(row(State::Offered, "A\x1b[2J%2"), [](CameraRow& r) { r.product = QStringLiteral("Cam\n\u202e%1"); }),
      "Cam%1, serial A[2J%2", "Firmware 000100, catalogue 000120", "Update offered"},
+    {"written without its repair record: the row warns as long as the run is open",
+     with(row(State::Writing),
+          [](CameraRow& r) {
+            r.stage = UpdateStage::Program;
+            r.percent = 42.5;
+            r.notRecorded = true;
+          }),
+     "Example Camera, serial CAM-A", "Firmware 000100, catalogue 000120",
+     "Writing… 42%\nThis update could not be recorded on this computer: if it is cut short, the camera will not be "
+     "recognised here for a repair."},
+    {"removed without its repair record",
+     with(row(State::Replug),
+          [](CameraRow& r) {
+            r.cameraVersion.reset();
+            r.notRecorded = true;
+          }),
+     "Example Camera, serial CAM-A", "Catalogue 000120",
+     "Removed while it was being written: plug in the camera with serial CAM-A again\nThis update could not be "
+     "recorded on this computer: if it is cut short, the camera will not be recognised here for a repair."},
+    {"verified: the missing record no longer matters",
+     with(row(State::Verified),
+          [](CameraRow& r) {
+            r.cameraVersion = 0x120;
+            r.notRecorded = true;
+          }),
+     "Example Camera, serial CAM-A", "Firmware 000120, catalogue 000120", "Verified: firmware 000120 installed"},
 };
 
 class CameraRowTextTest : public ::testing::TestWithParam<RowCase> {
@@ -139,10 +165,10 @@ TEST_P(CameraRowTextTest, SaysWhichCameraItsVersionsAndHowItStands) {
   EXPECT_EQ(text.title.toStdString(), c.title);
   EXPECT_EQ(text.versions.toStdString(), c.versions);
   EXPECT_EQ(text.state.toStdString(), c.state);
-  // The printed line holds the three, without an empty part.
+  // The printed line holds the three, without an empty part, on one line.
   QStringList parts{text.title};
   if (!text.versions.isEmpty()) parts << text.versions;
-  parts << text.state;
+  parts << QString(text.state).replace(QLatin1Char('\n'), QLatin1Char(' '));
   EXPECT_EQ(text.line(), parts.join(QStringLiteral(" | ")));
 }
 
