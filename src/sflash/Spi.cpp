@@ -56,6 +56,14 @@ struct PollWindow {
 };
 
 // A failed status read never meets the condition, so the poll goes on until its time-out.
+// Whether the flash may still be in a transaction: after a transfer that should have ended it
+// failed, and while one goes on (its pieces sent with more to follow).
+void noteTransactionEnd(std::uint8_t endFlag, bool went) {
+  camfw::usb::currentConnection().setSpiTransactionMayBeOpen(!(went && endFlag == kEndOfTransaction));
+}
+
+bool endOpenTransaction() { return !camfw::usb::currentConnection().spiTransactionMayBeOpen() || spi_endTransaction(); }
+
 bool statusMatches(std::uint8_t mask, std::uint8_t value) {
   std::uint8_t status = 0;
   return spi_readStatus(&status) && (status & mask) == value;
@@ -70,7 +78,11 @@ bool spi_writeTransfer(std::uint8_t endFlag, std::uint32_t headerCount, const st
   // One data report holds 37 SPI bytes; more would run past the frame.
   if (headerCount > kSpiMaxTransferBytes || dataCount > kSpiMaxTransferBytes - headerCount) return false;
   if ((headerCount != 0 && header == nullptr) || (dataCount != 0 && data == nullptr)) return false;
+  // A header (opcode, address) begins a transaction: one a failed transfer left open ends first,
+  // or the header would reach the flash as part of it.
+  if (headerCount != 0 && !endOpenTransaction()) return false;
 
+  // A lost command report sends nothing to the flash: its transaction stays as it was.
   if (!sendCommandReport(kSpiWriteCommand, 0, 0, 0)) return false;
 
   std::array<std::uint8_t, kDataReportLength> frame{};
@@ -78,7 +90,9 @@ bool spi_writeTransfer(std::uint8_t endFlag, std::uint32_t headerCount, const st
   frame[2] = endFlag;
   if (headerCount != 0) std::memcpy(frame.data() + 3, header, headerCount);
   if (dataCount != 0) std::memcpy(frame.data() + 3 + headerCount, data, dataCount);
-  return usbreq_setFeatureReport(kDataReportId, frame.data(), frame.size()) == camfw::usb::kIOReturnSuccess;
+  const bool went = usbreq_setFeatureReport(kDataReportId, frame.data(), frame.size()) == camfw::usb::kIOReturnSuccess;
+  noteTransactionEnd(endFlag, went);
+  return went;
 }
 
 bool spi_readTransfer(std::uint8_t endFlag, std::uint32_t writeCount, const std::uint8_t* writeBytes,
@@ -90,11 +104,13 @@ bool spi_readTransfer(std::uint8_t endFlag, std::uint32_t writeCount, const std:
   // whatever transaction the flash may have begun.
   const bool headerWent = writeCount == 0 || spi_writeTransfer(kMoreFollows, writeCount, writeBytes, 0, nullptr);
 
-  if (!sendCommandReport(kSpiReadCommand, 0, static_cast<std::uint8_t>(readCount), endFlag)) return false;
-
   std::array<std::uint8_t, kDataReportLength> reply{};
-  if (usbreq_getFeatureReport(kDataReportId, reply.data(), reply.size()) != camfw::usb::kIOReturnSuccess) return false;
-  if (!headerWent) return false;
+  // The flash's chip select rises with the answer to the read, so only an answer that came back
+  // ends the transaction for sure.
+  const bool went = sendCommandReport(kSpiReadCommand, 0, static_cast<std::uint8_t>(readCount), endFlag) &&
+                    usbreq_getFeatureReport(kDataReportId, reply.data(), reply.size()) == camfw::usb::kIOReturnSuccess;
+  noteTransactionEnd(endFlag, went);
+  if (!went || !headerWent) return false;
   if (readCount != 0) std::memcpy(out, reply.data(), readCount);
   return true;
 }

@@ -228,17 +228,19 @@ class CameraCore : public SimCamera {
 
   usb::IOReturn handleControl(usb::IOUSBDevRequestTO& req) final {
     passGate();
-    RecordedRequest rec;
-    rec.bmRequestType = req.bmRequestType;
-    rec.bRequest = req.bRequest;
-    rec.wValue = req.wValue;
-    rec.wIndex = req.wIndex;
-    rec.wLength = req.wLength;
-    rec.noDataTimeout = req.noDataTimeout;
-    rec.completionTimeout = req.completionTimeout;
-    rec.atNs = clock().nowNs();
-    // A camera that keeps no record copies no data: benchmarks and fuzzing send millions.
+    // A camera that keeps no record makes none: benchmarks and fuzzing send millions.
     const bool keep = recording();
+    RecordedRequest rec;
+    if (keep) {
+      rec.bmRequestType = req.bmRequestType;
+      rec.bRequest = req.bRequest;
+      rec.wValue = req.wValue;
+      rec.wIndex = req.wIndex;
+      rec.wLength = req.wLength;
+      rec.noDataTimeout = req.noDataTimeout;
+      rec.completionTimeout = req.completionTimeout;
+      rec.atNs = clock().nowNs();
+    }
     req.wLenDone = 0;
     const bool toHost = (req.bmRequestType & 0x80) != 0;
     auto* data = static_cast<std::uint8_t*>(req.pData);
@@ -283,8 +285,10 @@ class CameraCore : public SimCamera {
         }
       }
     }
-    rec.status = status;
-    record(std::move(rec));
+    if (keep) {
+      rec.status = status;
+      record(std::move(rec));
+    }
     if (gone) gone();
     return status;
   }

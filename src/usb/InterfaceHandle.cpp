@@ -17,7 +17,10 @@ void Connection::setInterfaceHandle(std::shared_ptr<UsbInterface> handle) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     // Cleared under the lock, so a transfer never sees the new handle with the old camera's state.
-    if (handle) cameraGone_.store(false);
+    if (handle) {
+      cameraGone_.store(false);
+      spiTransactionMayBeOpen_.store(false);
+    }
     old = std::exchange(handle_, std::move(handle));
   }
   // `old` is released here, outside the lock; a transfer still holding it keeps it alive.

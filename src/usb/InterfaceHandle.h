@@ -31,12 +31,19 @@ class Connection {
   // late failure on an earlier camera's interface never stops the camera connected since. True for
   // the call that changed the state, so only that one logs it.
   bool setCameraGone(const UsbInterface* failed);
+  // The serial flash may still be in an SPI transaction (chip select held) that a transfer meant
+  // to end: a request of that transfer failed. The next transaction's bytes would reach the flash
+  // as part of the old one (a read going on from the old address, a command byte programmed as
+  // page data), so the SPI layer ends it first. Setting a new interface handle clears it.
+  bool spiTransactionMayBeOpen() const { return spiTransactionMayBeOpen_.load(); }
+  void setSpiTransactionMayBeOpen(bool open) { spiTransactionMayBeOpen_.store(open); }
 
  private:
   std::mutex mutex_;
   std::shared_ptr<UsbInterface> handle_;
   std::atomic<std::uint8_t> interfaceNumber_{0};
   std::atomic<bool> cameraGone_{false};
+  std::atomic<bool> spiTransactionMayBeOpen_{false};
 };
 
 // The connection of the programs that talk to one camera at a time.

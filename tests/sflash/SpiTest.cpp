@@ -211,6 +211,36 @@ INSTANTIATE_TEST_SUITE_P(
                       LostHeaderCase{"FullPieceDataLost", 32, 2}, LostHeaderCase{"TwoPiecesDataLost", 64, 2}),
     [](const ::testing::TestParamInfo<LostHeaderCase>& p) { return std::string(p.param.name); });
 
+// A read whose end did not come back may leave the flash in its transaction, reading on. The
+// next read's header would then be clocked into that one and the flash would answer from where
+// the old read stopped: bytes of another address, taken as this one's. The SPI layer ends such a
+// transaction before the next one begins.
+struct OpenTransactionCase {
+  const char* name;
+  int failedRequest;  // of the first read: header (1, 2), first piece (3, 4), second piece (5, 6)
+};
+
+class SpiOpenTransaction : public SpiTest, public ::testing::WithParamInterface<OpenTransactionCase> {};
+
+TEST_P(SpiOpenTransaction, IsEndedBeforeTheNextRead) {
+  auto camera = plugPattern(",fail=" + std::to_string(GetParam().failedRequest));
+  std::vector<std::uint8_t> out(64, 0xEE);
+  EXPECT_FALSE(spi_readDataChecked(0x200, 64, out.data()));
+  std::vector<std::uint8_t> next(64, 0xEE);
+  ASSERT_TRUE(spi_readDataChecked(0x1000, 64, next.data()));
+  EXPECT_EQ(next, std::vector<std::uint8_t>(flash_.begin() + 0x1000, flash_.begin() + 0x1040));
+  EXPECT_FALSE(camera->flash()->selected());
+  host_->unplug(camera);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SpiOpenTransaction,
+                         ::testing::Values(OpenTransactionCase{"LastCommandLost", 5},
+                                           OpenTransactionCase{"LastAnswerLost", 6},
+                                           OpenTransactionCase{"FirstAnswerLost", 4}),
+                         [](const ::testing::TestParamInfo<OpenTransactionCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
 TEST_F(SpiTest, StatusReadWhoseOpcodeWasLostFails) {
   // Without the 0x05 the flash answers with the idle line, which would read as busy, latched and
   // protected.
