@@ -71,6 +71,8 @@ std::string shownText(std::string_view text) {
 
 std::string imageNameRefusal(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return "the name is empty, \".\" or \"..\"";
+  // Most names are printable ASCII, which holds no control, line break or bidi character.
+  if (printableAscii(name) && name.find('/') == std::string_view::npos) return {};
   if (!QByteArrayView(name.data(), static_cast<qsizetype>(name.size())).isValidUtf8()) {
     return "the name is not UTF-8 text";
   }

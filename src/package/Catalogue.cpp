@@ -1,7 +1,9 @@
 #include "package/Catalogue.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
+#include <string_view>
 #include <system_error>
 
 #include "io/ShownText.h"
@@ -101,17 +103,40 @@ void acceptSigned(const CatalogueOptions& options, Catalogue& catalogue, package
   }
 }
 
-// The plain images of one exact-case extension in Opt, sorted by file name.
-std::vector<fs::path> lookup(const std::vector<package::CatalogueFiles::Entry>& entries, const std::string& extension) {
-  std::vector<fs::path> found;
+// A file name's extension as std::filesystem gives it (from its last dot, none for a name that
+// only starts with one), without making a path of every name of the folder.
+std::string_view extensionOf(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || name == "..") return {};
+  return name.substr(dot);
+}
+
+// The plain images of Opt: those of the three exact-case extensions, by extension in that order
+// and each sorted by file name.
+std::vector<fs::path> lookup(const std::vector<package::CatalogueFiles::Entry>& entries) {
+  struct Found {
+    std::size_t extension;
+    std::string_view name;
+    const fs::path* path;
+  };
+  static constexpr std::string_view kExtensions[] = {".BIN", ".bin", ".Bin"};
+  std::vector<Found> found;
   for (const package::CatalogueFiles::Entry& entry : entries) {
-    if (entry.path.extension().native() == "." + extension && entry.kind != package::CatalogueFiles::Kind::Folder) {
-      found.push_back(entry.path);
+    if (entry.kind == package::CatalogueFiles::Kind::Folder) continue;
+    std::string_view name = entry.path.native();
+    name.remove_prefix(name.rfind('/') == std::string_view::npos ? 0 : name.rfind('/') + 1);
+    const std::string_view extension = extensionOf(name);
+    for (std::size_t e = 0; e < std::size(kExtensions); ++e) {
+      if (extension == kExtensions[e]) found.push_back({e, name, &entry.path});
     }
   }
-  std::sort(found.begin(), found.end(),
-            [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
-  return found;
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.extension != b.extension ? a.extension < b.extension : a.name < b.name;
+  });
+  std::vector<fs::path> paths;
+  paths.reserve(found.size());
+  for (const Found& f : found) paths.push_back(*f.path);
+  return paths;
 }
 
 // The entry of one image, or none with the reason (the problem's text after the image's name).
@@ -225,14 +250,12 @@ void leaveOutRefusedNames(Catalogue& catalogue, package::CatalogueLog& log, Seen
 // whole catalogue.
 bool readOptImages(const CatalogueOptions& options, Catalogue& catalogue, package::CatalogueLog& log,
                    const package::ListedFiles& listed, SeenEntries& seen) {
-  std::vector<fs::path> plain;
   std::vector<package::CatalogueFiles::Entry> entries;
   package::filesOr(options.files).list(options.resourceDir / "Opt", &entries);
-  for (const char* extension : {"BIN", "bin", "Bin"}) {
-    std::vector<fs::path> found = lookup(entries, extension);
-    plain.insert(plain.end(), found.begin(), found.end());
+  std::vector<fs::path> plain = lookup(entries);
+  if (listed.manifest) {
+    std::erase_if(plain, [&listed](const fs::path& p) { return !listed.listed("Opt/" + p.filename().string()); });
   }
-  std::erase_if(plain, [&listed](const fs::path& p) { return !listed.listed("Opt/" + p.filename().string()); });
   if (plain.empty()) return false;
   catalogue.source = CatalogueSource::Opt;
   catalogue.present = true;
@@ -245,7 +268,7 @@ bool readOptImages(const CatalogueOptions& options, Catalogue& catalogue, packag
       logProblem(catalogue, log, name + ": left out: " + why);
       continue;
     }
-    if (!listed.checkDigest("Opt/" + name, path, index.size, index.sha256, &why)) {
+    if (listed.manifest && !listed.checkDigest("Opt/" + name, path, index.size, index.sha256, &why)) {
       refuse(catalogue, log, why);
       seen = SeenEntries{};
       return true;

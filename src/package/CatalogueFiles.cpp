@@ -100,8 +100,8 @@ const CatalogueFiles& realFiles() {
   return files;
 }
 
-void MemoryFiles::put(const fs::path& path, std::vector<std::uint8_t> bytes) {
-  mFiles[path.native()] = std::move(bytes);
+void MemoryFiles::put(std::string path, std::vector<std::uint8_t> bytes) {
+  mFiles.insert_or_assign(std::move(path), std::move(bytes));
 }
 
 bool MemoryFiles::isFolder(const std::string& path) const {

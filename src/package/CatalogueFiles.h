@@ -77,7 +77,8 @@ inline const CatalogueFiles& filesOr(const CatalogueFiles* files) { return files
 // beneath it.
 class MemoryFiles final : public CatalogueFiles {
  public:
-  void put(const std::filesystem::path& path, std::vector<std::uint8_t> bytes);
+  void put(const std::filesystem::path& path, std::vector<std::uint8_t> bytes) { put(path.native(), std::move(bytes)); }
+  void put(std::string path, std::vector<std::uint8_t> bytes);
   void clear() { mFiles.clear(); }
 
   bool list(const std::filesystem::path& folder, std::vector<Entry>* out) const override;
