@@ -335,6 +335,9 @@ void CameraListMode::buttonPressed() {
     for (Entry& entry : entries_) {
       if (entry.replug || entry.worker->result() != fleet::WorkerResult::Failed) continue;
       const usb::DeviceInfo device = entry.worker->device();
+      // Its flash may no longer name the product after the failed run: the row keeps the name.
+      const std::optional<ArrivalVerdict>& verdict = entry.worker->verdict();
+      if (verdict && !verdict->productName.isEmpty()) entry.product = verdict->productName;
       fleet_->forget(*entry.worker);
       entry.worker = nullptr;
       if (fleet::CameraWorker* again = fleet_->add(device)) entry.worker = again;

@@ -766,6 +766,34 @@ TEST_F(WindowTest, ACameraPulledOutDuringItsRunKeepsItsRowUntilItIsBackAndRepair
   EXPECT_TRUE(RepairStore(dir() / "state").all().empty()) << "the repair's record is gone once it is verified";
 }
 
+// A run that fails with the camera still attached: the list's button becomes "Try again", which
+// judges only the failed camera afresh (its record makes it a repair) and writes nothing.
+TEST_F(WindowTest, TryAgainInTheListJudgesTheFailedCameraAfreshAndWritesNothing) {
+  auto a = plugCamera(0x100, "CAM-A", "1-1", "program-us=4000000");  // every page program times out
+  auto b = plugCamera(0x100, "CAM-B", "1-2");
+  ASSERT_TRUE(eventually([&] {
+    return rowLines() == std::vector<std::string>{kOfferedA, kOfferedB};
+  })) << testing::PrintToString(rowLines());
+  EXPECT_EQ(pressAndConfirm(), QStringLiteral("Update the firmware of 2 cameras now?"));
+  ASSERT_TRUE(eventually([&] {
+    const std::vector<std::string> lines = rowLines();
+    return lines.size() == 2 && lines[0].find("The update failed") != std::string::npos && lines[1] == kVerifiedB;
+  })) << testing::PrintToString(rowLines());
+  EXPECT_FALSE(delegate->updateButton()->isHidden());
+  EXPECT_EQ(delegate->updateButton()->text(), QStringLiteral("Try again"));
+  const std::uint64_t programsBefore = a->flash()->counters().programs;
+
+  QTest::mouseClick(delegate->updateButton(), Qt::LeftButton);
+  EXPECT_TRUE(openBoxes().empty()) << "judging again asks nothing";
+  const std::string repair =
+      "Example Camera, serial CAM-A | Catalogue 000110 | Its last update did not finish: writing it again is offered";
+  ASSERT_TRUE(eventually([&] {
+    return rowLines() == std::vector<std::string>{repair, kVerifiedB};
+  })) << testing::PrintToString(rowLines());
+  EXPECT_EQ(delegate->updateButton()->text(), QStringLiteral("Update Firmware"));
+  EXPECT_EQ(a->flash()->counters().programs, programsBefore) << "judging again wrote nothing";
+}
+
 // Cameras plugged in later join the list; one without a serial is named by its port; an idle
 // camera unplugged leaves it; and with one camera left the window is the single view again,
 // that camera judged afresh.
