@@ -67,6 +67,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  // The plain forms of the names and lengths lists, on the same bytes: whatever both readers
+  // take, they read alike, and the plain reader keeps to the bound.
+  if (package::startsAsBinaryPlist(source)) {
+    std::vector<std::string> plainNames;
+    if (package::readPlainStringListArchive(source, &plainNames)) {
+      CAMFW_FUZZ_CHECK(byteTotal(plainNames) <= kMaxExpansion * size);
+      std::vector<std::string> general;
+      if (package::unarchiveStringList(data, size, &general, &why)) CAMFW_FUZZ_CHECK(general == plainNames);
+    }
+    std::vector<std::uint64_t> plainLengths;
+    if (package::readPlainNumberListArchive(source, &plainLengths)) {
+      CAMFW_FUZZ_CHECK(plainLengths.size() * sizeof(std::uint64_t) <= kMaxExpansion * size);
+      std::vector<std::uint64_t> general;
+      if (package::unarchiveNumberList(data, size, &general, &why)) CAMFW_FUZZ_CHECK(general == plainLengths);
+    }
+  }
+
   std::vector<std::uint64_t> lengths;
   if (package::unarchiveNumberList(data, size, &lengths, &why)) {
     const std::optional<Bytes> written = package::archiveNumberList(lengths);

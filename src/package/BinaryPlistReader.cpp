@@ -198,6 +198,11 @@ class BinaryPlist {
     return true;
   }
 
+  // All the characters of an ASCII string object.
+  bool text(const Object& s, char* out, std::string* why) {
+    return bytes(s.start, static_cast<std::size_t>(s.count), reinterpret_cast<std::uint8_t*>(out), why);
+  }
+
   // The value of an integer (its low 64 bits, as libplist keeps them) or of a UID.
   bool unsignedValue(const Object& o, std::uint64_t* out, std::string* why) {
     const std::uint64_t width = std::min<std::uint64_t>(o.count, 8);
@@ -574,6 +579,70 @@ bool readDataListArchive(PlistSource& source, std::vector<Bytes>* out, std::stri
     if (error) *error = std::move(why);
     return false;
   }
+  if (out) *out = std::move(values);
+  return true;
+}
+
+namespace {
+
+// The element objects of a plain list, each of `kind`, with the bound on what they add up to.
+// `unit` is what one element counts for when it is not text.
+template <typename Read>
+bool readPlainList(PlistSource& source, Kind kind, Read read) {
+  BinaryPlist plist(source);
+  KeyedArchiveReader archive(plist);
+  std::vector<std::uint64_t> uids;
+  std::string why;
+  if (!plist.open(&why) || !archive.open(&why) || !rootElements(archive, &uids, &why)) return false;
+  std::uint64_t total = 0;
+  const std::uint64_t maxTotal = kMaxListExpansion * source.size();
+  for (const std::uint64_t uid : uids) {
+    std::optional<std::uint64_t> index;
+    Object o;
+    if (uid == 0 || !archive.object(uid, &index, &why) || !index || !plist.object(*index, &o, &why) || o.kind != kind ||
+        !read(plist, o, &total, maxTotal)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readPlainStringListArchive(PlistSource& source, std::vector<std::string>* out) {
+  std::vector<std::string> values;
+  std::string why;
+  const auto read = [&values, &why](BinaryPlist& plist, const Object& o, std::uint64_t* total, std::uint64_t maxTotal) {
+    if (o.count > maxTotal - *total) return false;
+    *total += o.count;
+    std::string text(static_cast<std::size_t>(o.count), '\0');
+    if (!plist.text(o, text.data(), &why)) return false;
+    if (!std::all_of(text.begin(), text.end(), [](char c) {
+          const auto u = static_cast<unsigned char>(c);
+          return u != 0 && u < 0x80;
+        }))
+      return false;
+    values.push_back(std::move(text));
+    return true;
+  };
+  if (!readPlainList(source, Kind::Ascii, read)) return false;
+  if (out) *out = std::move(values);
+  return true;
+}
+
+bool readPlainNumberListArchive(PlistSource& source, std::vector<std::uint64_t>* out) {
+  std::vector<std::uint64_t> values;
+  std::string why;
+  const auto read = [&values, &why](BinaryPlist& plist, const Object& o, std::uint64_t* total, std::uint64_t maxTotal) {
+    constexpr std::uint64_t kUnit = sizeof(std::uint64_t);
+    if (o.count > 8 || kUnit > maxTotal - *total) return false;
+    *total += kUnit;
+    std::uint64_t value = 0;
+    if (!plist.unsignedValue(o, &value, &why)) return false;
+    values.push_back(value);
+    return true;
+  };
+  if (!readPlainList(source, Kind::Integer, read)) return false;
   if (out) *out = std::move(values);
   return true;
 }

@@ -63,4 +63,13 @@ using DataVisitor = std::function<void(std::size_t index, std::span<const std::u
 // file shrank) after the elements before it were visited.
 bool visitDataListArchive(PlistSource& source, const DataVisitor& visit, std::string* error);
 
+// The names and the lengths lists in their plain form, read without building the whole property
+// list's tree: a root array whose elements are each a string object of ASCII text without NUL,
+// or each an integer of at most 8 bytes (its value as unarchiveNumberList gives it), adding up to
+// no more than kMaxListExpansion times the source's size (8 bytes a number). True with the list
+// when the archive is of that form; false, with nothing said, for any other archive, which the
+// general reader then reads or refuses with its reason.
+bool readPlainStringListArchive(PlistSource& source, std::vector<std::string>* out);
+bool readPlainNumberListArchive(PlistSource& source, std::vector<std::uint64_t>* out);
+
 }  // namespace camfw::package

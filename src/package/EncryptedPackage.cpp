@@ -180,13 +180,21 @@ bool openFile(const CatalogueFiles& files, const fs::path& path, std::uint64_t l
   }
 }
 
+// The plain form of a names or lengths list, read without the property list's tree (null: none).
+template <typename T>
+using PlainReader = bool (*)(PlistSource& source, std::vector<T>* out);
+
 template <typename T, typename Unarchive>
 bool loadList(const CatalogueFiles& files, const fs::path& path, std::uint64_t limit, const PackageKey& key,
-              const char* what, Unarchive unarchive, std::vector<T>* out, std::string* error,
-              const ListedFiles* listed) {
+              const char* what, Unarchive unarchive, std::vector<T>* out, std::string* error, const ListedFiles* listed,
+              PlainReader<T> plainReader = nullptr) {
   try {
     FileBytes plain;
     if (!openFile(files, path, limit, key, &plain, error, listed)) return false;
+    // A list of thousands of names is mostly read in its plain form; any other archive, and any
+    // that does not read, goes the general reader's way, with its reasons.
+    MemoryPlistSource source(plain.data.get(), plain.size);
+    if (plainReader && startsAsBinaryPlist(source) && plainReader(source, out)) return true;
     std::string why;
     // The decrypted archive goes as soon as it is parsed, before its elements are copied out.
     if (!unarchive(plain.data.get(), plain.size, out, &why, [&plain] { plain = FileBytes{}; })) {
@@ -536,9 +544,9 @@ PackageStatus loadLists(const CatalogueFiles& folder, const fs::path& resourceDi
   PackageLists lists;
   if (!loadImages(folder, files[0], key, &lists.images, &err, visit, listed) ||
       !loadList(folder, files[1], kMaxPackageFileSize[1], key, "strings", unarchiveStringList, &lists.names, &err,
-                listed) ||
+                listed, &readPlainStringListArchive) ||
       !loadList(folder, files[2], kMaxPackageFileSize[2], key, "numbers", unarchiveNumberList, &lists.lengths, &err,
-                listed)) {
+                listed, &readPlainNumberListArchive)) {
     return PackageStatus::Refused;
   }
   if (lists.images.size() != lists.names.size() || lists.images.size() != lists.lengths.size()) {

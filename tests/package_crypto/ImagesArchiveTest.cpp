@@ -433,5 +433,59 @@ TEST(BoundedPlistReader, ReadsEveryDamagedArchiveSafelyAndAsLibplistWhenBothAcce
   EXPECT_GT(bothAccepted, 0u);  // the comparison above did run
 }
 
+// The names and lengths lists in their plain form: read as the general reader reads them, every
+// damaged copy read safely, and whatever both accept read alike; any other form is left to the
+// general reader.
+TEST(PlainListReader, ReadsWhatTheGeneralReaderReadsAndLeavesTheRestToIt) {
+  const Bytes names = archiveStringList({"cam_a.bin", "cam b v2.BIN", "", "x"}).value();
+  const Bytes lengths = archiveNumberList({0, 1, 255, 65536, 0xFFFFFFFFu, 0x123456789ABCull}).value();
+  const Bytes otherText = archiveStringList({"caf\xc3\xa9.bin"}).value();  // stored as UTF-16
+  std::size_t bothAccepted = 0;
+  for (const Bytes* base : {&names, &lengths, &otherText}) {
+    std::vector<Bytes> variants = {*base};
+    for (std::size_t i = 0; i < base->size(); ++i) {
+      for (const unsigned change : {0x01u, 0x10u, 0x80u, 0xFFu}) {
+        Bytes v = *base;
+        v[i] = static_cast<std::uint8_t>(v[i] ^ change);
+        variants.push_back(std::move(v));
+      }
+      variants.emplace_back(base->begin(), base->begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    for (const Bytes& v : variants) {
+      MemoryPlistSource source(v.data(), v.size());
+      std::string why;
+      std::vector<std::string> plainNames;
+      std::vector<std::string> generalNames;
+      if (readPlainStringListArchive(source, &plainNames)) {
+        EXPECT_LE(plainNames.size(), v.size());
+        if (unarchiveStringList(v.data(), v.size(), &generalNames, &why)) {
+          ++bothAccepted;
+          EXPECT_EQ(plainNames, generalNames);
+        }
+      }
+      std::vector<std::uint64_t> plainLengths;
+      std::vector<std::uint64_t> generalLengths;
+      if (readPlainNumberListArchive(source, &plainLengths) &&
+          unarchiveNumberList(v.data(), v.size(), &generalLengths, &why)) {
+        ++bothAccepted;
+        EXPECT_EQ(plainLengths, generalLengths);
+      }
+    }
+  }
+  EXPECT_GT(bothAccepted, 0u);
+
+  std::vector<std::string> read;
+  MemoryPlistSource namesSource(names.data(), names.size());
+  ASSERT_TRUE(readPlainStringListArchive(namesSource, &read));
+  EXPECT_EQ(read, (std::vector<std::string>{"cam_a.bin", "cam b v2.BIN", "", "x"}));
+  std::vector<std::uint64_t> numbers;
+  MemoryPlistSource lengthsSource(lengths.data(), lengths.size());
+  ASSERT_TRUE(readPlainNumberListArchive(lengthsSource, &numbers));
+  EXPECT_EQ(numbers, (std::vector<std::uint64_t>{0, 1, 255, 65536, 0xFFFFFFFFu, 0x123456789ABCull}));
+  MemoryPlistSource otherSource(otherText.data(), otherText.size());
+  EXPECT_FALSE(readPlainStringListArchive(otherSource, &read));  // for the general reader
+  EXPECT_FALSE(readPlainNumberListArchive(namesSource, &numbers));
+}
+
 }  // namespace
 }  // namespace camfw::package
