@@ -107,11 +107,7 @@ int cmd_catalogue(std::vector<std::string> args) {
   const bool ok = catalogue.packageError.empty();
   if (common.json) {
     // Written as it goes: a catalogue lists thousands of images, and their problems.
-    launch::JsonText out;
-    std::size_t bytes = 1024;  // an image's record is some 250 bytes besides its name
-    for (const std::string& name : catalogue.UnzippedBinFileNames) bytes += 256 + name.size();
-    for (const std::string& p : catalogue.problems) bytes += 16 + p.size();
-    out.reserve(bytes);
+    launch::JsonText out(stdout);
     if (!ok) out.key("error").string(catalogue.packageError);
     out.key("force_update").boolean(catalogue.forceUpdate);
     out.key("format").integer(launch::kJsonFormat);

@@ -56,6 +56,8 @@ QString kept(const QString& decoded) {
 
 QString shownText(const QString& text) { return kept(text); }
 
+bool shownAsIs(std::string_view text) { return printableAscii(text); }
+
 QString shownLines(const QString& text) {
   if (printableAscii(text)) return text;
   QStringList lines = text.split(QLatin1Char('\n'));

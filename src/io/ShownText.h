@@ -19,6 +19,9 @@ QString shownText(const QString& text);
 // For a message of several lines that the program itself joined: each line through shownText,
 // the program's own line breaks kept.
 QString shownLines(const QString& text);
+// Whether shownText gives `text` back as it is without looking further: printable ASCII, which
+// holds no control, line break or bidi character.
+bool shownAsIs(std::string_view text);
 
 // Why an image name cannot be offered, or empty when it can: a name is shown, logged, written
 // into rule comments and picked by, so one that is not UTF-8, holds a control character, a line

@@ -13,10 +13,6 @@ namespace camfw::launch {
 
 namespace {
 
-bool printableAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-}
-
 // As QJsonDocument escapes a string: the quote, the backslash and the controls; every other
 // character as its UTF-8 bytes.
 void appendEscaped(std::string& out, std::string_view utf8) {
@@ -72,12 +68,21 @@ JsonText::JsonText() {
   mLevels.push_back({false, true});
 }
 
+JsonText::JsonText(std::FILE* sink) : JsonText() {
+  mSink = sink;
+  mOut.reserve(kPiece + 4096);
+}
+
 void JsonText::indent(std::size_t depth) { mOut.append(4 * depth, ' '); }
 
 void JsonText::beforeValue() {
   if (mAfterKey) {
     mAfterKey = false;
     return;
+  }
+  if (mSink && mOut.size() >= kPiece) {
+    std::fwrite(mOut.data(), 1, mOut.size(), mSink);
+    mOut.clear();
   }
   Level& level = mLevels.back();
   if (!level.empty) mOut += ",\n";
@@ -88,7 +93,7 @@ void JsonText::beforeValue() {
 // Every string of the document passes the text gate, as printJson's do; printable ASCII is
 // what it keeps as it is.
 void JsonText::appendString(std::string_view utf8) {
-  if (printableAscii(utf8)) {
+  if (io::shownAsIs(utf8)) {
     appendEscaped(mOut, utf8);
     return;
   }
@@ -215,8 +220,9 @@ const std::string& JsonText::finish() {
 
 void JsonText::print() {
   const std::string& text = finish();
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  std::FILE* out = mSink ? mSink : stdout;
+  std::fwrite(text.data(), 1, text.size(), out);
+  std::fflush(out);
 }
 
 }  // namespace camfw::launch

@@ -9,6 +9,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,9 @@ namespace camfw::launch {
 class JsonText {
  public:
   JsonText();  // the document's own object is open
-  // Room for a document of about `bytes`, so that a long one is not copied as it grows.
-  void reserve(std::size_t bytes) { mOut.reserve(bytes); }
+  // The same, written to `sink` a piece at a time as it goes (print() writes the rest), so that
+  // a listing of megabytes never lies whole in memory.
+  explicit JsonText(std::FILE* sink);
 
   JsonText& key(std::string_view name);
   JsonText& string(std::string_view utf8);
@@ -36,9 +38,10 @@ class JsonText {
   JsonText& beginArray();
   JsonText& endArray();
 
-  // The whole document, once every object and array but the document's own is closed.
+  // The whole document, once every object and array but the document's own is closed (for a
+  // document without a sink).
   const std::string& finish();
-  // Prints the finished document on standard output in one write.
+  // Prints the finished document on standard output, or on the sink, and flushes it.
   void print();
 
  private:
@@ -52,6 +55,8 @@ class JsonText {
     bool array = false;
     bool empty = true;
   };
+  static constexpr std::size_t kPiece = 64 * 1024;  // what a sink is given at a time
+  std::FILE* mSink = nullptr;
   std::string mOut;
   std::vector<Level> mLevels;
   bool mAfterKey = false;

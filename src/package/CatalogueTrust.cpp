@@ -407,8 +407,14 @@ bool manifestOfFiles(const fs::path& resourceDir, const std::vector<std::string>
 void CatalogueLog::line(std::string_view text) {
   if (!mOn) return;
   mText += "camfw: catalogue: ";
-  mText += io::shownText(text);
+  if (io::shownAsIs(text)) {
+    mText += text;
+  } else {
+    mText += io::shownText(text);
+  }
   mText += '\n';
+  // Written a piece at a time: a catalogue of thousands of unknown images has megabytes to say.
+  if (mText.size() >= 64 * 1024) flush();
 }
 
 void CatalogueLog::flush() {

@@ -116,8 +116,9 @@ class ReleaseRecords {
 };
 
 // The catalogue's lines on standard error ("camfw: catalogue: " and the line through
-// io::shownText), gathered while it loads and written at once when it is done: a catalogue of
-// thousands of images that are not firmware has a line for each.
+// io::shownText), gathered while it loads and written 64 KiB at a time and when it is done,
+// never a line at a time: a catalogue of thousands of images that are not firmware has a line
+// for each.
 class CatalogueLog {
  public:
   explicit CatalogueLog(bool on) : mOn(on) {}

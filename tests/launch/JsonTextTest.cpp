@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstdio>
 #include <string>
 
 #include "launch/JsonText.h"
@@ -80,6 +81,32 @@ TEST(JsonText, QtPartsAreWrittenAsQtWritesThem) {
   out.key("signature").value(signature);
   out.key("unsigned").value(QJsonValue::Null);
   EXPECT_EQ(out.finish(), asPrintJsonWritesIt(object));
+}
+
+// A listing of megabytes goes to its sink a piece at a time: the same text, in one document.
+TEST(JsonText, ALongDocumentWrittenAsItGoesIsTheSameText) {
+  const auto write = [](JsonText& out) {
+    out.key("format").integer(camfw::launch::kJsonFormat);
+    out.key("images").beginArray();
+    for (int i = 0; i < 5000; ++i) {
+      out.beginObject().key("index").integer(i).key("name").string("image-" + std::to_string(i) + ".bin").endObject();
+    }
+    out.endArray();
+  };
+  JsonText whole;
+  write(whole);
+  std::FILE* sink = std::tmpfile();
+  ASSERT_NE(sink, nullptr);
+  JsonText pieces(sink);
+  write(pieces);
+  pieces.print();
+  std::rewind(sink);
+  std::string written;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, sink)) > 0;) written.append(buffer, n);
+  std::fclose(sink);
+  EXPECT_GT(written.size(), std::size_t{64 * 1024});
+  EXPECT_EQ(written, whole.finish());
 }
 
 }  // namespace
