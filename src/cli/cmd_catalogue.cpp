@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "cli/Commands.h"
@@ -28,6 +29,20 @@ constexpr const char* kUsage =
     "  --json                  print one JSON document\n"
     "  --resources DIR         the resource folder (default: the installed one)\n"
     "  --passphrase-file FILE  the package passphrase setting (default: the installed one)\n" CAMFW_TRUST_OPTIONS_HELP;
+
+// A version ("%06X", as json::versionText gives it) or a USB id ("%04x", as json::idText), without
+// formatting a QString for each of thousands of images.
+std::string hexDigits(std::uint32_t value, std::size_t width, bool upper) {
+  char digits[8];
+  const auto length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value, 16).ptr - digits);
+  std::string text(width > length ? width - length : 0, '0');
+  text.append(digits, length);
+  if (upper) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c; });
+  }
+  return text;
+}
 
 // What the listing says of one image: its family and version from its header, and its USB ids
 // when it is a serial-flash image.
@@ -118,14 +133,14 @@ int cmd_catalogue(std::vector<std::string> args) {
       out.key("family");
       row.family ? out.string(row.family) : out.null();
       out.key("firmware_version");
-      row.version ? out.string(json::versionText(*row.version)) : out.null();
+      row.version ? out.string(hexDigits(*row.version, 6, true)) : out.null();
       out.key("index").integer(static_cast<std::int64_t>(i));
       out.key("length").integer(static_cast<std::int64_t>(catalogue.UnzippedBinFileByteLengths[i]));
       out.key("name").string(catalogue.UnzippedBinFileNames[i]);
       out.key("pid");
-      row.entry ? out.string(json::idText(static_cast<std::uint16_t>(row.entry->pid()))) : out.null();
+      row.entry ? out.string(hexDigits(static_cast<std::uint16_t>(row.entry->pid()), 4, false)) : out.null();
       out.key("vid");
-      row.entry ? out.string(json::idText(static_cast<std::uint16_t>(row.entry->vid()))) : out.null();
+      row.entry ? out.string(hexDigits(static_cast<std::uint16_t>(row.entry->vid()), 4, false)) : out.null();
       out.endObject();
     }
     out.endArray();
