@@ -170,31 +170,34 @@ void OutputFolder::sync() const { (void)::fsync(fd_); }
 
 fs::path folderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
 
-bool mayReplaceFile(const fs::path& path, std::string* why) {
+namespace {
+
+// The folder a file is to be written in, opened as OutputFolder opens one; `why` says of the
+// file why not.
+bool openFolderOf(const fs::path& path, OutputFolder& folder, std::string* why) {
   if (!path.has_filename()) {
     *why = "names a folder, not a file";
     return false;
   }
-  OutputFolder folder;
   std::string folderWhy;
   if (!folder.open(folderOf(path), &folderWhy)) {
     *why = "is in " + folderOf(path).string() + ", which " + folderWhy;
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool mayReplaceFile(const fs::path& path, std::string* why) {
+  OutputFolder folder;
+  if (!openFolderOf(path, folder, why)) return false;
   return folder.mayReplace(path.filename().string(), nullptr, why);
 }
 
 bool replaceFile(const fs::path& path, std::span<const std::uint8_t> content, mode_t mode, std::string* why) {
-  if (!path.has_filename()) {
-    *why = "names a folder, not a file";
-    return false;
-  }
   OutputFolder folder;
-  std::string folderWhy;
-  if (!folder.open(folderOf(path), &folderWhy)) {
-    *why = "is in " + folderOf(path).string() + ", which " + folderWhy;
-    return false;
-  }
+  if (!openFolderOf(path, folder, why)) return false;
   const std::string name = path.filename().string();
   std::optional<mode_t> kept;
   if (!folder.mayReplace(name, &kept, why)) return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/ReadFaults.h"
+#include "sim/TornCut.h"
 #include "usb/Clock.h"
 
 namespace camfw::sim {
@@ -121,12 +122,7 @@ void SpiFlashModel::tearLocked() {
   // The bytes after the done ones keep their old values; with a random cut, the first of them
   // has some of its bits changed and some not.
   const std::size_t count = operation_.size();
-  std::size_t done = std::min<std::size_t>(config_.tornBytes.value_or(0), count);
-  std::size_t half = count;
-  if (config_.tornRandom) {
-    done = std::uniform_int_distribution<std::size_t>(0, count)(tornRng_);
-    half = done;
-  }
+  const auto [done, half] = tornCut(count, config_.tornBytes, config_.tornRandom, tornRng_);
   for (std::size_t i = done; i < count; ++i) {
     const Change& c = operation_[i];
     if (i == half) {
