@@ -6,23 +6,11 @@
 #include <QThread>
 #include <utility>
 
+#include "usb/HandOff.h"
+
 // Under ThreadSanitizer the hand-off through Qt's event queue is made visible by hand: Qt's own
 // locks are not instrumented, so without this every posted step would look unordered with what
 // the posting thread did before it.
-#if defined(__SANITIZE_THREAD__)
-#define CAMFW_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define CAMFW_THREAD_SANITIZER 1
-#endif
-#endif
-
-#ifdef CAMFW_THREAD_SANITIZER
-extern "C" void __tsan_acquire(void* addr);
-extern "C" void __tsan_release(void* addr);
-extern "C" void __tsan_ignore_thread_begin();
-extern "C" void __tsan_ignore_thread_end();
-#endif
 
 namespace camfw {
 namespace {
@@ -37,22 +25,14 @@ class StepEvent final : public QEvent {
     static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
     return registered;
   }
-  explicit StepEvent(std::function<void()> step) : QEvent(type()), step_(std::move(step)) {
-#ifdef CAMFW_THREAD_SANITIZER
-    __tsan_release(this);
-#endif
-  }
+  explicit StepEvent(std::function<void()> step) : QEvent(type()), step_(std::move(step)) { usb::handOver(this); }
   // Qt deletes the event on the main thread: once it has run, or unrun when the loop goes away.
   ~StepEvent() override { received(this); }
   void run() {
     if (step_) step_();
   }
 
-  static void received([[maybe_unused]] QEvent* event) {
-#ifdef CAMFW_THREAD_SANITIZER
-    __tsan_acquire(event);
-#endif
-  }
+  static void received(QEvent* event) { usb::handedOver(event); }
 
  private:
   std::function<void()> step_;
@@ -87,15 +67,11 @@ void postToMain(std::function<void()> step) {
   if (!app) return;  // no event loop: nothing would ever run the step
   StepReceiver* receiver = receiverFor(app);
   auto* event = new StepEvent(std::move(step));
-#ifdef CAMFW_THREAD_SANITIZER
   // Qt's list of posted events is kept under Qt's own lock, which TSan cannot see: what Qt does
   // with it here is Qt's, not camfw's, to check.
-  __tsan_ignore_thread_begin();
-#endif
+  usb::libraryBegin();
   QCoreApplication::postEvent(receiver, event);  // Qt owns the event from here on
-#ifdef CAMFW_THREAD_SANITIZER
-  __tsan_ignore_thread_end();
-#endif
+  usb::libraryEnd();
 }
 
 bool isMainThread() {

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "sim/SimCamera.h"
+#include "usb/HandOff.h"
 
 namespace camfw::testing {
 
@@ -428,16 +429,22 @@ int UsbfsEmulator::add(EmulatedDeviceSpec description) {
   } attach;
   attach.testbed = impl_->testbed;
   attach.node = n.get();
+  // glib's main context carries `attach` to the handler thread and back under locks TSan cannot
+  // see: the hand-off says so.
+  usb::handOver(&attach);
   g_main_context_invoke(
       impl_->context,
       [](gpointer p) -> gboolean {
         auto* a = static_cast<Attach*>(p);
+        usb::handedOver(a);
         a->ok = umockdev_testbed_attach_ioctl(a->testbed, a->node->node.c_str(), a->node->handler, &a->error);
+        usb::handOver(a);
         a->done.set_value();
         return G_SOURCE_REMOVE;
       },
       &attach);
   attach.done.get_future().wait();
+  usb::handedOver(&attach);
   error = attach.error;
   if (!attach.ok) {
     std::string msg = error ? error->message : "?";
